@@ -1,0 +1,73 @@
+# Windows build: Pulsivo.exe, the Win32 backend and its tests (run under Wine when cross-compiling).
+set(PV_WIN32_LIBS comctl32 shell32 ole32 oleaut32 uuid user32 gdi32 advapi32 shlwapi)
+set(PV_WIN32_DEFS UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601 _WIN32_IE=0x0800)
+
+file(GLOB PV_WIN32_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp)
+list(FILTER PV_WIN32_SOURCES EXCLUDE REGEX "/main\\.cpp$")
+add_library(pv_win32 STATIC ${PV_WIN32_SOURCES})
+target_include_directories(pv_win32 PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_compile_definitions(pv_win32 PUBLIC ${PV_WIN32_DEFS})
+target_link_libraries(pv_win32 PUBLIC pv_units ${PV_WIN32_LIBS})
+target_link_libraries(pv_units PUBLIC pv_win32)
+pv_defaults(pv_win32)
+
+if(MINGW)
+  # One self-contained executable: static C and C++ runtime, winpthreads included.
+  set(PV_STATIC_LINK -static -static-libgcc -static-libstdc++)
+  target_link_options(pv_win32 PUBLIC ${PV_STATIC_LINK})
+endif()
+
+add_executable(Pulsivo WIN32 src/platform/win32/main.cpp src/platform/win32/pulsivo.rc)
+target_link_libraries(Pulsivo PRIVATE pv_win32)
+if(MINGW)
+  target_link_options(Pulsivo PRIVATE -municode -mwindows)
+endif()
+pv_defaults(Pulsivo)
+
+# Files that ship beside the executable.
+add_custom_target(pv_data ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bin
+  COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/data -DDST=${CMAKE_BINARY_DIR}/bin
+          -P ${CMAKE_SOURCE_DIR}/cmake/CopyData.cmake
+  COMMENT "Copying IconSets and PvoLangs.ini beside Pulsivo.exe")
+add_dependencies(Pulsivo pv_data)
+
+if(BUILD_TESTING)
+  # GoogleTest from its Debian source package, built with our toolchain.
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  if(EXISTS /usr/src/googletest/CMakeLists.txt)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  else()
+    find_package(GTest REQUIRED)
+  endif()
+
+  file(GLOB PV_WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/win32/*.cpp)
+  add_executable(win32_tests ${PV_WIN32_TEST_SOURCES})
+  target_link_libraries(win32_tests PRIVATE pv_win32 gtest gmock gtest_main)
+  target_include_directories(win32_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  pv_defaults(win32_tests)
+  add_test(NAME win32_tests COMMAND win32_tests --gtest_color=no)
+  set_tests_properties(win32_tests PROPERTIES LABELS win32 TIMEOUT 900 RUN_SERIAL ON)
+
+  file(GLOB PV_E2E_SOURCES CONFIGURE_DEPENDS tests/e2e/*.cpp)
+  add_executable(e2e_tests ${PV_E2E_SOURCES})
+  target_link_libraries(e2e_tests PRIVATE gtest gtest_main ${PV_WIN32_LIBS})
+  target_compile_definitions(e2e_tests PRIVATE ${PV_WIN32_DEFS})
+  target_include_directories(e2e_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+  if(MINGW)
+    target_link_options(e2e_tests PRIVATE ${PV_STATIC_LINK})
+  endif()
+  add_dependencies(e2e_tests Pulsivo)
+  pv_defaults(e2e_tests)
+  add_test(NAME e2e_tests COMMAND e2e_tests --gtest_color=no)
+  set_tests_properties(e2e_tests PROPERTIES LABELS e2e TIMEOUT 1200 RUN_SERIAL ON)
+
+  # The executable may import only DLLs that Windows always takes from System32.
+  if(CMAKE_OBJDUMP)
+    add_test(NAME pulsivo_imports COMMAND ${CMAKE_COMMAND}
+      -DEXE=$<TARGET_FILE:Pulsivo> -DOBJDUMP=${CMAKE_OBJDUMP}
+      -P ${CMAKE_SOURCE_DIR}/cmake/CheckImports.cmake)
+    set_tests_properties(pulsivo_imports PROPERTIES LABELS win32)
+  endif()
+endif()

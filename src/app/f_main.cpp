@@ -1,0 +1,243 @@
+#include "app/f_main.h"
+
+#include "platform/application.h"
+#include "platform/errors.h"
+#include "platform/message_box.h"
+#include "platform/monitors.h"
+#include "platform/system_info.h"
+
+namespace pv {
+
+std::uint32_t TickPeriodFor(std::uint32_t processors) {
+    if (processors <= 1) return 1800;
+    if (processors == 2) return 1600;
+    if (processors == 3) return 1200;
+    return 1000;
+}
+
+TfrmMainPLV::TfrmMainPLV(IFormView& view) : View_(view) { BuildMainMenu(); }
+
+TfrmMainPLV::~TfrmMainPLV() noexcept { FormDestroy(); }
+
+std::u16string TfrmMainPLV::T(std::uint16_t /*id*/) const {
+    // Every shown text comes from the language table; without one, texts are empty.
+    return {};
+}
+
+void TfrmMainPLV::BuildMainMenu() {
+    MainMenu1_.Name = u"MainMenu1";
+    MenuItemOpts_ = MainMenu1_.Add(u"MenuItemOpts");
+    MenuItemExit_ = MenuItemOpts_->Add(u"MenuItemExit");
+    MenuItemExit_->OnClick = [this](TMenuItem&) { MenuItemExitClick(); };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and lifetime
+
+void TfrmMainPLV::FormCreate() {
+    // Version check: the program needs major version 6 or later.
+    if (SystemInfo().OsMajorVersion() < kMinOsMajorVersion) {
+        MessageBoxes().Show(0, T(23), T(24), mb::MB_ICONWARNING | mb::MB_OK);
+        Terminated_ = true;
+        return;
+    }
+    // Single instance per session.
+    if (IsAlreadyRunning()) {
+        MessageBoxes().Show(0, T(25), T(26), mb::MB_ICONINFORMATION | mb::MB_OK);
+        Terminated_ = true;
+        return;
+    }
+    ApplyLangTexts();
+    TickPeriod_ = TickPeriodFor(SystemInfo().NumberOfProcessors());
+    Timer_ = std::make_unique<TMyTimer>();
+    Timer_->SetOnTimer([this](TMyTimer& t) { ActivityTick(t); });
+    Timer_->SetEnabled(false);
+    CenterOnCursorMonitor();
+    View_.MenuChanged(MainMenu1_);
+}
+
+void TfrmMainPLV::Launch() {
+    bool tray = false;
+    for (const std::u16string& arg : App().Arguments()) {
+        if (arg == kTraySwitch) {
+            tray = true;
+            break;
+        }
+    }
+    if (!tray) ShowSettings();
+    Timer_->SetInterval(kStartInterval);
+    Timer_->SetEnabled(true);
+}
+
+bool TfrmMainPLV::IsAlreadyRunning() {
+    INamedMutex& mutexes = NamedMutex();
+    if (MutexHandle other = mutexes.Open(kMutexName)) {
+        mutexes.Close(other);
+        MutexHandle_ = 0;
+        return true;
+    }
+    MutexHandle_ = mutexes.Create(kMutexName);
+    return false;
+}
+
+void TfrmMainPLV::FormCloseQuery(bool& canClose) {
+    canClose = Exiting_;
+    if (!Exiting_) HideSettings();
+}
+
+void TfrmMainPLV::CloseRequested() {
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose) return;
+    HideForm();
+    View_.EndMessageLoop();
+}
+
+void TfrmMainPLV::ExitProgram() {
+    Exiting_ = true;
+    CloseRequested();
+}
+
+void TfrmMainPLV::MenuItemExitClick() { ExitProgram(); }
+
+void TfrmMainPLV::FormDestroy() noexcept {
+    if (Destroyed_) return;
+    Destroyed_ = true;
+    if (MutexHandle_ != 0) {
+        MutexHandle h = MutexHandle_;
+        MutexHandle_ = 0;
+        NamedMutex().Close(h);
+    }
+    if (Timer_) {
+        try {
+            Timer_->SetEnabled(false);  // kills the event; cannot fail when switching off
+        } catch (...) {
+            ReportException();
+        }
+        Timer_.reset();
+    }
+}
+
+bool TfrmMainPLV::WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t /*lParam*/,
+                          std::intptr_t& result) {
+    switch (message) {
+        case msg::WM_SYSCOMMAND:
+            if (wParam == kScMinimize || wParam == kScClose) {
+                HideSettings();
+                result = 0;
+                return true;
+            }
+            if (wParam == kScMaximize) {
+                result = 0;
+                return true;
+            }
+            return false;
+        case kMsgShowSettings:
+            ShowForIntf(kAllIntfsKey);
+            result = 0;
+            return true;
+        case msg::WM_CLOSE:
+            CloseRequested();
+            result = 0;
+            return true;
+        case msg::WM_QUERYENDSESSION:
+            // The session may end; settings are written when it really does.
+            result = 1;
+            return true;
+        case msg::WM_ENDSESSION:
+            if (wParam != 0) {
+                // The process may be ended as soon as this returns: leave as an exit would.
+                Exiting_ = true;
+                FormDestroy();
+                View_.EndMessageLoop();
+            }
+            result = 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tick
+
+void TfrmMainPLV::ActivityTick(TMyTimer& timer) {
+    ++TickCount_;
+    if (timer.Interval() == kStartInterval) timer.SetInterval(TickPeriod_);
+}
+
+void TfrmMainPLV::ApplyLangTexts() {
+    App().SetTitle(T(1));
+    View_.SetCaption(T(2));
+    MenuItemOpts_->Caption = T(20);
+    MenuItemExit_->Caption = T(19);
+    View_.MenuChanged(MainMenu1_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Placement, show and hide
+
+void TfrmMainPLV::ShowSettings() {
+    if (!View_.Visible()) CenterOnCursorMonitor();
+    ShowInWorkArea();
+}
+
+void TfrmMainPLV::ShowForIntf(const std::u16string& /*key*/) {
+    // Opens the window for an entry of the interface list; without such an entry nothing happens.
+}
+
+void TfrmMainPLV::HideSettings() {
+    HideForm();
+    SystemInfo().TrimWorkingSet();
+}
+
+void TfrmMainPLV::HideForm() {
+    View_.ShowWindow(sw::SW_HIDE);
+    View_.Hide();
+}
+
+void TfrmMainPLV::CenterOnCursorMonitor() {
+    IMonitors& monitors = Monitors();
+    TPoint pt;
+    if (!monitors.GetCursorPos(pt)) return;
+    TMonitorInfo info;
+    MonitorHandle mon = monitors.MonitorFromPoint(pt);
+    if (mon == 0 || !monitors.GetMonitorInfo(mon, info)) {
+        // No monitor for the cursor: go by the monitor that holds the form, and look again.
+        if (monitors.MonitorFromWindow(View_.Handle()) == 0) return;
+        if (!monitors.GetCursorPos(pt)) return;
+        mon = monitors.MonitorFromPoint(pt);
+        if (mon == 0 || !monitors.GetMonitorInfo(mon, info)) return;
+    }
+    const TRect r = View_.BoundsRect();
+    const int w = r.Width();
+    const int h = r.Height();
+    // Integer division truncates toward zero, also for monitors left of or above the primary.
+    const int left = info.Bounds.Left + (info.Bounds.Width() - w) / 2;
+    const int top = info.Bounds.Top + (info.Bounds.Height() - h) / 2;
+    View_.SetBounds(left, top, w, h);
+}
+
+void TfrmMainPLV::ShowInWorkArea() {
+    IMonitors& monitors = Monitors();
+    TMonitorInfo info;
+    const MonitorHandle mon = monitors.MonitorFromWindow(View_.Handle());
+    if (mon != 0 && monitors.GetMonitorInfo(mon, info)) {
+        const TRect wa = info.WorkArea;
+        const TRect r = View_.BoundsRect();
+        int left = r.Left;
+        int top = r.Top;
+        const int w = r.Width();
+        const int h = r.Height();
+        if (top + h + 20 < wa.Top) top = wa.Top;
+        if (left + w - 30 < wa.Left) left = wa.Left;
+        if (wa.Right < left + 20) left = wa.Right - w;
+        if (wa.Bottom < top + 20) top = wa.Bottom / 2;
+        if (left != r.Left || top != r.Top) View_.SetBounds(left, top, w, h);
+    }
+    View_.ShowWindow(sw::SW_SHOW);
+    View_.Show();
+    if (View_.Minimized()) View_.ShowWindow(sw::SW_RESTORE);
+}
+
+}  // namespace pv

@@ -1,0 +1,96 @@
+#pragma once
+// TfrmMainPLV: the main form. It owns the program's main objects, starts them in a fixed order,
+// keeps the program alive in the notification area, places, shows and hides the settings window,
+// and tears everything down in order.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/u_menu.h"
+#include "platform/form_view.h"
+#include "platform/named_mutex.h"
+#include "platform/types.h"
+#include "timing/u_timer.h"
+
+namespace pv {
+
+inline constexpr char16_t kMutexName[] = u"Pulsivo";
+inline constexpr char16_t kMainWindowClass[] = u"TfrmMainPLV";
+inline constexpr char16_t kTraySwitch[] = u"/tray";
+inline constexpr char16_t kAllIntfsKey[] = u"{PULSIVO-ALL}";
+inline constexpr std::uint32_t kMsgShowSettings = msg::WM_USER + 10;  // 1034
+inline constexpr std::uint32_t kStartInterval = 100;
+inline constexpr std::uintptr_t kScMinimize = 0xF020;
+inline constexpr std::uintptr_t kScMaximize = 0xF030;
+inline constexpr std::uintptr_t kScClose = 0xF060;
+inline constexpr std::uint32_t kMinOsMajorVersion = 6;
+
+// Steady tick period by processor count.
+std::uint32_t TickPeriodFor(std::uint32_t processors);
+
+class TfrmMainPLV {
+public:
+    explicit TfrmMainPLV(IFormView& view);
+    ~TfrmMainPLV() noexcept;
+    TfrmMainPLV(const TfrmMainPLV&) = delete;
+    TfrmMainPLV& operator=(const TfrmMainPLV&) = delete;
+
+    // Start-up and lifetime.
+    void FormCreate();
+    bool Terminated() const { return Terminated_; }  // the start-up ended (version or instance check)
+    void Launch();
+    void FormDestroy() noexcept;
+    void FormCloseQuery(bool& canClose);
+    void ExitProgram();
+    bool IsAlreadyRunning();
+
+    // Every message of the form's window passes here first; false leaves it to the default handling.
+    bool WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result);
+    // A request to close the form (its close button, Alt+F4, WM_CLOSE, or ExitProgram).
+    void CloseRequested();
+
+    // The tick.
+    void ActivityTick(TMyTimer& timer);
+    void ApplyLangTexts();
+
+    // Placement, show and hide.
+    void ShowSettings();
+    void ShowForIntf(const std::u16string& key);
+    void HideSettings();
+    void CenterOnCursorMonitor();
+    void ShowInWorkArea();
+    void HideForm();
+
+    // Menu handlers.
+    void MenuItemExitClick();
+
+    // State.
+    TMyTimer* Timer() const { return Timer_.get(); }
+    std::uint32_t TickPeriod() const { return TickPeriod_; }
+    bool Exiting() const { return Exiting_; }
+    bool IconsPrepared() const { return IconsPrepared_; }
+    MutexHandle Mutex() const { return MutexHandle_; }
+    std::uint64_t TickCount() const { return TickCount_; }
+    TMenuItem& MainMenu1() { return MainMenu1_; }
+    IFormView& View() { return View_; }
+
+private:
+    std::u16string T(std::uint16_t id) const;
+    void BuildMainMenu();
+
+    IFormView& View_;
+    std::unique_ptr<TMyTimer> Timer_;
+    std::uint32_t TickPeriod_ = 0;
+    bool Exiting_ = false;
+    bool IconsPrepared_ = false;
+    bool Terminated_ = false;
+    bool Destroyed_ = false;
+    MutexHandle MutexHandle_ = 0;
+    std::uint64_t TickCount_ = 0;
+
+    TMenuItem MainMenu1_;
+    TMenuItem* MenuItemOpts_ = nullptr;
+    TMenuItem* MenuItemExit_ = nullptr;
+};
+
+}  // namespace pv

@@ -1,0 +1,42 @@
+#pragma once
+// Menus as data: the units build and change them, the backend renders them and reports clicks.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pv {
+
+struct TMenuItem {
+    using TClick = std::function<void(TMenuItem&)>;
+
+    std::u16string Name;     // the control's name, e.g. "MenuItemExit"
+    std::u16string Caption;  // "-" makes a separator
+    std::u16string Hint;
+    bool Checked = false;
+    bool Enabled = true;
+    bool Default = false;
+    std::intptr_t Tag = 0;
+    int ImageIndex = -1;
+    TClick OnClick;
+    std::vector<std::unique_ptr<TMenuItem>> Items;
+
+    TMenuItem* Add(std::u16string name, std::u16string caption = {}) {
+        auto item = std::make_unique<TMenuItem>();
+        item->Name = std::move(name);
+        item->Caption = std::move(caption);
+        Items.push_back(std::move(item));
+        return Items.back().get();
+    }
+    bool IsSeparator() const { return Caption == u"-"; }
+    // Depth-first search by name; nullptr when absent.
+    TMenuItem* Find(std::u16string_view name) {
+        if (Name == name) return this;
+        for (auto& it : Items)
+            if (TMenuItem* f = it->Find(name)) return f;
+        return nullptr;
+    }
+};
+
+}  // namespace pv

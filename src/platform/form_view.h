@@ -1,0 +1,36 @@
+#pragma once
+// The main window as the units see it. The units keep the window's state and decisions; the
+// backend's window mirrors them onto the real window and forwards its events.
+#include <cstdint>
+#include <string>
+
+#include "platform/types.h"
+
+namespace pv {
+
+struct TMenuItem;
+
+class IFormView {
+public:
+    virtual ~IFormView() = default;
+    virtual WindowHandle Handle() const = 0;
+    // The window's rectangle in screen coordinates.
+    virtual TRect BoundsRect() const = 0;
+    virtual void SetBounds(int left, int top, int width, int height) = 0;
+    // Whether the form counts as shown (the framework's Visible).
+    virtual bool Visible() const = 0;
+    virtual bool Minimized() const = 0;
+    // ShowWindow on the form's window.
+    virtual void ShowWindow(int command) = 0;
+    // The framework's show of the form: marks it visible and brings it to the front.
+    virtual void Show() = 0;
+    // The framework's hide of the form.
+    virtual void Hide() = 0;
+    virtual void SetCaption(const std::u16string& caption) = 0;
+    // The menu bar changed (captions, check marks, items): render it again from the model.
+    virtual void MenuChanged(const TMenuItem& mainMenu) = 0;
+    // Ends the outermost message loop (also from inside a nested loop such as a menu's).
+    virtual void EndMessageLoop() = 0;
+};
+
+}  // namespace pv

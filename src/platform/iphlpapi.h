@@ -1,0 +1,25 @@
+#pragma once
+// The IP Helper's version-2 interface table (GetIfTable2, FreeMibTable), bound at run time.
+#include <cstdint>
+
+#include "netmon/u_iphlpapi.h"
+#include "platform/service.h"
+
+namespace pv {
+
+class IIpHelper {
+public:
+    virtual ~IIpHelper() = default;
+    // Loads the library from the system folder and looks the two entry points up.
+    virtual void Load(bool& getIfTable2, bool& freeMibTable) = 0;
+    virtual void Unload() = 0;
+    virtual std::uint32_t GetIfTable2(RawIfTable*& table) = 0;
+    virtual void FreeMibTable(RawIfTable* table) = 0;
+    // Number of rows of a table, and row i converted to the program's form.
+    virtual std::uint32_t RowCount(const RawIfTable* table) = 0;
+    virtual void ReadRow(const RawIfTable* table, std::uint32_t index, TMibIfRow2& row) = 0;
+};
+
+inline IIpHelper& IpHelper() { return Service<IIpHelper>::Get(); }
+
+}  // namespace pv

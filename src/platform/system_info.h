@@ -1,0 +1,22 @@
+#pragma once
+// Facts about the running system and the process.
+#include <cstdint>
+
+#include "platform/service.h"
+
+namespace pv {
+
+class ISystemInfo {
+public:
+    virtual ~ISystemInfo() = default;
+    // Major version of the operating system as the manifest lets it be read (6 = Windows 7/8).
+    virtual std::uint32_t OsMajorVersion() const = 0;
+    // dwNumberOfProcessors of GetSystemInfo.
+    virtual std::uint32_t NumberOfProcessors() const = 0;
+    // Asks the system to trim the process's working set.
+    virtual void TrimWorkingSet() = 0;
+};
+
+inline ISystemInfo& SystemInfo() { return Service<ISystemInfo>::Get(); }
+
+}  // namespace pv

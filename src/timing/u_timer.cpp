@@ -1,0 +1,132 @@
+#include "timing/u_timer.h"
+
+#include <atomic>
+
+#include "netmon/u_iphlpapi.h"
+#include "platform/errors.h"
+#include "platform/mmtimer.h"
+#include "platform/windowing.h"
+
+namespace pv {
+
+namespace {
+
+std::mutex gSnapshotLock;
+std::atomic<bool> gBusy{false};
+// The table GetIfTable2 handed out, between the call and its FreeMibTable.
+std::atomic<RawIfTable*> gRawTable{nullptr};
+
+}  // namespace
+
+bool IsBusy() { return gBusy.load(); }
+
+TSnapshotPass::TSnapshotPass() : lock_(gSnapshotLock) { gBusy = true; }
+
+TSnapshotPass::~TSnapshotPass() noexcept { gBusy = false; }
+
+TMyTimer::TMyTimer() {
+    {
+        std::lock_guard<std::mutex> guard(gSnapshotLock);
+        Snapshot().NumEntries = 0;
+        Snapshot().Table.clear();
+    }
+    IMultimediaTimer& mm = MultimediaTimer();
+    if (!mm.GetDevCaps(PeriodMin_, PeriodMax_)) {
+        PeriodMin_ = 0;
+        PeriodMax_ = 0;
+    }
+    mm.BeginPeriod(PeriodMin_);
+    Interval_ = kTimerDefaultInterval;
+    Window_ = Windowing().AllocateHWnd(
+        [this](std::uint32_t m, std::uintptr_t w, std::intptr_t l) { return TimerWindowProc(m, w, l); });
+}
+
+TMyTimer::~TMyTimer() noexcept {
+    OnTimer_ = nullptr;
+    MultimediaTimer().EndPeriod(PeriodMin_);
+    Enabled_ = false;
+    // The owner switches the timer off first; an event still running would outlive its window.
+    KillEvent();
+    Windowing().DeallocateHWnd(Window_);
+    Window_ = 0;
+    if (RawIfTable* raw = gRawTable.exchange(nullptr)) CallFreeMibTable(raw);
+}
+
+void TMyTimer::SetEnabled(bool value) {
+    if (value == Enabled_) return;
+    Enabled_ = value;
+    Rearm();
+}
+
+void TMyTimer::SetInterval(std::uint32_t value) {
+    if (value == Interval_) return;
+    if (value < PeriodMin_) {
+        Interval_ = PeriodMin_;
+    } else if (value > PeriodMax_) {
+        Interval_ = PeriodMax_;
+    } else {
+        Interval_ = value;
+    }
+    Rearm();
+}
+
+void TMyTimer::SetOnTimer(TTimerEvent handler) {
+    OnTimer_ = std::move(handler);
+    Rearm();
+}
+
+void TMyTimer::KillEvent() {
+    if (TimerId_ == 0) return;
+    // Armed with TIME_KILL_SYNCHRONOUS: when this returns no callback of the event runs any more.
+    MultimediaTimer().KillEvent(TimerId_);
+    // A tick of the killed event that is still queued no longer matches and is dropped.
+    TimerId_ = 0;
+}
+
+void TMyTimer::Rearm() {
+    KillEvent();
+    if (Interval_ != 0 && Enabled_ && OnTimer_) {
+        TimerId_ = MultimediaTimer().SetEvent(Interval_, Interval_, &TMyTimer::TimerCallback, Window_,
+                                              mmt::TIME_PERIODIC | mmt::TIME_KILL_SYNCHRONOUS);
+        InHandler_ = false;
+        if (TimerId_ == 0) throw EOutOfResources(std::u16string(kTimerErrorPrefix) + kNotEnoughTimers);
+    }
+}
+
+void TMyTimer::TimerCallback(std::uint32_t id, std::uintptr_t user) noexcept {
+    try {
+        std::unique_lock<std::mutex> lock(gSnapshotLock, std::try_to_lock);
+        if (!lock.owns_lock() || gBusy) return;  // a sampling pass runs: skip this period
+        if (!GetIfTable2Bound()) return;
+        RawIfTable* raw = nullptr;
+        if (CallGetIfTable2(raw) != 0) return;
+        gRawTable = raw;
+        SnapshotTable(raw, Snapshot());
+        if (FreeMibTableBound()) {
+            CallFreeMibTable(gRawTable.exchange(nullptr));
+        }
+        lock.unlock();
+        Windowing().PostMessage(user, msg::WM_TIMER, id, 0);
+    } catch (...) {
+        // Nothing may leave the timer thread; a failed copy skips the period.
+    }
+}
+
+std::intptr_t TMyTimer::TimerWindowProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (message == msg::WM_TIMER && TimerId_ != 0 && wParam == TimerId_) {
+        if (InHandler_) return 0;  // a tick while the handler runs is dropped
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{InHandler_};
+        InHandler_ = true;
+        if (OnTimer_) {
+            TTimerEvent handler = OnTimer_;  // the handler may replace OnTimer
+            handler(*this);
+        }
+        return 0;
+    }
+    return Windowing().DefWindowProc(Window_, message, wParam, lParam);
+}
+
+}  // namespace pv

@@ -1,0 +1,254 @@
+#include "fakes/fake_platform.h"
+
+#include <memory>
+
+#include "platform/errors.h"
+
+namespace pv {
+
+template <> IApplication& DefaultService<IApplication>() { return fake::Application(); }
+template <> ISystemInfo& DefaultService<ISystemInfo>() { return fake::System(); }
+template <> INamedMutex& DefaultService<INamedMutex>() { return fake::Mutexes(); }
+template <> IMessageBox& DefaultService<IMessageBox>() { return fake::Boxes(); }
+template <> IMonitors& DefaultService<IMonitors>() { return fake::Screens(); }
+template <> IWindowing& DefaultService<IWindowing>() { return fake::Windows(); }
+template <> IMultimediaTimer& DefaultService<IMultimediaTimer>() { return fake::MmTimer(); }
+template <> IIpHelper& DefaultService<IIpHelper>() { return fake::IpHelp(); }
+
+// A table handed out by the fake GetIfTable2: a copy of the rows at that moment.
+struct RawIfTable {
+    std::vector<TMibIfRow2> rows;
+};
+
+namespace fake {
+
+FakeApplication& Application() {
+    static FakeApplication s;
+    return s;
+}
+FakeSystemInfo& System() {
+    static FakeSystemInfo s;
+    return s;
+}
+FakeNamedMutex& Mutexes() {
+    static FakeNamedMutex s;
+    return s;
+}
+FakeMessageBox& Boxes() {
+    static FakeMessageBox s;
+    return s;
+}
+FakeMonitors& Screens() {
+    static FakeMonitors s;
+    return s;
+}
+FakeWindowing& Windows() {
+    static FakeWindowing s;
+    return s;
+}
+FakeMultimediaTimer& MmTimer() {
+    static FakeMultimediaTimer s;
+    return s;
+}
+FakeIpHelper& IpHelp() {
+    static FakeIpHelper s;
+    return s;
+}
+
+void ResetFakes() {
+    Application() = FakeApplication{};
+    System() = FakeSystemInfo{};
+    Mutexes() = FakeNamedMutex{};
+    Boxes() = FakeMessageBox{};
+    Screens() = FakeMonitors{};
+    Windows() = FakeWindowing{};
+    MmTimer() = FakeMultimediaTimer{};
+    for (const RawIfTable* t : IpHelp().outstanding) delete t;
+    IpHelp() = FakeIpHelper{};
+}
+
+MutexHandle FakeNamedMutex::Open(const std::u16string& name) {
+    auto it = existing.find(name);
+    if (it == existing.end() || it->second == 0) return 0;
+    ++it->second;
+    handles[next] = name;
+    return next++;
+}
+
+MutexHandle FakeNamedMutex::Create(const std::u16string& name) {
+    if (failCreate) return 0;
+    ++existing[name];
+    handles[next] = name;
+    return next++;
+}
+
+void FakeNamedMutex::Close(MutexHandle handle) {
+    auto it = handles.find(handle);
+    if (it == handles.end()) return;
+    --existing[it->second];
+    handles.erase(it);
+}
+
+namespace {
+bool Inside(const TRect& r, TPoint p) { return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom; }
+long long Distance(const TRect& r, TPoint p) {
+    long long dx = p.X < r.Left ? r.Left - p.X : (p.X >= r.Right ? p.X - r.Right + 1 : 0);
+    long long dy = p.Y < r.Top ? r.Top - p.Y : (p.Y >= r.Bottom ? p.Y - r.Bottom + 1 : 0);
+    return dx * dx + dy * dy;
+}
+}  // namespace
+
+bool FakeMonitors::GetCursorPos(TPoint& pos) {
+    if (cursorFails) return false;
+    pos = cursor;
+    return true;
+}
+
+MonitorHandle FakeMonitors::MonitorFromPoint(TPoint pt) {
+    MonitorHandle best = 0;
+    long long bestDistance = -1;
+    for (const Monitor& m : monitors) {
+        if (Inside(m.info.Bounds, pt)) return m.handle;
+        long long d = Distance(m.info.Bounds, pt);
+        if (bestDistance < 0 || d < bestDistance) {
+            bestDistance = d;
+            best = m.handle;
+        }
+    }
+    return best;
+}
+
+MonitorHandle FakeMonitors::MonitorFromWindow(WindowHandle) {
+    const TPoint centre{windowRect.Left + windowRect.Width() / 2, windowRect.Top + windowRect.Height() / 2};
+    return MonitorFromPoint(centre);
+}
+
+bool FakeMonitors::GetMonitorInfo(MonitorHandle monitor, TMonitorInfo& info) {
+    if (infoFails) return false;
+    for (const Monitor& m : monitors)
+        if (m.handle == monitor) {
+            info = m.info;
+            return true;
+        }
+    return false;
+}
+
+WindowHandle FakeWindowing::AllocateHWnd(MessageHandler handler) {
+    const WindowHandle h = next++;
+    handlers[h] = std::move(handler);
+    return h;
+}
+
+void FakeWindowing::DeallocateHWnd(WindowHandle window) { handlers.erase(window); }
+
+bool FakeWindowing::PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                std::intptr_t lParam) {
+    if (!Exists(window)) return false;
+    posted.push_back({window, message, wParam, lParam});
+    return true;
+}
+
+std::uint32_t FakeWindowing::RegisterWindowMessage(const std::u16string& name) {
+    auto it = registered.find(name);
+    if (it != registered.end()) return it->second;
+    const std::uint32_t id = 0xC000 + static_cast<std::uint32_t>(registered.size());
+    registered[name] = id;
+    return id;
+}
+
+std::intptr_t FakeWindowing::Send(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                  std::intptr_t lParam) {
+    auto it = handlers.find(window);
+    if (it == handlers.end()) return 0;
+    MessageHandler handler = it->second;  // the handler may free its window
+    try {
+        return handler(message, wParam, lParam);
+    } catch (...) {
+        ReportException();
+        return 0;
+    }
+}
+
+int FakeWindowing::DispatchPosted() {
+    int n = 0;
+    while (!posted.empty()) {
+        Posted p = posted.front();
+        posted.pop_front();
+        Send(p.window, p.message, p.wParam, p.lParam);
+        ++n;
+    }
+    return n;
+}
+
+std::uint32_t FakeMultimediaTimer::SetEvent(std::uint32_t delay, std::uint32_t resolution,
+                                            TimerEventCallback callback, std::uintptr_t user, std::uint32_t flags) {
+    ++setEventCalls;
+    if (failSetEvent) return 0;
+    const std::uint32_t id = nextId++;
+    events[id] = {delay, resolution, callback, user, flags};
+    return id;
+}
+
+void FakeMultimediaTimer::Fire(std::uint32_t id) {
+    auto it = events.find(id);
+    if (it == events.end()) return;
+    it->second.callback(id, it->second.user);
+}
+
+void FakeMultimediaTimer::FireAll() {
+    std::vector<std::uint32_t> ids;
+    for (auto& [id, e] : events) ids.push_back(id);
+    for (std::uint32_t id : ids) Fire(id);
+}
+
+std::uint32_t FakeIpHelper::GetIfTable2(RawIfTable*& table) {
+    ++calls;
+    if (result != 0) return result;
+    auto* t = new RawIfTable{rows};
+    outstanding.insert(t);
+    table = t;
+    return 0;
+}
+
+void FakeIpHelper::FreeMibTable(RawIfTable* table) {
+    if (outstanding.erase(table) != 0) delete table;
+}
+
+std::uint32_t FakeIpHelper::RowCount(const RawIfTable* table) {
+    return static_cast<std::uint32_t>(table->rows.size());
+}
+
+void FakeIpHelper::ReadRow(const RawIfTable* table, std::uint32_t index, TMibIfRow2& row) {
+    row = table->rows.at(index);
+}
+
+void FakeFormView::SetBounds(int left, int top, int width, int height) {
+    bounds = {left, top, left + width, top + height};
+    Screens().windowRect = bounds;
+    ++setBounds;
+}
+
+void FakeFormView::ShowWindow(int command) {
+    showCommands.push_back(command);
+    if (command == sw::SW_HIDE) visible = false;
+    if (command == sw::SW_RESTORE) minimized = false;
+}
+
+TMibIfRow2 MakeRow(std::uint32_t n, std::u16string alias, std::u16string description) {
+    TMibIfRow2 row;
+    row.InterfaceGuid.Data1 = 0xA0000000u + n;
+    row.InterfaceGuid.Data2 = 0x1234;
+    row.InterfaceGuid.Data3 = 0x5678;
+    row.InterfaceGuid.Data4 = {0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, static_cast<std::uint8_t>(n & 0xFF)};
+    SetIfString(row.Alias, alias);
+    SetIfString(row.Description, description);
+    row.Type = 6;
+    row.InterfaceAndOperStatusFlags = kIfFlagHardwareInterface;
+    row.OperStatus = kIfOperStatusUp;
+    row.MediaConnectState = 1;
+    row.ReceiveLinkSpeed = 1000000000ull;
+    return row;
+}
+
+}  // namespace fake
+}  // namespace pv

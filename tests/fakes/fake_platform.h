@@ -1,0 +1,235 @@
+#pragma once
+// In-memory implementations of the platform services of the spine, for the native unit tests.
+// Each is the default service of the native build; tests reach them through the Fake*() accessors
+// and reset them with ResetFakes().
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/u_menu.h"
+#include "netmon/u_iphlpapi.h"
+#include "platform/application.h"
+#include "platform/form_view.h"
+#include "platform/iphlpapi.h"
+#include "platform/message_box.h"
+#include "platform/mmtimer.h"
+#include "platform/monitors.h"
+#include "platform/named_mutex.h"
+#include "platform/system_info.h"
+#include "platform/windowing.h"
+
+namespace pv::fake {
+
+class FakeApplication : public IApplication {
+public:
+    std::u16string Title() const override { return title; }
+    void SetTitle(const std::u16string& t) override { title = t; }
+    WindowHandle OwnerWindow() const override { return owner; }
+    std::u16string ExePath() const override { return exePath; }
+    std::vector<std::u16string> Arguments() const override { return arguments; }
+
+    std::u16string title = kDefaultTitle;
+    WindowHandle owner = 0x1000;
+    std::u16string exePath = u"/opt/pulsivo/Pulsivo.exe";
+    std::vector<std::u16string> arguments;
+};
+
+class FakeSystemInfo : public ISystemInfo {
+public:
+    std::uint32_t OsMajorVersion() const override { return osMajor; }
+    std::uint32_t NumberOfProcessors() const override { return processors; }
+    void TrimWorkingSet() override { ++trims; }
+
+    std::uint32_t osMajor = 10;
+    std::uint32_t processors = 4;
+    int trims = 0;
+};
+
+class FakeNamedMutex : public INamedMutex {
+public:
+    MutexHandle Open(const std::u16string& name) override;
+    MutexHandle Create(const std::u16string& name) override;
+    void Close(MutexHandle handle) override;
+
+    std::map<std::u16string, int> existing;  // name -> open handle count
+    std::map<MutexHandle, std::u16string> handles;
+    MutexHandle next = 0x100;
+    bool failCreate = false;
+};
+
+class FakeMessageBox : public IMessageBox {
+public:
+    struct Shown {
+        WindowHandle owner;
+        std::u16string text, caption;
+        std::uint32_t flags;
+    };
+    int Show(WindowHandle owner, const std::u16string& text, const std::u16string& caption,
+             std::uint32_t flags) override {
+        shown.push_back({owner, text, caption, flags});
+        return 1;
+    }
+    std::vector<Shown> shown;
+};
+
+class FakeMonitors : public IMonitors {
+public:
+    struct Monitor {
+        MonitorHandle handle;
+        TMonitorInfo info;
+    };
+    bool GetCursorPos(TPoint& pos) override;
+    MonitorHandle MonitorFromPoint(TPoint pt) override;
+    MonitorHandle MonitorFromWindow(WindowHandle window) override;
+    bool GetMonitorInfo(MonitorHandle monitor, TMonitorInfo& info) override;
+
+    void AddMonitor(MonitorHandle h, TRect bounds, TRect work) { monitors.push_back({h, {bounds, work}}); }
+
+    std::vector<Monitor> monitors;
+    TPoint cursor{};
+    bool cursorFails = false;
+    // Bounds of the window that MonitorFromWindow looks at (set by FakeFormView).
+    TRect windowRect{};
+    bool infoFails = false;
+};
+
+class FakeWindowing : public IWindowing {
+public:
+    struct Posted {
+        WindowHandle window;
+        std::uint32_t message;
+        std::uintptr_t wParam;
+        std::intptr_t lParam;
+    };
+    WindowHandle AllocateHWnd(MessageHandler handler) override;
+    void DeallocateHWnd(WindowHandle window) override;
+    bool PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                     std::intptr_t lParam) override;
+    std::intptr_t DefWindowProc(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) override {
+        ++defWindowProcCalls;
+        return 0;
+    }
+    std::uint32_t RegisterWindowMessage(const std::u16string& name) override;
+    bool SetForegroundWindow(WindowHandle window) override {
+        foreground.push_back(window);
+        return true;
+    }
+    bool ShowWindow(WindowHandle window, int command) override {
+        showWindow.push_back({window, static_cast<std::uint32_t>(command), 0, 0});
+        return true;
+    }
+
+    // Sends a message to a window's handler now, as the message loop would (errors reported).
+    std::intptr_t Send(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+    // Delivers every posted message in order, including those posted meanwhile; returns how many.
+    int DispatchPosted();
+    bool Exists(WindowHandle window) const { return handlers.count(window) != 0; }
+
+    std::map<WindowHandle, MessageHandler> handlers;
+    std::deque<Posted> posted;
+    std::map<std::u16string, std::uint32_t> registered;
+    std::vector<WindowHandle> foreground;
+    std::vector<Posted> showWindow;
+    WindowHandle next = 0x10000;
+    int defWindowProcCalls = 0;
+};
+
+class FakeMultimediaTimer : public IMultimediaTimer {
+public:
+    struct Event {
+        std::uint32_t delay, resolution;
+        TimerEventCallback callback;
+        std::uintptr_t user;
+        std::uint32_t flags;
+    };
+    bool GetDevCaps(std::uint32_t& periodMin, std::uint32_t& periodMax) override {
+        periodMin = this->periodMin;
+        periodMax = this->periodMax;
+        return true;
+    }
+    void BeginPeriod(std::uint32_t period) override { beginPeriods.push_back(period); }
+    void EndPeriod(std::uint32_t period) override { endPeriods.push_back(period); }
+    std::uint32_t SetEvent(std::uint32_t delay, std::uint32_t resolution, TimerEventCallback callback,
+                           std::uintptr_t user, std::uint32_t flags) override;
+    void KillEvent(std::uint32_t id) override {
+        events.erase(id);
+        killed.push_back(id);
+    }
+    // Runs the event's callback once, as the timer thread would.
+    void Fire(std::uint32_t id);
+    void FireAll();
+
+    std::uint32_t periodMin = 1;
+    std::uint32_t periodMax = 1000000;
+    std::map<std::uint32_t, Event> events;
+    std::vector<std::uint32_t> killed;
+    std::vector<std::uint32_t> beginPeriods, endPeriods;
+    std::uint32_t nextId = 1;
+    bool failSetEvent = false;
+    int setEventCalls = 0;
+};
+
+class FakeIpHelper : public IIpHelper {
+public:
+    void Load(bool& getIfTable2, bool& freeMibTable) override {
+        getIfTable2 = hasGetIfTable2;
+        freeMibTable = hasFreeMibTable;
+        ++loads;
+    }
+    void Unload() override { ++unloads; }
+    std::uint32_t GetIfTable2(RawIfTable*& table) override;
+    void FreeMibTable(RawIfTable* table) override;
+    std::uint32_t RowCount(const RawIfTable* table) override;
+    void ReadRow(const RawIfTable* table, std::uint32_t index, TMibIfRow2& row) override;
+
+    // The machine's interface table as the next GetIfTable2 returns it.
+    std::vector<TMibIfRow2> rows;
+    std::uint32_t result = 0;
+    bool hasGetIfTable2 = true;
+    bool hasFreeMibTable = true;
+    int loads = 0, unloads = 0, calls = 0;
+    std::set<const RawIfTable*> outstanding;  // tables handed out and not yet freed
+};
+
+class FakeFormView : public IFormView {
+public:
+    WindowHandle Handle() const override { return handle; }
+    TRect BoundsRect() const override { return bounds; }
+    void SetBounds(int left, int top, int width, int height) override;
+    bool Visible() const override { return visible; }
+    bool Minimized() const override { return minimized; }
+    void ShowWindow(int command) override;
+    void Show() override { visible = true; ++shows; }
+    void Hide() override { visible = false; ++hides; }
+    void SetCaption(const std::u16string& c) override { caption = c; }
+    void MenuChanged(const TMenuItem&) override { ++menuChanges; }
+    void EndMessageLoop() override { ++loopEnds; }
+
+    WindowHandle handle = 0x2000;
+    TRect bounds{0, 0, 482, 335};
+    bool visible = false;
+    bool minimized = false;
+    std::u16string caption;
+    std::vector<int> showCommands;
+    int shows = 0, hides = 0, menuChanges = 0, loopEnds = 0, setBounds = 0;
+};
+
+FakeApplication& Application();
+FakeSystemInfo& System();
+FakeNamedMutex& Mutexes();
+FakeMessageBox& Boxes();
+FakeMonitors& Screens();
+FakeWindowing& Windows();
+FakeMultimediaTimer& MmTimer();
+FakeIpHelper& IpHelp();
+
+// Puts every fake of this header back into its initial state.
+void ResetFakes();
+
+// A row of the interface table with a GUID built from a number.
+TMibIfRow2 MakeRow(std::uint32_t n, std::u16string alias = u"", std::u16string description = u"");
+
+}  // namespace pv::fake

@@ -1,0 +1,268 @@
+// The periodic timer: arming rules, the tick hand-over to the main thread, and the snapshot copy.
+#include <gtest/gtest.h>
+
+#include "fakes/fake_platform.h"
+#include "netmon/u_iphlpapi.h"
+#include "platform/errors.h"
+#include "timing/u_timer.h"
+
+namespace pv {
+namespace {
+
+class TimerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::ResetFakes();
+        fake::MmTimer().periodMin = 10;
+        fake::MmTimer().periodMax = 5000;
+        UnbindIpHelper();
+        BindIpHelper();
+    }
+    void TearDown() override {
+        UnbindIpHelper();
+        fake::ResetFakes();
+    }
+    fake::FakeMultimediaTimer& mm = fake::MmTimer();
+    fake::FakeWindowing& wins = fake::Windows();
+};
+
+TEST_F(TimerTest, CreationReadsDeviceRangeRaisesResolutionAndArmsNothing) {
+    TMyTimer timer;
+    EXPECT_EQ(timer.PeriodMin(), 10u);
+    EXPECT_EQ(timer.PeriodMax(), 5000u);
+    EXPECT_EQ(timer.Interval(), 1000u);
+    EXPECT_FALSE(timer.Enabled());
+    EXPECT_EQ(mm.beginPeriods, std::vector<std::uint32_t>{10});
+    EXPECT_TRUE(wins.Exists(timer.Window()));
+    EXPECT_EQ(mm.setEventCalls, 0);
+}
+
+TEST_F(TimerTest, DestructionEndsPeriodAndReleasesWindow) {
+    WindowHandle w = 0;
+    {
+        TMyTimer timer;
+        w = timer.Window();
+    }
+    EXPECT_EQ(mm.endPeriods, std::vector<std::uint32_t>{10});
+    EXPECT_FALSE(wins.Exists(w));
+}
+
+TEST_F(TimerTest, ArmsOnlyWhenEnabledWithHandlerAndNonZeroInterval) {
+    TMyTimer timer;
+    timer.SetEnabled(true);
+    EXPECT_EQ(mm.setEventCalls, 0) << "no OnTimer: nothing armed";
+    timer.SetEnabled(true);
+    EXPECT_EQ(mm.setEventCalls, 0);
+    timer.SetOnTimer([](TMyTimer&) {});
+    ASSERT_EQ(mm.events.size(), 1u) << "setting OnTimer later arms";
+    const auto& e = mm.events.begin()->second;
+    EXPECT_EQ(e.delay, 1000u);
+    EXPECT_EQ(e.resolution, 1000u);
+    EXPECT_EQ(e.user, timer.Window());
+    EXPECT_EQ(e.flags, mmt::TIME_PERIODIC | mmt::TIME_KILL_SYNCHRONOUS);
+    timer.SetEnabled(true);
+    EXPECT_EQ(mm.setEventCalls, 1) << "enabling twice arms once";
+    timer.SetEnabled(false);
+    EXPECT_TRUE(mm.events.empty());
+    EXPECT_EQ(timer.TimerId(), 0u) << "the id is cleared after every kill";
+}
+
+TEST_F(TimerTest, IntervalRules) {
+    TMyTimer timer;
+    timer.SetOnTimer([](TMyTimer&) {});
+    timer.SetEnabled(true);
+    ASSERT_EQ(mm.setEventCalls, 1);
+
+    timer.SetInterval(1000);
+    EXPECT_EQ(mm.setEventCalls, 1) << "same interval: no re-arm";
+
+    struct Case {
+        std::uint32_t value, expected;
+    };
+    // Each new argument re-arms, even when the clamped value equals the current one (0 after 3).
+    for (Case c : {Case{0, 10}, Case{3, 10}, Case{100, 100}, Case{5000, 5000}, Case{5001, 5000},
+                   Case{0xFFFFFFFFu, 5000}, Case{10, 10}}) {
+        const int before = mm.setEventCalls;
+        timer.SetInterval(c.value);
+        EXPECT_EQ(timer.Interval(), c.expected) << c.value;
+        EXPECT_EQ(mm.setEventCalls, before + 1) << "re-armed for " << c.value;
+        ASSERT_EQ(mm.events.size(), 1u);
+        EXPECT_EQ(mm.events.begin()->second.delay, c.expected);
+    }
+    const int before = mm.setEventCalls;
+    timer.SetInterval(10);
+    EXPECT_EQ(mm.setEventCalls, before) << "the argument equals the interval: nothing";
+}
+
+TEST_F(TimerTest, FailedArmingRaisesOutOfResources) {
+    TMyTimer timer;
+    timer.SetOnTimer([](TMyTimer&) {});
+    mm.failSetEvent = true;
+    try {
+        timer.SetEnabled(true);
+        FAIL() << "no error raised";
+    } catch (const EOutOfResources& e) {
+        EXPECT_EQ(e.Message, u"MyTimer: Not enough timers available");
+    }
+    EXPECT_EQ(timer.TimerId(), 0u);
+    mm.failSetEvent = false;
+    timer.SetInterval(200);
+    EXPECT_NE(timer.TimerId(), 0u) << "the next successful re-arm starts an event";
+}
+
+class TimerTickTest : public TimerTest {
+protected:
+    void SetUp() override {
+        TimerTest::SetUp();
+        fake::IpHelp().rows = {fake::MakeRow(1, u"eth0"), fake::MakeRow(2, u"wlan0")};
+        timer = std::make_unique<TMyTimer>();
+        timer->SetOnTimer([this](TMyTimer&) { ++ticks; });
+        timer->SetEnabled(true);
+    }
+    void TearDown() override {
+        timer->SetEnabled(false);
+        timer.reset();
+        TimerTest::TearDown();
+    }
+    std::uint32_t Id() const { return timer->TimerId(); }
+    std::unique_ptr<TMyTimer> timer;
+    int ticks = 0;
+};
+
+TEST_F(TimerTickTest, PeriodCopiesTableAndTickRunsOnMessageLoop) {
+    mm.Fire(Id());
+    EXPECT_EQ(ticks, 0) << "the callback only posts";
+    ASSERT_EQ(wins.posted.size(), 1u);
+    EXPECT_EQ(wins.posted[0].message, msg::WM_TIMER);
+    EXPECT_EQ(wins.posted[0].wParam, Id());
+    EXPECT_EQ(Snapshot().NumEntries, 2u);
+    EXPECT_EQ(IfString(Snapshot().Table[1].Alias), u"wlan0");
+    EXPECT_TRUE(fake::IpHelp().outstanding.empty()) << "the platform table is released";
+    wins.DispatchPosted();
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(TimerTickTest, BusyPeriodPostsNothingAndNextPeriodPosts) {
+    {
+        TSnapshotPass pass;
+        EXPECT_TRUE(IsBusy());
+        mm.Fire(Id());
+        EXPECT_TRUE(wins.posted.empty());
+        EXPECT_EQ(fake::IpHelp().calls, 0) << "a busy period does not read the table";
+    }
+    EXPECT_FALSE(IsBusy());
+    mm.Fire(Id());
+    EXPECT_EQ(wins.posted.size(), 1u);
+}
+
+TEST_F(TimerTickTest, PassClearsBusyFlagWhenItEndsThroughAnError) {
+    try {
+        TSnapshotPass pass;
+        throw std::runtime_error("sampling failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(IsBusy());
+    mm.Fire(Id());
+    EXPECT_EQ(wins.posted.size(), 1u);
+}
+
+TEST_F(TimerTickTest, FailedOrUnboundTableReadSkipsThePeriod) {
+    fake::IpHelp().result = 87;
+    mm.Fire(Id());
+    EXPECT_TRUE(wins.posted.empty());
+    fake::IpHelp().result = 0;
+
+    UnbindIpHelper();
+    fake::IpHelp().hasGetIfTable2 = false;
+    BindIpHelper();
+    mm.Fire(Id());
+    EXPECT_TRUE(wins.posted.empty());
+    EXPECT_EQ(ticks, 0);
+}
+
+TEST_F(TimerTickTest, TickWithAnotherIdDoesNotRunHandler) {
+    wins.Send(timer->Window(), msg::WM_TIMER, Id() + 7, 0);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_EQ(wins.defWindowProcCalls, 1);
+}
+
+TEST_F(TimerTickTest, ReentrantTickIsDropped) {
+    int inner = 0;
+    timer->SetOnTimer([&](TMyTimer& t) {
+        ++inner;
+        // The handler lets the message loop run; a tick arriving now is dropped.
+        wins.Send(t.Window(), msg::WM_TIMER, t.TimerId(), 0);
+        EXPECT_TRUE(t.InHandler());
+    });
+    wins.Send(timer->Window(), msg::WM_TIMER, Id(), 0);
+    EXPECT_EQ(inner, 1);
+    EXPECT_FALSE(timer->InHandler());
+}
+
+TEST_F(TimerTickTest, HandlerErrorIsReportedAndNextTickRuns) {
+    static std::u16string reported;
+    reported.clear();
+    SetErrorHandler([](const std::u16string& m) noexcept { reported = m; });
+    int calls = 0;
+    timer->SetOnTimer([&](TMyTimer&) {
+        if (++calls == 1) throw EError(u"boom");
+    });
+    wins.Send(timer->Window(), msg::WM_TIMER, Id(), 0);
+    EXPECT_EQ(reported, u"boom");
+    EXPECT_FALSE(timer->InHandler());
+    wins.Send(timer->Window(), msg::WM_TIMER, Id(), 0);
+    EXPECT_EQ(calls, 2);
+    SetErrorHandler(nullptr);
+}
+
+TEST_F(TimerTickTest, QueuedTickOfSwitchedOffTimerDoesNotRunHandler) {
+    mm.Fire(Id());
+    ASSERT_EQ(wins.posted.size(), 1u);
+    timer->SetEnabled(false);
+    wins.DispatchPosted();
+    EXPECT_EQ(ticks, 0);
+}
+
+TEST_F(TimerTickTest, QueuedTickOfReplacedEventDoesNotRunHandler) {
+    mm.Fire(Id());
+    timer->SetInterval(1600);  // kills and restarts: a new identifier
+    wins.DispatchPosted();
+    EXPECT_EQ(ticks, 0);
+    mm.Fire(Id());
+    wins.DispatchPosted();
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(TimerTickTest, SnapshotFollowsTableSizes) {
+    fake::IpHelp().rows.clear();
+    mm.Fire(Id());
+    EXPECT_EQ(Snapshot().NumEntries, 0u);
+    EXPECT_TRUE(Snapshot().Table.empty());
+
+    fake::IpHelp().rows = {fake::MakeRow(1), fake::MakeRow(2), fake::MakeRow(3)};
+    mm.Fire(Id());
+    EXPECT_EQ(Snapshot().Table.size(), 3u);
+
+    fake::IpHelp().rows = {fake::MakeRow(9, u"only")};
+    mm.Fire(Id());
+    ASSERT_EQ(Snapshot().NumEntries, 1u);
+    ASSERT_EQ(Snapshot().Table.size(), 1u) << "no row of the older table is left";
+    EXPECT_EQ(IfString(Snapshot().Table[0].Alias), u"only");
+}
+
+TEST(GuidText, RegistryFormUpperCase) {
+    TGuid g{0x0a1b2c3d, 0x4e5f, 0x0607, {0x89, 0xab, 0xcd, 0xef, 0x01, 0x23, 0x45, 0x67}};
+    EXPECT_EQ(GuidToString(g), u"{0A1B2C3D-4E5F-0607-89AB-CDEF01234567}");
+    EXPECT_EQ(GuidToString(TGuid{}), u"{00000000-0000-0000-0000-000000000000}");
+}
+
+TEST(IfStrings, StopAtFirstNulAndCutAtFieldSize) {
+    std::array<char16_t, kIfStringChars> f{};
+    SetIfString(f, std::u16string(300, u'x'));
+    EXPECT_EQ(IfString(f).size(), kIfStringChars - 1);
+    f[3] = 0;
+    EXPECT_EQ(IfString(f), u"xxx");
+}
+
+}  // namespace
+}  // namespace pv
