@@ -1,0 +1,78 @@
+#pragma once
+// Icons and image lists. The units hold pictures only as opaque handles and image-list indices;
+// the backend owns the pixels. Every picture of the program lives in one shared 16 x 16, 32-bit
+// image list with alpha.
+#include <cstdint>
+#include <vector>
+
+#include "platform/service.h"
+#include "platform/types.h"
+
+namespace pv {
+
+using IconHandle = std::uintptr_t;       // 0 = none
+using ImageListHandle = std::uintptr_t;  // 0 = none
+
+inline constexpr int kImageSize = 16;
+
+class IIcons {
+public:
+    virtual ~IIcons() = default;
+    // A copy of an icon, owned by the caller; 0 when the source is 0 or copying fails.
+    virtual IconHandle CopyIcon(IconHandle icon) = 0;
+    virtual void DestroyIcon(IconHandle icon) = 0;
+    // The application's own icon (small size). Shared: never destroyed by the caller.
+    virtual IconHandle AppIcon() = 0;
+    // Size of an icon's picture; false when the handle is not a valid icon.
+    virtual bool IconSize(IconHandle icon, int& width, int& height) = 0;
+};
+
+class IImageLists {
+public:
+    virtual ~IImageLists() = default;
+    // A new, empty list of 16 x 16 pictures in 32-bit colour with alpha.
+    virtual ImageListHandle Create() = 0;
+    virtual void Destroy(ImageListHandle list) = 0;
+    virtual int Count(ImageListHandle list) = 0;
+    // Adds a copy of the icon's picture; returns its index, or -1 when the list refuses it (a
+    // picture smaller than 16 x 16, an invalid icon). A larger picture is fitted by the list.
+    virtual int AddIcon(ImageListHandle list, IconHandle icon) = 0;
+    // The picture at the index as a new icon owned by the caller; 0 when there is none.
+    virtual IconHandle GetIcon(ImageListHandle list, int index) = 0;
+};
+
+inline IIcons& Icons() { return Service<IIcons>::Get(); }
+inline IImageLists& ImageLists() { return Service<IImageLists>::Get(); }
+
+// Owns one icon handle.
+class TIcon {
+public:
+    TIcon() = default;
+    explicit TIcon(IconHandle h) : handle_(h) {}
+    ~TIcon() noexcept { Reset(); }
+    TIcon(const TIcon&) = delete;
+    TIcon& operator=(const TIcon&) = delete;
+    TIcon(TIcon&& o) noexcept : handle_(o.Release()) {}
+    TIcon& operator=(TIcon&& o) noexcept {
+        if (this != &o) Reset(o.Release());
+        return *this;
+    }
+    IconHandle Handle() const { return handle_; }
+    bool Empty() const { return handle_ == 0; }
+    IconHandle Release() {
+        IconHandle h = handle_;
+        handle_ = 0;
+        return h;
+    }
+    void Reset(IconHandle h = 0) noexcept {
+        if (handle_ != 0 && handle_ != h) Icons().DestroyIcon(handle_);
+        handle_ = h;
+    }
+    // Makes this a copy of another icon (empty when the other is empty).
+    void Assign(IconHandle other) { Reset(other != 0 ? Icons().CopyIcon(other) : 0); }
+
+private:
+    IconHandle handle_ = 0;
+};
+
+}  // namespace pv
