@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/component.h"
 #include "platform/service.h"
 #include "platform/types.h"
 
@@ -25,6 +26,10 @@ public:
     virtual IconHandle AppIcon() = 0;
     // Size of an icon's picture; false when the handle is not a valid icon.
     virtual bool IconSize(IconHandle icon, int& width, int& height) = 0;
+    // A new icon, owned by the caller, from top-down rows of 0xAARRGGBB pixels with straight
+    // (not premultiplied) alpha; 0 when the size is not positive, the pixels are missing or the
+    // system refuses.
+    virtual IconHandle CreateIconFromPixels(int width, int height, const std::uint32_t* argbTopDown) = 0;
 };
 
 class IImageLists {
@@ -39,6 +44,10 @@ public:
     virtual int AddIcon(ImageListHandle list, IconHandle icon) = 0;
     // The picture at the index as a new icon owned by the caller; 0 when there is none.
     virtual IconHandle GetIcon(ImageListHandle list, int index) = 0;
+    // Draws the picture at the index, blended by its alpha, with its top-left corner at (x, y) of a
+    // device context (the backend's drawing surface, as a number); false when there is no such
+    // picture or drawing failed.
+    virtual bool Draw(ImageListHandle list, int index, std::uintptr_t dc, int x, int y) = 0;
 };
 
 inline IIcons& Icons() { return Service<IIcons>::Get(); }
@@ -73,6 +82,34 @@ public:
 
 private:
     IconHandle handle_ = 0;
+};
+
+// Owns one image list (the form's shared list of pictures). Components that draw from it without
+// owning it (tray icons) register with FreeNotifier() and are told when it goes away.
+class TImageList {
+public:
+    TImageList() : handle_(ImageLists().Create()) {}
+    ~TImageList() noexcept {
+        freeNotifier_.NotifyFree(this);
+        if (handle_ != 0) ImageLists().Destroy(handle_);
+    }
+    TImageList(const TImageList&) = delete;
+    TImageList& operator=(const TImageList&) = delete;
+
+    ImageListHandle Handle() const { return handle_; }
+    int Count() const { return handle_ != 0 ? ImageLists().Count(handle_) : 0; }
+    // See IImageLists::AddIcon: the new index, or -1.
+    int AddIcon(IconHandle icon) { return handle_ != 0 ? ImageLists().AddIcon(handle_, icon) : -1; }
+    // The picture at the index as a new icon owned by the caller; 0 when there is none.
+    IconHandle GetIcon(int index) const { return handle_ != 0 ? ImageLists().GetIcon(handle_, index) : 0; }
+    bool Draw(int index, std::uintptr_t dc, int x, int y) const {
+        return handle_ != 0 && ImageLists().Draw(handle_, index, dc, x, y);
+    }
+    TFreeNotifier& FreeNotifier() { return freeNotifier_; }
+
+private:
+    ImageListHandle handle_ = 0;
+    TFreeNotifier freeNotifier_;
 };
 
 }  // namespace pv

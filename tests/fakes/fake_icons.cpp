@@ -60,6 +60,15 @@ bool FakeIcons::IconSize(IconHandle icon, int& width, int& height) {
     return true;
 }
 
+IconHandle FakeIcons::CreateIconFromPixels(int width, int height, const std::uint32_t* argbTopDown) {
+    if (width <= 0 || height <= 0 || argbTopDown == nullptr) return 0;
+    FakePicture p;
+    p.width = width;
+    p.height = height;
+    p.argb.assign(argbTopDown, argbTopDown + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    return Make(std::move(p));
+}
+
 const FakePicture* FakeIcons::Picture(IconHandle icon) const {
     auto it = icons.find(icon);
     return it == icons.end() ? nullptr : &it->second;
@@ -99,6 +108,12 @@ int FakeImageLists::AddIcon(ImageListHandle list, IconHandle icon) {
 IconHandle FakeImageLists::GetIcon(ImageListHandle list, int index) {
     const FakePicture* p = Picture(list, index);
     return p == nullptr ? 0 : IconStore().Make(*p);
+}
+
+bool FakeImageLists::Draw(ImageListHandle list, int index, std::uintptr_t dc, int x, int y) {
+    if (Picture(list, index) == nullptr || dc == 0) return false;
+    draws.push_back({list, index, dc, x, y});
+    return true;
 }
 
 const FakePicture* FakeImageLists::Picture(ImageListHandle list, int index) const {

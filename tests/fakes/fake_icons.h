@@ -22,6 +22,7 @@ public:
     void DestroyIcon(IconHandle icon) override;
     IconHandle AppIcon() override { return appIcon; }
     bool IconSize(IconHandle icon, int& width, int& height) override;
+    IconHandle CreateIconFromPixels(int width, int height, const std::uint32_t* argbTopDown) override;
 
     // Creates an icon from a picture, as a backend's icon builder would.
     IconHandle Make(FakePicture picture);
@@ -44,10 +45,18 @@ public:
     int Count(ImageListHandle list) override;
     int AddIcon(ImageListHandle list, IconHandle icon) override;
     IconHandle GetIcon(ImageListHandle list, int index) override;
+    bool Draw(ImageListHandle list, int index, std::uintptr_t dc, int x, int y) override;
 
     const FakePicture* Picture(ImageListHandle list, int index) const;
 
+    struct Drawn {
+        ImageListHandle list;
+        int index;
+        std::uintptr_t dc;
+        int x, y;
+    };
     std::map<ImageListHandle, std::vector<FakePicture>> lists;
+    std::vector<Drawn> draws;  // every successful Draw, in order
     ImageListHandle next = 0x60000;
 };
 
