@@ -28,6 +28,7 @@ void TfrmMainPLV::BuildMainMenu() {
     MainMenu1_.Name = u"MainMenu1";
     MenuItemOpts_ = MainMenu1_.Add(u"MenuItemOpts");
     MenuItemExit_ = MenuItemOpts_->Add(u"MenuItemExit");
+    MenuItemExit_->Command = kCmdExit;
     MenuItemExit_->OnClick = [this](TMenuItem&) { MenuItemExitClick(); };
 }
 
@@ -37,13 +38,13 @@ void TfrmMainPLV::BuildMainMenu() {
 void TfrmMainPLV::FormCreate() {
     // Version check: the program needs major version 6 or later.
     if (SystemInfo().OsMajorVersion() < kMinOsMajorVersion) {
-        MessageBoxes().Show(0, T(23), T(24), mb::MB_ICONWARNING | mb::MB_OK);
+        MessageBoxes().Show(0, T(23), T(24), mb::kIconWarning | mb::kOk);
         Terminated_ = true;
         return;
     }
     // Single instance per session.
     if (IsAlreadyRunning()) {
-        MessageBoxes().Show(0, T(25), T(26), mb::MB_ICONINFORMATION | mb::MB_OK);
+        MessageBoxes().Show(0, T(25), T(26), mb::kIconInformation | mb::kOk);
         Terminated_ = true;
         return;
     }
@@ -121,7 +122,7 @@ void TfrmMainPLV::FormDestroy() noexcept {
 bool TfrmMainPLV::WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t /*lParam*/,
                           std::intptr_t& result) {
     switch (message) {
-        case msg::WM_SYSCOMMAND:
+        case msg::kSysCommand:
             if (wParam == kScMinimize || wParam == kScClose) {
                 HideSettings();
                 result = 0;
@@ -136,15 +137,15 @@ bool TfrmMainPLV::WndProc(std::uint32_t message, std::uintptr_t wParam, std::int
             ShowForIntf(kAllIntfsKey);
             result = 0;
             return true;
-        case msg::WM_CLOSE:
+        case msg::kClose:
             CloseRequested();
             result = 0;
             return true;
-        case msg::WM_QUERYENDSESSION:
+        case msg::kQueryEndSession:
             // The session may end; settings are written when it really does.
             result = 1;
             return true;
-        case msg::WM_ENDSESSION:
+        case msg::kEndSession:
             if (wParam != 0) {
                 // The process may be ended as soon as this returns: leave as an exit would.
                 Exiting_ = true;
@@ -192,7 +193,7 @@ void TfrmMainPLV::HideSettings() {
 }
 
 void TfrmMainPLV::HideForm() {
-    View_.ShowWindow(sw::SW_HIDE);
+    View_.ShowWindow(sw::kHide);
     View_.Hide();
 }
 
@@ -202,12 +203,12 @@ void TfrmMainPLV::CenterOnCursorMonitor() {
     if (!monitors.GetCursorPos(pt)) return;
     TMonitorInfo info;
     MonitorHandle mon = monitors.MonitorFromPoint(pt);
-    if (mon == 0 || !monitors.GetMonitorInfo(mon, info)) {
+    if (mon == 0 || !monitors.MonitorInfo(mon, info)) {
         // No monitor for the cursor: go by the monitor that holds the form, and look again.
         if (monitors.MonitorFromWindow(View_.Handle()) == 0) return;
         if (!monitors.GetCursorPos(pt)) return;
         mon = monitors.MonitorFromPoint(pt);
-        if (mon == 0 || !monitors.GetMonitorInfo(mon, info)) return;
+        if (mon == 0 || !monitors.MonitorInfo(mon, info)) return;
     }
     const TRect r = View_.BoundsRect();
     const int w = r.Width();
@@ -222,7 +223,7 @@ void TfrmMainPLV::ShowInWorkArea() {
     IMonitors& monitors = Monitors();
     TMonitorInfo info;
     const MonitorHandle mon = monitors.MonitorFromWindow(View_.Handle());
-    if (mon != 0 && monitors.GetMonitorInfo(mon, info)) {
+    if (mon != 0 && monitors.MonitorInfo(mon, info)) {
         const TRect wa = info.WorkArea;
         const TRect r = View_.BoundsRect();
         int left = r.Left;
@@ -235,9 +236,9 @@ void TfrmMainPLV::ShowInWorkArea() {
         if (wa.Bottom < top + 20) top = wa.Bottom / 2;
         if (left != r.Left || top != r.Top) View_.SetBounds(left, top, w, h);
     }
-    View_.ShowWindow(sw::SW_SHOW);
+    View_.ShowWindow(sw::kShow);
     View_.Show();
-    if (View_.Minimized()) View_.ShowWindow(sw::SW_RESTORE);
+    if (View_.Minimized()) View_.ShowWindow(sw::kRestore);
 }
 
 }  // namespace pv

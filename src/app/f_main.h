@@ -18,12 +18,13 @@ inline constexpr char16_t kMutexName[] = u"Pulsivo";
 inline constexpr char16_t kMainWindowClass[] = u"TfrmMainPLV";
 inline constexpr char16_t kTraySwitch[] = u"/tray";
 inline constexpr char16_t kAllIntfsKey[] = u"{PULSIVO-ALL}";
-inline constexpr std::uint32_t kMsgShowSettings = msg::WM_USER + 10;  // 1034
+inline constexpr std::uint32_t kMsgShowSettings = msg::kUser + 10;  // 1034
 inline constexpr std::uint32_t kStartInterval = 100;
 inline constexpr std::uintptr_t kScMinimize = 0xF020;
 inline constexpr std::uintptr_t kScMaximize = 0xF030;
 inline constexpr std::uintptr_t kScClose = 0xF060;
 inline constexpr std::uint32_t kMinOsMajorVersion = 6;
+inline constexpr std::uint16_t kCmdExit = 100;  // command id of MenuItemExit
 
 // Steady tick period by processor count.
 std::uint32_t TickPeriodFor(std::uint32_t processors);

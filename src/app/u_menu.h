@@ -18,6 +18,7 @@ struct TMenuItem {
     bool Enabled = true;
     bool Default = false;
     std::intptr_t Tag = 0;
+    std::uint16_t Command = 0;  // fixed command id of a menu-bar item (0: the renderer picks one)
     int ImageIndex = -1;
     TClick OnClick;
     std::vector<std::unique_ptr<TMenuItem>> Items;

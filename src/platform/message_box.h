@@ -9,10 +9,10 @@
 namespace pv {
 
 namespace mb {
-inline constexpr std::uint32_t MB_OK = 0x00;
-inline constexpr std::uint32_t MB_ICONERROR = 0x10;
-inline constexpr std::uint32_t MB_ICONWARNING = 0x30;
-inline constexpr std::uint32_t MB_ICONINFORMATION = 0x40;
+inline constexpr std::uint32_t kOk = 0x00;
+inline constexpr std::uint32_t kIconError = 0x10;
+inline constexpr std::uint32_t kIconWarning = 0x30;
+inline constexpr std::uint32_t kIconInformation = 0x40;
 }  // namespace mb
 
 class IMessageBox {

@@ -7,10 +7,10 @@
 namespace pv {
 
 namespace mmt {
-inline constexpr std::uint32_t TIME_ONESHOT = 0x0000;
-inline constexpr std::uint32_t TIME_PERIODIC = 0x0001;
+inline constexpr std::uint32_t kOneShot = 0x0000;
+inline constexpr std::uint32_t kPeriodic = 0x0001;
 // timeKillEvent waits until a running callback of the event has returned.
-inline constexpr std::uint32_t TIME_KILL_SYNCHRONOUS = 0x0100;
+inline constexpr std::uint32_t kKillSynchronous = 0x0100;
 }  // namespace mmt
 
 // Runs on the timer thread: event identifier and the user value given to SetEvent.

@@ -23,7 +23,7 @@ public:
     // The monitor that holds most of the window (nearest when it holds none); 0 when none.
     virtual MonitorHandle MonitorFromWindow(WindowHandle window) = 0;
     // Bounds and work area of a monitor; false when the monitor is unknown.
-    virtual bool GetMonitorInfo(MonitorHandle monitor, TMonitorInfo& info) = 0;
+    virtual bool MonitorInfo(MonitorHandle monitor, TMonitorInfo& info) = 0;
 };
 
 inline IMonitors& Monitors() { return Service<IMonitors>::Get(); }

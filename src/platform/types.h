@@ -24,21 +24,21 @@ struct TRect {
 
 // Window messages the units handle by number.
 namespace msg {
-inline constexpr std::uint32_t WM_QUERYENDSESSION = 0x0011;
-inline constexpr std::uint32_t WM_ENDSESSION = 0x0016;
-inline constexpr std::uint32_t WM_CLOSE = 0x0010;
-inline constexpr std::uint32_t WM_NULL = 0x0000;
-inline constexpr std::uint32_t WM_TIMER = 0x0113;
-inline constexpr std::uint32_t WM_SYSCOMMAND = 0x0112;
-inline constexpr std::uint32_t WM_USER = 0x0400;
+inline constexpr std::uint32_t kQueryEndSession = 0x0011;
+inline constexpr std::uint32_t kEndSession = 0x0016;
+inline constexpr std::uint32_t kClose = 0x0010;
+inline constexpr std::uint32_t kNull = 0x0000;
+inline constexpr std::uint32_t kTimer = 0x0113;
+inline constexpr std::uint32_t kSysCommand = 0x0112;
+inline constexpr std::uint32_t kUser = 0x0400;
 }  // namespace msg
 
 // ShowWindow commands.
 namespace sw {
-inline constexpr int SW_HIDE = 0;
-inline constexpr int SW_SHOWNORMAL = 1;
-inline constexpr int SW_SHOW = 5;
-inline constexpr int SW_RESTORE = 9;
+inline constexpr int kHide = 0;
+inline constexpr int kShowNormal = 1;
+inline constexpr int kShow = 5;
+inline constexpr int kRestore = 9;
 }  // namespace sw
 
 }  // namespace pv

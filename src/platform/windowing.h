@@ -20,11 +20,11 @@ public:
     virtual WindowHandle AllocateHWnd(MessageHandler handler) = 0;
     virtual void DeallocateHWnd(WindowHandle window) = 0;
     // Safe from any thread; never waits.
-    virtual bool PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+    virtual bool PostMsg(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                              std::intptr_t lParam) = 0;
-    virtual std::intptr_t DefWindowProc(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+    virtual std::intptr_t DefWndProc(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                                         std::intptr_t lParam) = 0;
-    virtual std::uint32_t RegisterWindowMessage(const std::u16string& name) = 0;
+    virtual std::uint32_t RegisterMsg(const std::u16string& name) = 0;
     virtual bool SetForegroundWindow(WindowHandle window) = 0;
     virtual bool ShowWindow(WindowHandle window, int command) = 0;
 };

@@ -87,7 +87,7 @@ void TMyTimer::Rearm() {
     KillEvent();
     if (Interval_ != 0 && Enabled_ && OnTimer_) {
         TimerId_ = MultimediaTimer().SetEvent(Interval_, Interval_, &TMyTimer::TimerCallback, Window_,
-                                              mmt::TIME_PERIODIC | mmt::TIME_KILL_SYNCHRONOUS);
+                                              mmt::kPeriodic | mmt::kKillSynchronous);
         InHandler_ = false;
         if (TimerId_ == 0) throw EOutOfResources(std::u16string(kTimerErrorPrefix) + kNotEnoughTimers);
     }
@@ -106,14 +106,14 @@ void TMyTimer::TimerCallback(std::uint32_t id, std::uintptr_t user) noexcept {
             CallFreeMibTable(gRawTable.exchange(nullptr));
         }
         lock.unlock();
-        Windowing().PostMessage(user, msg::WM_TIMER, id, 0);
+        Windowing().PostMsg(user, msg::kTimer, id, 0);
     } catch (...) {
         // Nothing may leave the timer thread; a failed copy skips the period.
     }
 }
 
 std::intptr_t TMyTimer::TimerWindowProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-    if (message == msg::WM_TIMER && TimerId_ != 0 && wParam == TimerId_) {
+    if (message == msg::kTimer && TimerId_ != 0 && wParam == TimerId_) {
         if (InHandler_) return 0;  // a tick while the handler runs is dropped
         struct Reset {
             bool& flag;
@@ -126,7 +126,7 @@ std::intptr_t TMyTimer::TimerWindowProc(std::uint32_t message, std::uintptr_t wP
         }
         return 0;
     }
-    return Windowing().DefWindowProc(Window_, message, wParam, lParam);
+    return Windowing().DefWndProc(Window_, message, wParam, lParam);
 }
 
 }  // namespace pv

@@ -123,7 +123,7 @@ MonitorHandle FakeMonitors::MonitorFromWindow(WindowHandle) {
     return MonitorFromPoint(centre);
 }
 
-bool FakeMonitors::GetMonitorInfo(MonitorHandle monitor, TMonitorInfo& info) {
+bool FakeMonitors::MonitorInfo(MonitorHandle monitor, TMonitorInfo& info) {
     if (infoFails) return false;
     for (const Monitor& m : monitors)
         if (m.handle == monitor) {
@@ -141,14 +141,14 @@ WindowHandle FakeWindowing::AllocateHWnd(MessageHandler handler) {
 
 void FakeWindowing::DeallocateHWnd(WindowHandle window) { handlers.erase(window); }
 
-bool FakeWindowing::PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+bool FakeWindowing::PostMsg(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                                 std::intptr_t lParam) {
     if (!Exists(window)) return false;
     posted.push_back({window, message, wParam, lParam});
     return true;
 }
 
-std::uint32_t FakeWindowing::RegisterWindowMessage(const std::u16string& name) {
+std::uint32_t FakeWindowing::RegisterMsg(const std::u16string& name) {
     auto it = registered.find(name);
     if (it != registered.end()) return it->second;
     const std::uint32_t id = 0xC000 + static_cast<std::uint32_t>(registered.size());
@@ -230,8 +230,8 @@ void FakeFormView::SetBounds(int left, int top, int width, int height) {
 
 void FakeFormView::ShowWindow(int command) {
     showCommands.push_back(command);
-    if (command == sw::SW_HIDE) visible = false;
-    if (command == sw::SW_RESTORE) minimized = false;
+    if (command == sw::kHide) visible = false;
+    if (command == sw::kRestore) minimized = false;
 }
 
 TMibIfRow2 MakeRow(std::uint32_t n, std::u16string alias, std::u16string description) {

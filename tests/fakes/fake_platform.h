@@ -84,7 +84,7 @@ public:
     bool GetCursorPos(TPoint& pos) override;
     MonitorHandle MonitorFromPoint(TPoint pt) override;
     MonitorHandle MonitorFromWindow(WindowHandle window) override;
-    bool GetMonitorInfo(MonitorHandle monitor, TMonitorInfo& info) override;
+    bool MonitorInfo(MonitorHandle monitor, TMonitorInfo& info) override;
 
     void AddMonitor(MonitorHandle h, TRect bounds, TRect work) { monitors.push_back({h, {bounds, work}}); }
 
@@ -106,13 +106,13 @@ public:
     };
     WindowHandle AllocateHWnd(MessageHandler handler) override;
     void DeallocateHWnd(WindowHandle window) override;
-    bool PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+    bool PostMsg(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                      std::intptr_t lParam) override;
-    std::intptr_t DefWindowProc(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) override {
+    std::intptr_t DefWndProc(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) override {
         ++defWindowProcCalls;
         return 0;
     }
-    std::uint32_t RegisterWindowMessage(const std::u16string& name) override;
+    std::uint32_t RegisterMsg(const std::u16string& name) override;
     bool SetForegroundWindow(WindowHandle window) override {
         foreground.push_back(window);
         return true;

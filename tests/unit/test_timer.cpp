@@ -59,7 +59,7 @@ TEST_F(TimerTest, ArmsOnlyWhenEnabledWithHandlerAndNonZeroInterval) {
     EXPECT_EQ(e.delay, 1000u);
     EXPECT_EQ(e.resolution, 1000u);
     EXPECT_EQ(e.user, timer.Window());
-    EXPECT_EQ(e.flags, mmt::TIME_PERIODIC | mmt::TIME_KILL_SYNCHRONOUS);
+    EXPECT_EQ(e.flags, mmt::kPeriodic | mmt::kKillSynchronous);
     timer.SetEnabled(true);
     EXPECT_EQ(mm.setEventCalls, 1) << "enabling twice arms once";
     timer.SetEnabled(false);
@@ -133,7 +133,7 @@ TEST_F(TimerTickTest, PeriodCopiesTableAndTickRunsOnMessageLoop) {
     mm.Fire(Id());
     EXPECT_EQ(ticks, 0) << "the callback only posts";
     ASSERT_EQ(wins.posted.size(), 1u);
-    EXPECT_EQ(wins.posted[0].message, msg::WM_TIMER);
+    EXPECT_EQ(wins.posted[0].message, msg::kTimer);
     EXPECT_EQ(wins.posted[0].wParam, Id());
     EXPECT_EQ(Snapshot().NumEntries, 2u);
     EXPECT_EQ(IfString(Snapshot().Table[1].Alias), u"wlan0");
@@ -181,7 +181,7 @@ TEST_F(TimerTickTest, FailedOrUnboundTableReadSkipsThePeriod) {
 }
 
 TEST_F(TimerTickTest, TickWithAnotherIdDoesNotRunHandler) {
-    wins.Send(timer->Window(), msg::WM_TIMER, Id() + 7, 0);
+    wins.Send(timer->Window(), msg::kTimer, Id() + 7, 0);
     EXPECT_EQ(ticks, 0);
     EXPECT_EQ(wins.defWindowProcCalls, 1);
 }
@@ -191,10 +191,10 @@ TEST_F(TimerTickTest, ReentrantTickIsDropped) {
     timer->SetOnTimer([&](TMyTimer& t) {
         ++inner;
         // The handler lets the message loop run; a tick arriving now is dropped.
-        wins.Send(t.Window(), msg::WM_TIMER, t.TimerId(), 0);
+        wins.Send(t.Window(), msg::kTimer, t.TimerId(), 0);
         EXPECT_TRUE(t.InHandler());
     });
-    wins.Send(timer->Window(), msg::WM_TIMER, Id(), 0);
+    wins.Send(timer->Window(), msg::kTimer, Id(), 0);
     EXPECT_EQ(inner, 1);
     EXPECT_FALSE(timer->InHandler());
 }
@@ -207,10 +207,10 @@ TEST_F(TimerTickTest, HandlerErrorIsReportedAndNextTickRuns) {
     timer->SetOnTimer([&](TMyTimer&) {
         if (++calls == 1) throw EError(u"boom");
     });
-    wins.Send(timer->Window(), msg::WM_TIMER, Id(), 0);
+    wins.Send(timer->Window(), msg::kTimer, Id(), 0);
     EXPECT_EQ(reported, u"boom");
     EXPECT_FALSE(timer->InHandler());
-    wins.Send(timer->Window(), msg::WM_TIMER, Id(), 0);
+    wins.Send(timer->Window(), msg::kTimer, Id(), 0);
     EXPECT_EQ(calls, 2);
     SetErrorHandler(nullptr);
 }

@@ -1,0 +1,95 @@
+// The IP Helper's interface table, bound at run time from iphlpapi.dll in the system folder.
+#include <winsock2.h>
+#include <ws2ipdef.h>
+#include <windows.h>
+#include <iphlpapi.h>
+#include <netioapi.h>
+
+#include <cstring>
+
+#include "platform/iphlpapi.h"
+#include "platform/win32/system_dll.h"
+
+namespace pv {
+
+// The platform's table, handled only through the pointer GetIfTable2 returned.
+struct RawIfTable {
+    MIB_IF_TABLE2 table;
+};
+
+namespace win32 {
+namespace {
+
+using GetIfTable2Fn = DWORD(WINAPI*)(PMIB_IF_TABLE2*);
+using FreeMibTableFn = VOID(WINAPI*)(PVOID);
+
+static_assert(sizeof(MIB_IF_ROW2) == 1352, "MIB_IF_ROW2 as the IP Helper lays it out");
+
+class Win32IpHelper : public IIpHelper {
+public:
+    void Load(bool& getIfTable2, bool& freeMibTable) override {
+        module_ = LoadSystemLibrary(L"iphlpapi.dll");
+        getIfTable2_ = GetProc<GetIfTable2Fn>(module_, "GetIfTable2");
+        freeMibTable_ = GetProc<FreeMibTableFn>(module_, "FreeMibTable");
+        getIfTable2 = getIfTable2_ != nullptr;
+        freeMibTable = freeMibTable_ != nullptr;
+    }
+    void Unload() override {
+        getIfTable2_ = nullptr;
+        freeMibTable_ = nullptr;
+        if (module_ != nullptr) ::FreeLibrary(module_);
+        module_ = nullptr;
+    }
+    std::uint32_t GetIfTable2(RawIfTable*& table) override {
+        table = nullptr;
+        if (getIfTable2_ == nullptr) return ERROR_NOT_SUPPORTED;
+        PMIB_IF_TABLE2 t = nullptr;
+        const DWORD rc = getIfTable2_(&t);
+        if (rc == NO_ERROR) table = reinterpret_cast<RawIfTable*>(t);
+        return rc;
+    }
+    void FreeMibTable(RawIfTable* table) override {
+        if (freeMibTable_ != nullptr && table != nullptr) freeMibTable_(&table->table);
+    }
+    std::uint32_t RowCount(const RawIfTable* table) override { return table->table.NumEntries; }
+    void ReadRow(const RawIfTable* table, std::uint32_t index, TMibIfRow2& row) override {
+        const MIB_IF_ROW2& r = table->table.Table[index];
+        row.InterfaceGuid.Data1 = r.InterfaceGuid.Data1;
+        row.InterfaceGuid.Data2 = r.InterfaceGuid.Data2;
+        row.InterfaceGuid.Data3 = r.InterfaceGuid.Data3;
+        std::memcpy(row.InterfaceGuid.Data4.data(), r.InterfaceGuid.Data4, 8);
+        static_assert(sizeof(r.Alias) == sizeof(row.Alias) && sizeof(r.Description) == sizeof(row.Description));
+        std::memcpy(row.Alias.data(), r.Alias, sizeof r.Alias);
+        std::memcpy(row.Description.data(), r.Description, sizeof r.Description);
+        row.Alias.back() = 0;
+        row.Description.back() = 0;
+        row.Type = r.Type;
+        std::memcpy(&row.InterfaceAndOperStatusFlags, &r.InterfaceAndOperStatusFlags, 1);
+        row.OperStatus = static_cast<std::uint32_t>(r.OperStatus);
+        row.MediaConnectState = static_cast<std::uint32_t>(r.MediaConnectState);
+        row.ReceiveLinkSpeed = r.ReceiveLinkSpeed;
+        row.InOctets = r.InOctets;
+        row.InUcastOctets = r.InUcastOctets;
+        row.InMulticastOctets = r.InMulticastOctets;
+        row.InBroadcastOctets = r.InBroadcastOctets;
+        row.OutOctets = r.OutOctets;
+        row.OutUcastOctets = r.OutUcastOctets;
+        row.OutMulticastOctets = r.OutMulticastOctets;
+        row.OutBroadcastOctets = r.OutBroadcastOctets;
+    }
+
+private:
+    HMODULE module_ = nullptr;
+    GetIfTable2Fn getIfTable2_ = nullptr;
+    FreeMibTableFn freeMibTable_ = nullptr;
+};
+
+}  // namespace
+}  // namespace win32
+
+template <> IIpHelper& DefaultService<IIpHelper>() {
+    static win32::Win32IpHelper s;
+    return s;
+}
+
+}  // namespace pv

@@ -1,0 +1,65 @@
+// Process entry of Pulsivo.exe: GUI subsystem, no console, COM single-threaded apartment.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "app/f_main.h"
+#include "netmon/u_iphlpapi.h"
+#include "platform/errors.h"
+#include "platform/win32/application.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/main_window.h"
+#include "platform/win32/system_dll.h"
+#include "platform/win32/wstr.h"
+
+namespace {
+
+// The application-wide error handler: an error box; the program goes on.
+void ShowErrorBox(const std::u16string& message) noexcept {
+    const std::u16string title = pv::win32::TheApplication().Title();
+    ::MessageBoxW(nullptr, pv::win32::W(message), pv::win32::W(title), MB_OK | MB_ICONERROR);
+}
+
+int Run() {
+    using namespace pv;
+    using namespace pv::win32;
+
+    BindIpHelper();
+    ComScope com(COINIT_APARTMENTTHREADED);
+
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&icc);
+
+    TheApplication().CreateOwnerWindow();
+    {
+        MainWindow window;
+        if (!window.Create(reinterpret_cast<HWND>(TheApplication().OwnerWindow()))) return 1;
+        TfrmMainPLV form(window);
+        window.Attach(&form);
+
+        bool started = false;
+        try {
+            form.FormCreate();
+            if (!form.Terminated()) {
+                form.Launch();
+                started = true;
+            }
+        } catch (...) {
+            ReportException();  // the start-up ends in order
+        }
+        if (started) MainWindow::RunMessageLoop(window.Hwnd());
+        form.FormDestroy();
+        window.Destroy();
+    }
+    TheApplication().DestroyOwnerWindow();
+    UnbindIpHelper();
+    return 0;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    pv::win32::RestrictDllSearchToSystem32();
+    pv::SetErrorHandler(ShowErrorBox);
+    return Run();
+}

@@ -1,0 +1,194 @@
+#include "platform/win32/main_window.h"
+
+#include "app/f_main.h"
+#include "platform/errors.h"
+#include "platform/win32/application.h"
+#include "platform/win32/wstr.h"
+
+namespace pv::win32 {
+
+namespace {
+
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
+constexpr UINT kFirstMenuCommand = 0x1000;
+
+using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+
+HMODULE User32() { return ::GetModuleHandleW(L"user32.dll"); }
+
+}  // namespace
+
+MainWindow::~MainWindow() noexcept { Destroy(); }
+
+bool MainWindow::Create(HWND owner) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = WndProcThunk;
+    wc.hInstance = Instance();
+    wc.hIcon = ::LoadIconW(Instance(), MAKEINTRESOURCEW(1));
+    wc.hIconSm = static_cast<HICON>(::LoadImageW(Instance(), MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                 ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = W(std::u16string(kMainWindowClass));
+    ::RegisterClassExW(&wc);
+    hwnd_ = ::CreateWindowExW(kExStyle, wc.lpszClassName, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner,
+                              nullptr, Instance(), this);
+    if (hwnd_ == nullptr) return false;
+    // Size the frame around the design's client area at the window's DPI.
+    const UINT dpi = Dpi();
+    RECT r{0, 0, ::MulDiv(kClientWidth, dpi, 96), ::MulDiv(kClientHeight, dpi, 96)};
+    auto adjust = reinterpret_cast<AdjustWindowRectExForDpiFn>(
+        reinterpret_cast<void*>(::GetProcAddress(User32(), "AdjustWindowRectExForDpi")));
+    const BOOL hasMenu = TRUE;
+    if (adjust != nullptr) {
+        adjust(&r, kStyle, hasMenu, kExStyle, dpi);
+    } else {
+        ::AdjustWindowRectEx(&r, kStyle, hasMenu, kExStyle);
+    }
+    ::SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
+void MainWindow::Destroy() noexcept {
+    if (hwnd_ != nullptr) {
+        ::SetMenu(hwnd_, nullptr);
+        ::DestroyWindow(hwnd_);
+        hwnd_ = nullptr;
+    }
+    menu_.Reset();
+    commands_.clear();
+    form_ = nullptr;
+}
+
+UINT MainWindow::Dpi() const {
+    auto getDpi = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void*>(::GetProcAddress(User32(), "GetDpiForWindow")));
+    if (getDpi != nullptr && hwnd_ != nullptr) return getDpi(hwnd_);
+    HDC dc = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
+    ::ReleaseDC(nullptr, dc);
+    return dpi > 0 ? static_cast<UINT>(dpi) : 96u;
+}
+
+TRect MainWindow::BoundsRect() const {
+    RECT r{};
+    ::GetWindowRect(hwnd_, &r);
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+void MainWindow::SetBounds(int left, int top, int width, int height) {
+    ::SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool MainWindow::Visible() const { return ::IsWindowVisible(hwnd_) != FALSE; }
+
+bool MainWindow::Minimized() const { return ::IsIconic(hwnd_) != FALSE; }
+
+void MainWindow::ShowWindow(int command) { ::ShowWindow(hwnd_, command); }
+
+void MainWindow::Show() {
+    ::ShowWindow(hwnd_, SW_SHOW);
+    ::SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::BringWindowToTop(hwnd_);
+}
+
+void MainWindow::Hide() { ::ShowWindow(hwnd_, SW_HIDE); }
+
+void MainWindow::SetCaption(const std::u16string& caption) { ::SetWindowTextW(hwnd_, W(caption)); }
+
+HMENU MainWindow::BuildMenu(const TMenuItem& item, bool popup) {
+    HMENU menu = popup ? ::CreatePopupMenu() : ::CreateMenu();
+    for (const auto& child : item.Items) {
+        if (child->IsSeparator()) {
+            ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            continue;
+        }
+        UINT flags = MF_STRING;
+        if (child->Checked) flags |= MF_CHECKED;
+        if (!child->Enabled) flags |= MF_GRAYED;
+        if (!child->Items.empty()) {
+            HMENU sub = BuildMenu(*child, true);
+            ::AppendMenuW(menu, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), W(child->Caption));
+        } else {
+            const UINT id = child->Command != 0 ? child->Command : kFirstMenuCommand + nextCommand_++;
+            commands_[id] = child.get();
+            ::AppendMenuW(menu, flags, id, W(child->Caption));
+            if (child->Default) ::SetMenuDefaultItem(menu, id, FALSE);
+        }
+    }
+    return menu;
+}
+
+void MainWindow::MenuChanged(const TMenuItem& mainMenu) {
+    if (hwnd_ == nullptr) return;
+    commands_.clear();
+    nextCommand_ = 0;
+    UniqueMenu menu(BuildMenu(mainMenu, false));
+    ::SetMenu(hwnd_, menu.Get());
+    menu_ = std::move(menu);  // the old bar is destroyed after the new one is in place
+    ::DrawMenuBar(hwnd_);
+}
+
+void MainWindow::MenuCommand(UINT id) {
+    auto it = commands_.find(id);
+    if (it == commands_.end()) return;
+    auto* item = const_cast<TMenuItem*>(it->second);
+    if (item->OnClick) {
+        TMenuItem::TClick click = item->OnClick;  // the click may rebuild the menu
+        click(*item);
+    }
+}
+
+void MainWindow::EndMessageLoop() { ::PostQuitMessage(0); }
+
+void MainWindow::RunMessageLoop(HWND dialog) {
+    MSG m;
+    while (::GetMessageW(&m, nullptr, 0, 0) > 0) {
+        if (dialog != nullptr && ::IsDialogMessageW(dialog, &m)) continue;
+        ::TranslateMessage(&m);
+        ::DispatchMessageW(&m);
+    }
+}
+
+LRESULT CALLBACK MainWindow::WndProcThunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+        reinterpret_cast<MainWindow*>(cs->lpCreateParams)->hwnd_ = hwnd;
+    }
+    auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (message == WM_NCDESTROY) ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    if (self == nullptr) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    try {
+        return self->WndProc(message, wParam, lParam);
+    } catch (...) {
+        ReportException();
+        return 0;
+    }
+}
+
+LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (form_ != nullptr) {
+        std::intptr_t result = 0;
+        if (form_->WndProc(message, wParam, lParam, result)) return result;
+    }
+    switch (message) {
+        case WM_COMMAND:
+            if (HIWORD(wParam) == 0 && lParam == 0) {
+                MenuCommand(LOWORD(wParam));
+                return 0;
+            }
+            break;
+        case WM_CLOSE:
+            return 0;  // closing is the form's decision (handled above once attached)
+        default:
+            break;
+    }
+    return ::DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+}  // namespace pv::win32

@@ -1,0 +1,64 @@
+#pragma once
+// The main form's real window: class "TfrmMainPLV". It mirrors the form's state onto the window
+// and its menu bar, and hands every message to the form first.
+#include <windows.h>
+
+#include <map>
+
+#include "app/u_menu.h"
+#include "platform/form_view.h"
+#include "platform/win32/handles.h"
+
+namespace pv {
+class TfrmMainPLV;
+}
+
+namespace pv::win32 {
+
+inline constexpr int kClientWidth = 466;
+inline constexpr int kClientHeight = 277;
+
+class MainWindow : public IFormView {
+public:
+    MainWindow() = default;
+    ~MainWindow() noexcept override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // Creates the hidden window; the form is attached once it exists.
+    bool Create(HWND owner);
+    void Attach(TfrmMainPLV* form) { form_ = form; }
+    void Destroy() noexcept;
+    HWND Hwnd() const { return hwnd_; }
+
+    // IFormView
+    WindowHandle Handle() const override { return reinterpret_cast<WindowHandle>(hwnd_); }
+    TRect BoundsRect() const override;
+    void SetBounds(int left, int top, int width, int height) override;
+    bool Visible() const override;
+    bool Minimized() const override;
+    void ShowWindow(int command) override;
+    void Show() override;
+    void Hide() override;
+    void SetCaption(const std::u16string& caption) override;
+    void MenuChanged(const TMenuItem& mainMenu) override;
+    void EndMessageLoop() override;
+
+    // Runs the message loop until EndMessageLoop.
+    static void RunMessageLoop(HWND dialog);
+
+private:
+    static LRESULT CALLBACK WndProcThunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+    HMENU BuildMenu(const TMenuItem& item, bool popup);
+    void MenuCommand(UINT id);
+    UINT Dpi() const;
+
+    HWND hwnd_ = nullptr;
+    TfrmMainPLV* form_ = nullptr;
+    UniqueMenu menu_;
+    std::map<UINT, const TMenuItem*> commands_;
+    UINT nextCommand_ = 0;
+};
+
+}  // namespace pv::win32
