@@ -1,0 +1,139 @@
+#pragma once
+// The notification area: one shell request for one icon, the hidden window that gives each icon
+// its identity and receives its callback messages, the taskbar's re-creation message, and the
+// input state that a callback message is read with. Also the main-thread window timer and the
+// popup menu that a tray icon may show.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/icons.h"
+#include "platform/service.h"
+#include "platform/types.h"
+#include "platform/windowing.h"
+
+namespace pv {
+
+struct TMenuItem;
+
+// Shell requests and the fields they carry. (Prefixed names: windows.h defines the plain ones as
+// macros.)
+namespace shell {
+inline constexpr std::uint32_t kNimAdd = 0x0;
+inline constexpr std::uint32_t kNimModify = 0x1;
+inline constexpr std::uint32_t kNimDelete = 0x2;
+
+inline constexpr std::uint32_t kNifMessage = 0x01;
+inline constexpr std::uint32_t kNifIcon = 0x02;
+inline constexpr std::uint32_t kNifTip = 0x04;
+inline constexpr std::uint32_t kNifInfo = 0x10;
+
+// Mouse messages and balloon notifications in the callback message's lParam (the default
+// callback protocol: no version is set).
+inline constexpr std::uint32_t kWmMouseMove = 0x0200;
+inline constexpr std::uint32_t kWmLButtonDown = 0x0201;
+inline constexpr std::uint32_t kWmLButtonUp = 0x0202;
+inline constexpr std::uint32_t kWmLButtonDblClk = 0x0203;
+inline constexpr std::uint32_t kWmRButtonDown = 0x0204;
+inline constexpr std::uint32_t kWmRButtonUp = 0x0205;
+inline constexpr std::uint32_t kWmRButtonDblClk = 0x0206;
+inline constexpr std::uint32_t kWmMButtonDown = 0x0207;
+inline constexpr std::uint32_t kWmMButtonUp = 0x0208;
+inline constexpr std::uint32_t kWmMButtonDblClk = 0x0209;
+inline constexpr std::uint32_t kNinBalloonShow = 0x0402;
+inline constexpr std::uint32_t kNinBalloonHide = 0x0403;
+inline constexpr std::uint32_t kNinBalloonTimeout = 0x0404;
+inline constexpr std::uint32_t kNinBalloonUserClick = 0x0405;
+
+inline constexpr std::uint32_t kWmQueryEndSession = 0x0011;
+inline constexpr std::uint32_t kWmEndSession = 0x0016;
+inline constexpr std::uint32_t kWmTimer = 0x0113;
+
+inline constexpr char16_t kTaskbarCreated[] = u"TaskbarCreated";
+
+// Text capacities of the record, terminating NUL included.
+inline constexpr std::size_t kTipSize = 128;
+inline constexpr std::size_t kInfoSize = 256;
+inline constexpr std::size_t kInfoTitleSize = 64;
+}  // namespace shell
+
+// One icon's record as every request sends it: the fields of the system's record that the program
+// fills, in the system's order. The backend copies it into the full-size system record (all other
+// bytes zero). Texts are NUL-terminated.
+struct TNotifyIconData {
+    WindowHandle Wnd = 0;
+    std::uint32_t ID = 0;
+    std::uint32_t Flags = 0;
+    std::uint32_t CallbackMessage = 0;
+    IconHandle Icon = 0;
+    std::array<char16_t, shell::kTipSize> Tip{};
+    std::array<char16_t, shell::kInfoSize> Info{};
+    std::uint32_t Timeout = 0;
+    std::array<char16_t, shell::kInfoTitleSize> InfoTitle{};
+    std::uint32_t InfoFlags = 0;
+};
+
+// Copies at most capacity - 1 units of the text into a NUL-terminated field; the rest is zeroed.
+template <std::size_t N>
+void SetField(std::array<char16_t, N>& field, const std::u16string& text) {
+    field.fill(0);
+    const std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
+    for (std::size_t i = 0; i < n; ++i) field[i] = text[i];
+}
+
+template <std::size_t N>
+std::u16string FieldText(const std::array<char16_t, N>& field) {
+    std::size_t n = 0;
+    while (n < N && field[n] != 0) ++n;
+    return std::u16string(field.data(), n);
+}
+
+// Shift, Alt and Ctrl as read from the keyboard, plus the mouse button of a message.
+using TShiftState = std::uint32_t;
+inline constexpr TShiftState ssShift = 0x01;
+inline constexpr TShiftState ssAlt = 0x02;
+inline constexpr TShiftState ssCtrl = 0x04;
+inline constexpr TShiftState ssLeft = 0x08;
+inline constexpr TShiftState ssRight = 0x10;
+inline constexpr TShiftState ssMiddle = 0x20;
+
+class IShellNotify {
+public:
+    virtual ~IShellNotify() = default;
+    // One Shell_NotifyIcon request (kNimAdd, kNimModify, kNimDelete); true when the shell accepted it.
+    virtual bool NotifyIcon(std::uint32_t operation, const TNotifyIconData& data) = 0;
+    // The number of the "TaskbarCreated" message, which the shell broadcasts to every top-level
+    // window when the taskbar is (re-)created; registered so that it also reaches this process.
+    virtual std::uint32_t RegisterTaskbarCreated() = 0;
+
+    // A hidden top-level window (never shown, not message-only, so that it receives broadcasts),
+    // whose messages after its creation go to the handler on the main thread. 0 when it cannot
+    // be created. Exceptions that leave the handler are reported, never passed to the system.
+    virtual WindowHandle CreateIconWindow(MessageHandler handler) = 0;
+    virtual void DestroyIconWindow(WindowHandle window) = 0;
+    // The system's default answer to a message the handler does not handle.
+    virtual std::intptr_t DefaultAnswer(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                        std::intptr_t lParam) = 0;
+
+    // Shift, Alt and Ctrl as the keyboard state reports them now (a key counts as down when the
+    // high bit of its state is set).
+    virtual TShiftState KeyShift() = 0;
+    // The cursor's position on the screen now; false when it cannot be read.
+    virtual bool CursorPos(TPoint& pos) = 0;
+
+    // A periodic timer on one of these windows: kWmTimer with wParam = id, every interval ms.
+    virtual bool StartTimer(WindowHandle window, std::uintptr_t id, std::uint32_t intervalMs) = 0;
+    virtual void StopTimer(WindowHandle window, std::uintptr_t id) = 0;
+
+    // Brings a window to the foreground (so that a menu closes when the user clicks elsewhere).
+    virtual void SetForegroundWindow(WindowHandle window) = 0;
+    // Handles the messages waiting in the queue once, then returns.
+    virtual void ProcessMessages() = 0;
+    // Shows the menu's items at a screen position for the owner window and waits until the user
+    // chose an item or dismissed the menu; returns the chosen item, or nullptr.
+    virtual TMenuItem* TrackPopupMenu(TMenuItem& menu, WindowHandle owner, TPoint at) = 0;
+};
+
+inline IShellNotify& ShellNotify() { return Service<IShellNotify>::Get(); }
+
+}  // namespace pv
