@@ -1,0 +1,51 @@
+#pragma once
+// Small helpers shared by the settings units: paths, the data folder, safe saving, text decoding
+// and the locale's case mapping.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pv {
+
+inline constexpr char16_t kPathDelim = u'\\';
+inline constexpr char16_t kDataFolderName[] = u"Pulsivo";
+inline constexpr int CSIDL_LOCAL_APPDATA = 28;
+
+// --- Paths -------------------------------------------------------------------------------------
+bool IsPathDelimiter(char16_t c);
+// The path with one trailing delimiter added when it does not already end in one ("" gives "\").
+std::u16string IncludeTrailingPathDelimiter(std::u16string_view path);
+// The folder part of a path, up to and including its last delimiter ("" when there is none).
+std::u16string ExtractFilePath(std::u16string_view path);
+// The folder of the running executable, with a trailing delimiter.
+std::u16string ExeFolder();
+
+// --- Folders -----------------------------------------------------------------------------------
+// The path of a shell special folder by CSIDL number, or empty text.
+std::u16string GetSpecialFolder(int csidl);
+// The per-user data folder ("<local application data>\Pulsivo"), created (one level) when missing;
+// the executable's folder when it can neither be found nor created. Asked for anew at every use.
+std::u16string GetDataFolder();
+
+// --- Saving ------------------------------------------------------------------------------------
+// Replaces the file's content as a whole: writes a temporary file beside it, then puts that in its
+// place, so the old file stays intact when anything fails. Only where no temporary file can be
+// created in the folder is the file written in place. Throws EFileError naming `path`.
+void SaveFileSafely(const std::u16string& path, const std::string& bytes);
+
+// --- Text --------------------------------------------------------------------------------------
+// Blanks are every character up to U+0020.
+std::u16string_view TrimText(std::u16string_view s);
+// Splits at CR LF, LF or CR; a line end at the very end opens no further line.
+std::vector<std::u16string_view> SplitLines(std::u16string_view text);
+std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian);
+std::string EncodeUtf16Le(std::u16string_view text);  // without byte-order mark
+// Decodes by byte-order mark: FF FE UTF-16LE, FE FF UTF-16BE, EF BB BF UTF-8; without one, the
+// system's ANSI code page. The mark is not part of the result.
+std::u16string DecodeByBom(std::string_view bytes);
+
+// --- Case mapping (the user's locale) ------------------------------------------------------------
+std::u16string LowerCaseText(std::u16string_view text);
+std::u16string UpperCaseText(std::u16string_view text);
+
+}  // namespace pv

@@ -1,0 +1,86 @@
+#pragma once
+// The INI document that both settings files use, and the reading of single values from the file
+// on disk with the same rules.
+//
+// Form of a file: lines trimmed of blanks; "[name]" opens a section; inside a section a line with
+// "=" is a key (name before the first "=", value after it, both trimmed), a line without "=" is
+// kept as it is; empty lines, lines beginning with ";" and lines before the first section are
+// dropped. Section and key names match without regard to case (the user's locale rules); where a
+// name occurs twice, the first one serves. Written whole as UTF-16LE with byte-order mark and
+// CR LF line ends, one empty line after each section.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pv {
+
+// Reads an integer as the classic StrToIntDef does: an optional sign, then decimal digits or
+// hexadecimal digits after "0x", "0X" or "$"; the value must fit 32 bits (hexadecimal wraps to a
+// negative value from 0x80000000 on). Anything else, empty text included, gives the default.
+std::optional<std::int32_t> StrToInt(std::u16string_view text);
+inline std::int32_t StrToIntDef(std::u16string_view text, std::int32_t def) { return StrToInt(text).value_or(def); }
+// Booleans are integers: nonzero is true, zero false, anything else the default.
+bool StrToBoolDef(std::u16string_view text, bool def);
+inline const char16_t* BoolToStr(bool value) { return value ? u"1" : u"0"; }
+
+// Decodes a settings file: UTF-16LE (FF FE) as written by the program; a file saved by another
+// editor is recognised by its byte-order mark (FE FF, EF BB BF), and one without a mark is read as
+// UTF-16LE when it holds zero bytes, else as UTF-8 when it is valid UTF-8, else in the ANSI code
+// page, so that a hand-written file is neither misread nor lost at the next save.
+std::u16string DecodeSettingsText(std::string_view bytes);
+
+class TIniDocument {
+public:
+    struct TLine {
+        std::u16string Name;   // the key name, or the whole line when it holds no "="
+        std::u16string Value;
+        bool IsKey = false;
+        std::u16string Folded;  // LowerCaseText of a key's name, for matching
+    };
+    struct TSection {
+        std::u16string Name;
+        std::u16string Folded;  // LowerCaseText of Name, for matching
+        std::vector<TLine> Lines;
+    };
+
+    void Clear() { Sections_.clear(); }
+    void LoadFromText(std::u16string_view text);
+    void LoadFromBytes(std::string_view bytes) { LoadFromText(DecodeSettingsText(bytes)); }
+    // Loads the file; an absent or unreadable file gives an empty document (false).
+    bool LoadFromFile(const std::u16string& path);
+    // Loads the file that is about to be rewritten: empty when it does not exist; throws EFileError
+    // when it exists but cannot be read, since writing would then lose its content.
+    void LoadForRewrite(const std::u16string& path);
+
+    const std::vector<TSection>& Sections() const { return Sections_; }
+    std::optional<std::u16string> Find(std::u16string_view section, std::u16string_view key) const;
+    std::u16string ReadString(std::u16string_view section, std::u16string_view key, std::u16string_view def) const;
+    bool ReadBool(std::u16string_view section, std::u16string_view key, bool def) const;
+
+    // Sets a value in place, or appends the key at the end of its section, or the section at the
+    // end of the document. Line breaks in a value become blanks (they would split the line).
+    void WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+    void WriteBool(std::u16string_view section, std::u16string_view key, bool value) {
+        WriteString(section, key, BoolToStr(value));
+    }
+
+    std::u16string SaveToText() const;
+    std::string SaveToBytes() const;  // with the byte-order mark
+    // Writes the whole file safely (see SaveFileSafely); throws EFileError naming the file.
+    void SaveToFile(const std::u16string& path) const;
+
+private:
+    const TSection* FindSection(const std::u16string& folded) const;
+    static const TLine* FindKey(const TSection& section, const std::u16string& folded);
+    std::vector<TSection> Sections_;
+};
+
+// Single values, read from the file on disk at each call; a missing file, section or key gives
+// the default. Nothing is ever created by a read.
+std::u16string IniReadString(const std::u16string& path, std::u16string_view section, std::u16string_view key,
+                             std::u16string_view def);
+bool IniReadBool(const std::u16string& path, std::u16string_view section, std::u16string_view key, bool def);
+
+}  // namespace pv

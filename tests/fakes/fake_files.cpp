@@ -1,0 +1,140 @@
+#include "fakes/fake_files.h"
+
+namespace pv {
+
+template <> IFiles& DefaultService<IFiles>() { return fake::Disk(); }
+
+namespace fake {
+
+FakeFiles& Disk() {
+    static FakeFiles s;
+    return s;
+}
+
+namespace {
+bool IsDelim(char16_t c) { return c == u'\\' || c == u'/'; }
+
+std::u16string Strip(std::u16string path) {
+    while (path.size() > 1 && IsDelim(path.back()) && path[path.size() - 2] != u':') path.pop_back();
+    return path;
+}
+
+const char16_t kAccessDenied[] = u"Access is denied.";
+const char16_t kPathNotFound[] = u"The system cannot find the path specified.";
+const char16_t kDiskFull[] = u"There is not enough space on the disk.";
+}  // namespace
+
+std::u16string ParentOf(const std::u16string& path) {
+    const std::u16string p = Strip(path);
+    for (std::size_t i = p.size(); i > 0; --i)
+        if (IsDelim(p[i - 1])) {
+            if (i == 1) return p.substr(0, 1);                       // "\x" -> "\"
+            if (i >= 2 && p[i - 2] == u':') return p.substr(0, i);   // "C:\x" -> "C:\"
+            return p.substr(0, i - 1);
+        }
+    return {};
+}
+
+bool FakeFiles::DirectoryExists(const std::u16string& path) { return !path.empty() && dirs.count(Strip(path)) != 0; }
+
+void FakeFiles::AddDir(const std::u16string& path) {
+    std::u16string p = Strip(path);
+    while (!p.empty() && dirs.insert(p).second) {
+        const std::u16string parent = ParentOf(p);
+        if (parent == p) break;
+        p = parent;
+    }
+}
+
+void FakeFiles::AddFile(const std::u16string& path, const std::string& bytes) {
+    AddDir(ParentOf(path));
+    files[path] = bytes;
+}
+
+std::vector<std::u16string> FakeFiles::FilesIn(const std::u16string& folder) const {
+    std::vector<std::u16string> names;
+    const std::u16string f = Strip(folder);
+    for (const auto& [path, bytes] : files)
+        if (ParentOf(path) == f) names.push_back(path.substr(path.find_last_of(u"\\/") + 1));
+    return names;
+}
+
+bool FakeFiles::ReadFile(const std::u16string& path, std::string& bytes) {
+    log.push_back(u"read " + path);
+    auto it = files.find(path);
+    if (it == files.end() || unreadable.count(path) != 0) return false;
+    bytes = it->second;
+    return true;
+}
+
+TFileResult FakeFiles::WriteFile(const std::u16string& path, const std::string& bytes) {
+    log.push_back(u"write " + path);
+    const std::u16string folder = ParentOf(path);
+    if (!DirectoryExists(folder)) return TFileResult::Failed(kPathNotFound);
+    const bool exists = files.count(path) != 0;
+    if (readOnlyFiles.count(path) != 0 || (!exists && readOnlyDirs.count(folder) != 0))
+        return TFileResult::Failed(kAccessDenied);
+    if (failWrites) {
+        files[path] = bytes.substr(0, bytes.size() / 2);  // what a full disk leaves behind
+        return TFileResult::Failed(kDiskFull);
+    }
+    files[path] = bytes;
+    return {};
+}
+
+std::u16string FakeFiles::CreateTempFile(const std::u16string& folder) {
+    const std::u16string f = Strip(folder);
+    if (!DirectoryExists(f) || readOnlyDirs.count(f) != 0) return {};
+    std::u16string path;
+    do {
+        std::string n = std::to_string(++tempCounter);
+        path = f + u"\\pvo" + std::u16string(n.begin(), n.end()) + u".tmp";
+    } while (files.count(path) != 0);
+    files[path] = {};
+    log.push_back(u"temp " + path);
+    return path;
+}
+
+TFileResult FakeFiles::ReplaceFile(const std::u16string& target, const std::u16string& replacement) {
+    log.push_back(u"replace " + target + u" <- " + replacement);
+    auto from = files.find(replacement);
+    if (from == files.end()) return TFileResult::Failed(kPathNotFound);
+    if (failReplace || readOnlyFiles.count(target) != 0 || readOnlyDirs.count(ParentOf(target)) != 0)
+        return TFileResult::Failed(kAccessDenied);
+    files[target] = from->second;
+    files.erase(replacement);
+    return {};
+}
+
+bool FakeFiles::DeleteFile(const std::u16string& path) {
+    log.push_back(u"delete " + path);
+    if (readOnlyDirs.count(ParentOf(path)) != 0 || readOnlyFiles.count(path) != 0) return false;
+    return files.erase(path) != 0;
+}
+
+bool FakeFiles::CreateDir(const std::u16string& path) {
+    log.push_back(u"mkdir " + path);
+    const std::u16string p = Strip(path);
+    const std::u16string parent = ParentOf(p);
+    if (p.empty() || dirs.count(p) != 0 || !DirectoryExists(parent) || readOnlyDirs.count(parent) != 0)
+        return false;
+    dirs.insert(p);
+    return true;
+}
+
+bool FakeFiles::RemoveDir(const std::u16string& path) {
+    const std::u16string p = Strip(path);
+    if (dirs.count(p) == 0 || !FilesIn(p).empty()) return false;
+    for (const std::u16string& d : dirs)
+        if (d != p && ParentOf(d) == p) return false;
+    dirs.erase(p);
+    return true;
+}
+
+std::u16string FakeFiles::SpecialFolderPath(int csidl) {
+    auto it = specialFolders.find(csidl);
+    return it == specialFolders.end() ? std::u16string() : it->second;
+}
+
+}  // namespace fake
+}  // namespace pv

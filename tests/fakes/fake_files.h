@@ -1,0 +1,52 @@
+#pragma once
+// An in-memory file system for the native tests, with read-only folders and files and injected
+// failures. Paths use "\" (or "/") as delimiter and compare exactly.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace pv::fake {
+
+class FakeFiles : public IFiles {
+public:
+    bool ReadFile(const std::u16string& path, std::string& bytes) override;
+    TFileResult WriteFile(const std::u16string& path, const std::string& bytes) override;
+    std::u16string CreateTempFile(const std::u16string& folder) override;
+    TFileResult ReplaceFile(const std::u16string& target, const std::u16string& replacement) override;
+    bool DeleteFile(const std::u16string& path) override;
+    bool FileExists(const std::u16string& path) override { return files.count(path) != 0; }
+    bool DirectoryExists(const std::u16string& path) override;
+    bool CreateDir(const std::u16string& path) override;
+    bool RemoveDir(const std::u16string& path) override;
+    std::u16string SpecialFolderPath(int csidl) override;
+
+    // Test set-up: a folder with all its parents, a file (its folder created too).
+    void AddDir(const std::u16string& path);
+    void AddFile(const std::u16string& path, const std::string& bytes);
+    // Names of the files directly in a folder.
+    std::vector<std::u16string> FilesIn(const std::u16string& folder) const;
+
+    std::map<std::u16string, std::string> files;
+    std::set<std::u16string> dirs;            // without trailing delimiter
+    std::set<std::u16string> readOnlyDirs;    // nothing can be created, renamed or deleted in them
+    std::set<std::u16string> readOnlyFiles;
+    std::set<std::u16string> unreadable;      // exist, but reading fails (locked)
+    std::map<int, std::u16string> specialFolders;
+
+    // Injected failures.
+    bool failReplace = false;     // every replace fails, as an interrupted save would
+    bool failWrites = false;      // every write fails (a full disk)
+
+    std::vector<std::u16string> log;  // "write <path>", "replace <target> <- <replacement>", ...
+    int tempCounter = 0;
+};
+
+FakeFiles& Disk();
+
+// The parent folder of a path (without trailing delimiter), "" for none.
+std::u16string ParentOf(const std::u16string& path);
+
+}  // namespace pv::fake
