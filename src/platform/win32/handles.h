@@ -2,6 +2,8 @@
 // One small owning type per kind of Windows handle: non-copyable, movable, released in the destructor.
 #include <windows.h>
 
+#include <objbase.h>
+
 #include <utility>
 
 namespace pv::win32 {

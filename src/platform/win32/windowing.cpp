@@ -15,6 +15,7 @@ constexpr wchar_t kUtilityClass[] = L"PulsivoUtilWindow";
 
 struct UtilityWindow {
     MessageHandler handler;
+    bool created = false;  // messages of the creation itself get the default handling
 };
 
 LRESULT CALLBACK UtilityWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -28,7 +29,7 @@ LRESULT CALLBACK UtilityWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         delete self;
         return ::DefWindowProcW(hwnd, message, wParam, lParam);
     }
-    if (self == nullptr || !self->handler) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    if (self == nullptr || !self->created || !self->handler) return ::DefWindowProcW(hwnd, message, wParam, lParam);
     // A copy: the handler may release its own window while it runs.
     MessageHandler handler = self->handler;
     try {
@@ -55,11 +56,12 @@ class Win32Windowing : public IWindowing {
 public:
     WindowHandle AllocateHWnd(MessageHandler handler) override {
         RegisterUtilityClass();
-        auto state = std::make_unique<UtilityWindow>(UtilityWindow{std::move(handler)});
+        auto state = std::make_unique<UtilityWindow>(UtilityWindow{std::move(handler), false});
         // A real top-level window that is never shown (it also receives broadcasts), not message-only.
         HWND hwnd = ::CreateWindowExW(WS_EX_TOOLWINDOW, kUtilityClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                       Instance(), state.get());
         if (hwnd == nullptr) return 0;
+        state->created = true;
         state.release();  // owned by the window from now on; freed at WM_NCDESTROY
         return reinterpret_cast<WindowHandle>(hwnd);
     }
