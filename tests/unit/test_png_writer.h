@@ -75,7 +75,8 @@ inline std::vector<std::uint8_t> WritePng(const TPngSpec& s) {
     if (s.writeTrns) PutChunk(out, "tRNS", s.trns);
     const std::size_t rb = RowBytes(s);
     std::vector<std::uint8_t> raw;
-    for (std::uint32_t y = 0; y < s.height; ++y) {
+    // Rows missing from `rows` are left out, which makes a file with too little image data.
+    for (std::uint32_t y = 0; y < s.height && (y + 1) * rb <= s.rows.size(); ++y) {
         raw.push_back(0);
         raw.insert(raw.end(), s.rows.begin() + static_cast<std::ptrdiff_t>(y * rb),
                    s.rows.begin() + static_cast<std::ptrdiff_t>((y + 1) * rb));
