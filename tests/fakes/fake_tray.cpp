@@ -1,5 +1,6 @@
 #include "fakes/fake_tray.h"
 
+#include "fakes/fake_icons.h"
 #include "platform/errors.h"
 
 namespace pv {
@@ -17,16 +18,21 @@ void ResetTrayFakes() { Shell() = FakeShell{}; }
 
 bool FakeShell::NotifyIcon(std::uint32_t operation, const TNotifyIconData& data) {
     const auto key = std::make_pair(data.Wnd, data.ID);
+    int tag = kNoPicture;
+    if (data.Icon != 0) {
+        const FakePicture* p = IconStore().Picture(data.Icon);
+        tag = p != nullptr ? p->tag : kDeadPicture;
+    }
     bool ok = !refuseRequests && data.Wnd != 0;
     if (ok) {
         switch (operation) {
         case shell::kNimAdd:
             ok = shown.count(key) == 0;
-            if (ok) shown[key] = data;
+            if (ok) shown[key] = {data, tag};
             break;
         case shell::kNimModify:
             ok = shown.count(key) != 0;
-            if (ok) shown[key] = data;
+            if (ok) shown[key] = {data, tag};
             break;
         case shell::kNimDelete:
             ok = shown.erase(key) != 0;
@@ -35,7 +41,7 @@ bool FakeShell::NotifyIcon(std::uint32_t operation, const TNotifyIconData& data)
             ok = false;
         }
     }
-    requests.push_back({operation, data, ok});
+    requests.push_back({operation, data, ok, tag});
     return ok;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,7 +21,12 @@ public:
         std::uint32_t operation;
         TNotifyIconData data;
         bool accepted;
+        // The tag of the picture data.Icon named at the time of the request; kNoPicture for 0,
+        // kDeadPicture for a handle that was not a live icon.
+        int iconTag;
     };
+    static constexpr int kNoPicture = -1000;
+    static constexpr int kDeadPicture = -2000;
     struct Timer {
         std::uint32_t interval;
     };
@@ -69,7 +75,11 @@ public:
 
     std::vector<Request> requests;
     // The icons in the notification area now, by (window, id), with their last record.
-    std::map<std::pair<WindowHandle, std::uint32_t>, TNotifyIconData> shown;
+    struct Shown {
+        TNotifyIconData data;
+        int iconTag;
+    };
+    std::map<std::pair<WindowHandle, std::uint32_t>, Shown> shown;
     std::map<WindowHandle, MessageHandler> windows;
     std::map<std::pair<WindowHandle, std::uintptr_t>, Timer> timers;
     WindowHandle next = 0x70000;
@@ -83,7 +93,7 @@ public:
     int processMessages = 0;
     std::vector<WindowHandle> foreground;
     // What happened around a popup, in order ("foreground", "process", "popup").
-    std::vector<const char*> log;
+    std::vector<std::string> log;
     struct Popup {
         TMenuItem* menu;
         WindowHandle owner;

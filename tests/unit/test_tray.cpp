@@ -1,0 +1,695 @@
+// The tray icon: what reaches the shell and when, the pictures it shows, the taskbar's re-creation,
+// the end of the session, the events of the callback messages, balloons and animation.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_icons.h"
+#include "fakes/fake_platform.h"
+#include "fakes/fake_tray.h"
+#include "tray/u_mytray.h"
+#include "tray/u_tray.h"
+
+namespace pv {
+namespace {
+
+constexpr int kAppIconTag = -1;  // the fake application icon's tag
+
+class TrayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::ResetFakes();
+        fake::ResetIconFakes();
+        fake::ResetTrayFakes();
+        list = std::make_unique<TImageList>();
+        for (int tag : {10, 11, 12}) {
+            const IconHandle icon = fake::IconStore().MakeSolid(16, 16, tag);
+            ASSERT_GE(list->AddIcon(icon), 0);
+            fake::IconStore().DestroyIcon(icon);
+        }
+    }
+    void TearDown() override {
+        list.reset();
+        EXPECT_EQ(fake::IconStore().invalidDestroys, 0) << "an icon handle was destroyed twice";
+        fake::ResetTrayFakes();
+        fake::ResetIconFakes();
+        fake::ResetFakes();
+    }
+
+    static int Tag(IconHandle icon) {
+        const fake::FakePicture* p = fake::IconStore().Picture(icon);
+        return p != nullptr ? p->tag : fake::FakeShell::kDeadPicture;
+    }
+    // The icon as the notification area shows it now; nullptr when it is not there.
+    const fake::FakeShell::Shown* InTray(const TOwnCustomTrayIcon& icon) const {
+        auto it = shell.shown.find({icon.Handle(), icon.NotifyData().ID});
+        return it == shell.shown.end() ? nullptr : &it->second;
+    }
+
+    fake::FakeShell& shell = fake::Shell();
+    std::unique_ptr<TImageList> list;
+};
+
+// ---- creation and destruction ---------------------------------------------------------------------
+
+TEST_F(TrayTest, NewIconIsHiddenWithItsOwnWindowAsIdentityAndTalksToNoShell) {
+    TMyTrayIcon icon;
+    EXPECT_FALSE(icon.Visible());
+    EXPECT_EQ(icon.IconIndex(), 0);
+    EXPECT_FALSE(icon.Animate());
+    EXPECT_EQ(icon.AnimateInterval(), 1000u);
+    EXPECT_FALSE(icon.StepTimer().Running());
+    EXPECT_EQ(icon.BalloonTimeout(), 10000);
+    EXPECT_EQ(icon.NotifyData().Timeout, 10000u);
+    EXPECT_EQ(icon.BalloonFlags(), bfNone);
+    EXPECT_EQ(icon.Tag, 0);
+    EXPECT_TRUE(icon.IntfKey.empty());
+    EXPECT_EQ(icon.Icon(), 0u);
+    EXPECT_EQ(icon.CurrentIcon(), 0u);
+
+    const TNotifyIconData& d = icon.NotifyData();
+    ASSERT_NE(d.Wnd, 0u);
+    EXPECT_TRUE(shell.WindowExists(d.Wnd));
+    EXPECT_EQ(d.ID, static_cast<std::uint32_t>(d.Wnd));
+    EXPECT_EQ(d.CallbackMessage, 1025u);
+    EXPECT_EQ(d.Icon, 0u);
+    EXPECT_EQ(d.InfoFlags, 0u);
+    EXPECT_EQ(FieldText(d.Info), u"");
+    EXPECT_EQ(FieldText(d.InfoTitle), u"");
+    EXPECT_EQ(shell.Count(), 0);
+
+    TMyTrayIcon second;
+    EXPECT_NE(second.Handle(), icon.Handle()) << "every icon has its own shell identity";
+    EXPECT_EQ(shell.registrations, 1) << "\"TaskbarCreated\" is registered once, before the first icon";
+    EXPECT_EQ(TaskbarCreatedMsg(), fake::FakeShell::kTaskbarCreatedNumber);
+}
+
+TEST_F(TrayTest, ApplicationTitleFillsTheTipOfANewIcon) {
+    const struct {
+        std::u16string title;
+        std::u16string tip;
+        bool tipFlag;
+    } cases[] = {
+        {u"Pulsivo", u"Pulsivo", true},
+        {u"", u"", false},
+        {std::u16string(130, u'T'), std::u16string(127, u'T'), true},
+    };
+    for (const auto& c : cases) {
+        fake::Application().title = c.title;
+        TOwnTrayIcon icon;
+        EXPECT_EQ(FieldText(icon.NotifyData().Tip), c.tip);
+        EXPECT_EQ(icon.NotifyData().Flags,
+                  shell::kNifMessage | shell::kNifIcon | (c.tipFlag ? shell::kNifTip : 0u));
+        EXPECT_EQ(icon.Hint(), u"") << "the title is not the hint";
+    }
+}
+
+TEST_F(TrayTest, DestructionDeletesTheIconReleasesItsWindowAndEveryPicture) {
+    const std::size_t before = fake::IconStore().Live();
+    WindowHandle window = 0;
+    {
+        TOwnTrayIcon icon;
+        window = icon.Handle();
+        icon.SetIcons(list.get());
+        icon.SetIcon(fake::IconStore().appIcon);
+        icon.SetVisible(true);
+        icon.SetIconIndex(2);
+        icon.SetAnimate(true);
+    }
+    ASSERT_GT(shell.Count(), 0);
+    EXPECT_EQ(shell.Last().operation, shell::kNimDelete);
+    EXPECT_TRUE(shell.shown.empty());
+    EXPECT_FALSE(shell.WindowExists(window));
+    EXPECT_TRUE(shell.timers.empty());
+    EXPECT_EQ(fake::IconStore().Live(), before);
+    EXPECT_EQ(list->Count(), 3);
+}
+
+TEST_F(TrayTest, HiddenIconSendsOneDeleteWhenFreedAndAddsNothing) {
+    { TOwnTrayIcon icon; }
+    ASSERT_EQ(shell.Count(), 1);
+    EXPECT_EQ(shell.Last().operation, shell::kNimDelete);
+    EXPECT_FALSE(shell.Last().accepted);
+}
+
+// ---- Hint -------------------------------------------------------------------------------------
+
+TEST_F(TrayTest, SameHintTwiceSendsOneModify) {
+    TOwnTrayIcon icon;
+    icon.SetVisible(true);
+    const int before = shell.Count();
+    icon.SetHint(u"eth0");
+    icon.SetHint(u"eth0");
+    EXPECT_EQ(shell.Count(), before + 1);
+    EXPECT_EQ(shell.Last().operation, shell::kNimModify);
+    EXPECT_EQ(FieldText(InTray(icon)->data.Tip), u"eth0");
+    icon.SetHint(u"ETH0");  // case counts
+    EXPECT_EQ(shell.Count(), before + 2);
+}
+
+TEST_F(TrayTest, EmptyHintClearsTheTipFlagAndTextSetsItAgain) {
+    TOwnTrayIcon icon;
+    icon.SetVisible(true);
+    icon.SetHint(u"a");
+    icon.SetHint(u"");
+    EXPECT_EQ(shell.Last().operation, shell::kNimModify);
+    EXPECT_EQ(shell.Last().data.Flags & shell::kNifTip, 0u);
+    EXPECT_EQ(FieldText(shell.Last().data.Tip), u"");
+    EXPECT_EQ(shell.Last().data.Flags & (shell::kNifMessage | shell::kNifIcon), shell::kNifMessage | shell::kNifIcon);
+    icon.SetHint(u"b");
+    EXPECT_NE(shell.Last().data.Flags & shell::kNifTip, 0u);
+}
+
+TEST_F(TrayTest, LongHintIsCutInTheTipButReadsBackWhole) {
+    std::u16string hint;
+    for (int i = 0; i < 200; ++i) hint += static_cast<char16_t>(u'A' + i % 26);
+    TOwnTrayIcon icon;
+    icon.SetVisible(true);
+    icon.SetHint(hint);
+    EXPECT_EQ(icon.Hint(), hint);
+    EXPECT_EQ(FieldText(InTray(icon)->data.Tip), hint.substr(0, 127));
+    EXPECT_EQ(InTray(icon)->data.Tip[127], u'\0');
+    // The same long text again is unchanged although the tip differs from it.
+    const int before = shell.Count();
+    icon.SetHint(hint);
+    EXPECT_EQ(shell.Count(), before);
+}
+
+TEST_F(TrayTest, HintOfAHiddenIconWaitsForItsAdd) {
+    TOwnTrayIcon icon;
+    icon.SetHint(u"later");
+    EXPECT_EQ(shell.Count(), 0);
+    icon.SetVisible(true);
+    ASSERT_EQ(shell.Count(), 1);
+    EXPECT_EQ(shell.Last().operation, shell::kNimAdd);
+    EXPECT_EQ(FieldText(shell.Last().data.Tip), u"later");
+}
+
+// ---- Visible, Icon, IconIndex, Icons --------------------------------------------------------------
+
+TEST_F(TrayTest, BecomingVisibleShowsTheDefaultPictureNotTheIndexedOne) {
+    struct Case {
+        const char* name;
+        bool withIcon;
+        int expectedTag;
+    };
+    for (const Case& c : {Case{"no Icon: application icon", false, kAppIconTag}, Case{"Icon set", true, 77}}) {
+        SCOPED_TRACE(c.name);
+        fake::ResetTrayFakes();
+        TOwnTrayIcon icon;
+        icon.SetIcons(list.get());
+        if (c.withIcon) {
+            const IconHandle own = fake::IconStore().MakeSolid(16, 16, 77);
+            icon.SetIcon(own);
+            fake::IconStore().DestroyIcon(own);  // the icon keeps its own copy
+        }
+        icon.SetIconIndex(1);
+        EXPECT_EQ(shell.Count(), 0) << "nothing while hidden";
+        EXPECT_EQ(Tag(icon.CurrentIcon()), 11) << "the hidden icon follows IconIndex";
+        icon.SetVisible(true);
+        ASSERT_EQ(shell.Count(), 1) << "one add, no modify before it";
+        EXPECT_EQ(shell.Last().operation, shell::kNimAdd);
+        EXPECT_TRUE(shell.Last().accepted);
+        EXPECT_EQ(shell.Last().iconTag, c.expectedTag);
+        EXPECT_EQ(icon.IconIndex(), 1);
+        // Only the next change of IconIndex replaces it.
+        icon.SetIconIndex(1);
+        EXPECT_EQ(shell.Count(), 1);
+        icon.SetIconIndex(2);
+        EXPECT_EQ(shell.Last().operation, shell::kNimModify);
+        EXPECT_EQ(InTray(icon)->iconTag, 12);
+    }
+}
+
+TEST_F(TrayTest, VisibleSetterAddsAndDeletesOnlyOnChange) {
+    TOwnTrayIcon icon;
+    icon.SetVisible(false);
+    EXPECT_EQ(shell.Count(), 0);
+    icon.SetVisible(true);
+    icon.SetVisible(true);
+    EXPECT_EQ(shell.Count(shell::kNimAdd), 1);
+    EXPECT_NE(InTray(icon), nullptr);
+    icon.SetVisible(false);
+    EXPECT_EQ(shell.Last().operation, shell::kNimDelete);
+    EXPECT_EQ(InTray(icon), nullptr);
+    EXPECT_EQ(shell.Count(), 2);
+}
+
+TEST_F(TrayTest, IconIndexWhileHiddenMakesNoShellCall) {
+    TOwnTrayIcon icon;
+    icon.SetIcons(list.get());
+    for (int index : {2, 0, 1}) {
+        icon.SetIconIndex(index);
+        EXPECT_EQ(Tag(icon.CurrentIcon()), 10 + index);
+        EXPECT_EQ(icon.NotifyData().Icon, icon.CurrentIcon());
+    }
+    EXPECT_EQ(shell.Count(), 0);
+}
+
+TEST_F(TrayTest, IconIndexOutsideTheListGivesWhatTheListGives) {
+    TOwnTrayIcon icon;
+    icon.SetIcons(list.get());
+    icon.SetVisible(true);
+    icon.SetIconIndex(7);
+    EXPECT_EQ(icon.IconIndex(), 7);
+    EXPECT_EQ(icon.CurrentIcon(), 0u);
+    EXPECT_EQ(shell.Last().operation, shell::kNimModify);
+    EXPECT_EQ(shell.Last().iconTag, fake::FakeShell::kNoPicture);
+    icon.SetIconIndex(-1);
+    EXPECT_EQ(icon.CurrentIcon(), 0u);
+}
+
+TEST_F(TrayTest, IconIndexWithoutAListKeepsThePicture) {
+    TOwnTrayIcon icon;
+    icon.SetVisible(true);
+    icon.SetIconIndex(2);
+    EXPECT_EQ(icon.IconIndex(), 2);
+    EXPECT_EQ(Tag(icon.CurrentIcon()), kAppIconTag);
+    EXPECT_EQ(InTray(icon)->iconTag, kAppIconTag);
+}
+
+TEST_F(TrayTest, IconSetterAlwaysTakesACopyAndShowsIt) {
+    TOwnTrayIcon icon;
+    icon.SetIcons(list.get());
+    icon.SetVisible(true);
+    const IconHandle picture = fake::IconStore().MakeSolid(16, 16, 40);
+    icon.SetIcon(picture);
+    const int afterFirst = shell.Count();
+    EXPECT_EQ(shell.Last().operation, shell::kNimModify);
+    EXPECT_EQ(shell.Last().iconTag, 40);
+    icon.SetIcon(picture);
+    EXPECT_EQ(shell.Count(), afterFirst + 1) << "an equal picture is pushed again";
+    EXPECT_NE(icon.Icon(), picture);
+    EXPECT_NE(icon.CurrentIcon(), picture);
+    EXPECT_NE(icon.Icon(), icon.CurrentIcon());
+    fake::IconStore().DestroyIcon(picture);
+    EXPECT_EQ(Tag(icon.Icon()), 40);
+    // Its own default picture as the value.
+    icon.SetIcon(icon.Icon());
+    EXPECT_EQ(Tag(icon.Icon()), 40);
+    EXPECT_EQ(Tag(icon.CurrentIcon()), 40);
+    // Hiding and showing again brings the default picture back.
+    icon.SetIconIndex(2);
+    icon.SetVisible(false);
+    icon.SetVisible(true);
+    EXPECT_EQ(InTray(icon)->iconTag, 40);
+}
+
+TEST_F(TrayTest, IconsSetterPicksTheIndexedPictureOrFallsBackToTheDefault) {
+    TOwnTrayIcon icon;
+    icon.SetVisible(true);
+    icon.SetIconIndex(1);
+    const int before = shell.Count();
+    icon.SetIcons(list.get());
+    EXPECT_EQ(shell.Count(), before + 1);
+    EXPECT_EQ(InTray(icon)->iconTag, 11);
+    icon.SetIcons(list.get());
+    EXPECT_EQ(shell.Count(), before + 1) << "same list: nothing";
+    icon.SetIcons(nullptr);
+    EXPECT_EQ(shell.Count(), before + 2);
+    EXPECT_EQ(InTray(icon)->iconTag, kAppIconTag);
+}
+
+TEST_F(TrayTest, DestroyedImageListIsForgotten) {
+    TOwnTrayIcon icon;
+    icon.SetIcons(list.get());
+    icon.SetIconIndex(1);
+    list.reset();
+    EXPECT_EQ(icon.Icons(), nullptr);
+    EXPECT_EQ(Tag(icon.CurrentIcon()), 11) << "the picture already taken stays";
+    icon.SetIconIndex(2);  // must not reach the freed list
+    EXPECT_EQ(Tag(icon.CurrentIcon()), 11);
+}
+
+TEST_F(TrayTest, ImageListOutlivingItsIconsNotifiesNobodyFreed) {
+    {
+        TOwnTrayIcon a, b;
+        a.SetIcons(list.get());
+        b.SetIcons(list.get());
+        b.SetIcons(nullptr);
+    }
+    list.reset();  // would touch freed icons if they had stayed registered (ASan)
+    SUCCEED();
+}
+
+// ---- taskbar re-creation and the end of the session ------------------------------------------------
+
+TEST_F(TrayTest, TaskbarCreatedReAddsVisibleIconsOnlyWithTheirLastPictureAndTip) {
+    TMyTrayIcon a, b, hidden;
+    for (TMyTrayIcon* icon : {&a, &b, &hidden}) icon->SetIcons(list.get());
+    a.SetVisible(true);
+    a.SetIconIndex(1);
+    a.SetHint(u"first");
+    b.SetVisible(true);
+    b.SetIconIndex(2);
+    b.SetHint(u"second");
+    hidden.SetHint(u"hidden");
+    hidden.SetVisible(true);
+    hidden.SetVisible(false);
+
+    const int before = shell.Count();
+    shell.RestartTaskbar();
+    EXPECT_EQ(shell.Count(), before + 2) << "one add per visible icon, nothing for the hidden one";
+    EXPECT_EQ(shell.Count(shell::kNimAdd), 2 + 3);
+    ASSERT_EQ(shell.shown.size(), 2u);
+    ASSERT_NE(InTray(a), nullptr);
+    ASSERT_NE(InTray(b), nullptr);
+    EXPECT_EQ(InTray(hidden), nullptr);
+    EXPECT_EQ(InTray(a)->iconTag, 11);
+    EXPECT_EQ(FieldText(InTray(a)->data.Tip), u"first");
+    EXPECT_EQ(InTray(b)->iconTag, 12);
+    EXPECT_EQ(FieldText(InTray(b)->data.Tip), u"second");
+    EXPECT_EQ(InTray(a)->data.CallbackMessage, 1025u);
+}
+
+TEST_F(TrayTest, FailedAddAtLogOnIsRepairedByTaskbarCreated) {
+    shell.refuseRequests = true;  // no taskbar yet
+    TOwnTrayIcon icon;
+    icon.SetVisible(true);
+    icon.SetHint(u"tip");
+    EXPECT_TRUE(shell.shown.empty());
+    EXPECT_TRUE(icon.Visible());
+    shell.refuseRequests = false;
+    shell.RestartTaskbar();
+    ASSERT_NE(InTray(icon), nullptr);
+    EXPECT_EQ(FieldText(InTray(icon)->data.Tip), u"tip");
+}
+
+TEST_F(TrayTest, EndingSessionRemovesIconsWhileVisibleStaysTrue) {
+    TOwnTrayIcon a, b;
+    a.SetVisible(true);
+    b.SetVisible(true);
+    EXPECT_EQ(shell.Send(a.Handle(), shell::kWmQueryEndSession), 1) << "the session may end";
+    EXPECT_EQ(shell.Send(a.Handle(), shell::kWmEndSession, 0), 0);
+    EXPECT_EQ(shell.shown.size(), 2u) << "a cancelled end leaves the icons";
+    shell.Broadcast(shell::kWmEndSession, 1);
+    EXPECT_TRUE(shell.shown.empty());
+    EXPECT_TRUE(a.Visible());
+    EXPECT_TRUE(b.Visible());
+}
+
+TEST_F(TrayTest, OtherMessagesGetTheDefaultAnswer) {
+    TOwnTrayIcon icon;
+    const int before = shell.defaultAnswers;
+    shell.Send(icon.Handle(), 0x0001);                     // WM_CREATE-like
+    shell.Send(icon.Handle(), shell::kWmTimer, 99, 0);     // somebody else's timer
+    EXPECT_EQ(shell.defaultAnswers, before + 2);
+    EXPECT_EQ(shell.Count(), 0);
+}
+
+// ---- callback messages ---------------------------------------------------------------------------
+
+class TrayEventTest : public TrayTest {
+protected:
+    void AttachAll(TOwnCustomTrayIcon& icon) {
+        icon.OnMouseDown = [this](TOwnCustomTrayIcon&, TMouseButton b, TShiftState s, int x, int y) {
+            events.push_back("down" + Button(b));
+            shifts.push_back(s);
+            points.push_back({x, y});
+        };
+        icon.OnMouseUp = [this](TOwnCustomTrayIcon&, TMouseButton b, TShiftState s, int x, int y) {
+            events.push_back("up" + Button(b));
+            shifts.push_back(s);
+            points.push_back({x, y});
+        };
+        icon.OnMouseMove = [this](TOwnCustomTrayIcon&, TShiftState s, int x, int y) {
+            events.push_back("move");
+            shifts.push_back(s);
+            points.push_back({x, y});
+        };
+        icon.OnClick = [this](TOwnCustomTrayIcon&) { events.push_back("click"); };
+        icon.OnDblClick = [this](TOwnCustomTrayIcon&) { events.push_back("dbl"); };
+        icon.OnBalloonClick = [this](TOwnCustomTrayIcon&) { events.push_back("balloon"); };
+    }
+    static std::string Button(TMouseButton b) { return b == mbLeft ? "L" : b == mbRight ? "R" : "M"; }
+    std::intptr_t Callback(TOwnCustomTrayIcon& icon, std::uint32_t event) {
+        return shell.Send(icon.Handle(), kTrayCallbackMessage, icon.NotifyData().ID, event);
+    }
+
+    std::vector<std::string> events;
+    std::vector<TShiftState> shifts;
+    std::vector<TPoint> points;
+};
+
+TEST_F(TrayEventTest, EachCallbackRaisesItsEvents) {
+    const struct {
+        std::vector<std::uint32_t> messages;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{shell::kWmLButtonDown, shell::kWmLButtonUp}, {"downL", "click", "upL"}},
+        {{shell::kWmLButtonUp}, {"upL"}},  // release without press: no click
+        {{shell::kWmLButtonDown, shell::kWmLButtonUp, shell::kWmLButtonUp}, {"downL", "click", "upL", "upL"}},
+        {{shell::kWmRButtonDown, shell::kWmRButtonUp}, {"downR", "upR"}},
+        {{shell::kWmMButtonDown, shell::kWmMButtonUp}, {"downM", "upM"}},
+        {{shell::kWmLButtonDblClk, shell::kWmRButtonDblClk, shell::kWmMButtonDblClk}, {"dbl", "dbl", "dbl"}},
+        {{shell::kWmMouseMove}, {"move"}},
+        {{shell::kNinBalloonUserClick}, {"balloon"}},
+        {{shell::kNinBalloonShow, shell::kNinBalloonHide, shell::kNinBalloonTimeout, 0x0401u, 0x020Au}, {}},
+    };
+    for (const auto& c : cases) {
+        TOwnTrayIcon icon;
+        AttachAll(icon);
+        events.clear();
+        for (std::uint32_t m : c.messages) EXPECT_EQ(Callback(icon, m), 0);
+        EXPECT_EQ(events, c.expected) << "first message 0x" << std::hex << c.messages.front();
+    }
+    EXPECT_EQ(shell.Count(), 9) << "only the deletes of the freed icons";
+}
+
+TEST_F(TrayEventTest, LeftClickWithOnlyMouseUpRaisesItOnce) {
+    TOwnTrayIcon icon;
+    int ups = 0;
+    icon.OnMouseUp = [&](TOwnCustomTrayIcon& sender, TMouseButton b, TShiftState, int, int) {
+        EXPECT_EQ(&sender, &icon);
+        EXPECT_EQ(b, mbLeft);
+        ++ups;
+    };
+    Callback(icon, shell::kWmLButtonDown);
+    Callback(icon, shell::kWmLButtonUp);
+    EXPECT_EQ(ups, 1);
+    EXPECT_TRUE(icon.ClickPending()) << "no OnClick: the pending click stays and does nothing";
+    // Attaching OnClick later makes the pending click fire on the next release.
+    icon.OnClick = [this](TOwnCustomTrayIcon&) { events.push_back("click"); };
+    Callback(icon, shell::kWmLButtonUp);
+    EXPECT_EQ(events, std::vector<std::string>{"click"});
+    EXPECT_FALSE(icon.ClickPending());
+    EXPECT_EQ(ups, 2);
+}
+
+TEST_F(TrayEventTest, ShiftStateAndPositionAreReadWhenTheMessageIsHandled) {
+    TOwnTrayIcon icon;
+    AttachAll(icon);
+    shell.keys = ssCtrl | ssShift;
+    shell.cursor = {640, 1050};
+    Callback(icon, shell::kWmRButtonDown);
+    shell.keys = ssAlt;
+    shell.cursor = {641, 1051};
+    Callback(icon, shell::kWmRButtonUp);
+    shell.keys = 0;
+    shell.cursor = {-20, 5};  // a monitor left of the primary one
+    Callback(icon, shell::kWmMButtonDown);
+    Callback(icon, shell::kWmMouseMove);
+    Callback(icon, shell::kWmLButtonDown);
+    shell.cursorFails = true;
+    Callback(icon, shell::kWmLButtonUp);
+    ASSERT_EQ(shifts.size(), 6u);
+    EXPECT_EQ(shifts[0], ssCtrl | ssShift | ssRight);
+    EXPECT_EQ(points[0], (TPoint{640, 1050}));
+    EXPECT_EQ(shifts[1], ssAlt | ssRight);
+    EXPECT_EQ(points[1], (TPoint{641, 1051}));
+    EXPECT_EQ(shifts[2], ssMiddle);
+    EXPECT_EQ(points[2], (TPoint{-20, 5}));
+    EXPECT_EQ(shifts[3], 0u) << "a move carries no button";
+    EXPECT_EQ(shifts[4], ssLeft);
+    EXPECT_EQ(points[5], (TPoint{0, 0})) << "an unreadable cursor gives the origin";
+}
+
+TEST_F(TrayEventTest, HandlerThatFreesItsIconEndsTheMessageSafely) {
+    // The exit command runs inside a mouse handler and frees every icon.
+    auto icon = std::make_unique<TOwnTrayIcon>();
+    icon->SetVisible(true);
+    const WindowHandle window = icon->Handle();
+    icon->OnClick = [&](TOwnCustomTrayIcon&) {
+        events.push_back("click");
+        icon.reset();
+    };
+    icon->OnMouseUp = [&](TOwnCustomTrayIcon&, TMouseButton, TShiftState, int, int) { events.push_back("up"); };
+    shell.Send(window, kTrayCallbackMessage, 0, shell::kWmLButtonDown);
+    shell.Send(window, kTrayCallbackMessage, 0, shell::kWmLButtonUp);
+    EXPECT_EQ(icon, nullptr);
+    EXPECT_EQ(events, std::vector<std::string>{"click"}) << "nothing runs on a freed icon";
+    EXPECT_TRUE(shell.shown.empty());
+
+    auto second = std::make_unique<TOwnTrayIcon>();
+    TPopupMenu menu;
+    second->SetPopupMenu(&menu);
+    second->OnMouseUp = [&](TOwnCustomTrayIcon&, TMouseButton, TShiftState, int, int) { second.reset(); };
+    shell.Send(second->Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_TRUE(shell.popups.empty()) << "no menu for a freed icon";
+}
+
+TEST_F(TrayEventTest, RightReleasePopsTheMenuAfterTheEventsAtTheReadPosition) {
+    int owner = 0;  // any component
+    TOwnTrayIcon icon(&owner);
+    TPopupMenu menu;
+    TMenuItem* settings = menu.Items.Add(u"MenuItemSettings", u"Settings");
+    TMenuItem* off = menu.Items.Add(u"MenuItemOff", u"Off");
+    off->Enabled = false;
+    int settingsClicks = 0, offClicks = 0;
+    settings->OnClick = [&](TMenuItem& item) {
+        EXPECT_EQ(&item, settings);
+        ++settingsClicks;
+    };
+    off->OnClick = [&](TMenuItem&) { ++offClicks; };
+    icon.SetPopupMenu(&menu);
+    icon.OnMouseUp = [&](TOwnCustomTrayIcon&, TMouseButton, TShiftState, int, int) { shell.log.push_back("mouseup"); };
+    shell.cursor = {300, 700};
+    shell.choose = [&](TMenuItem& root) {
+        EXPECT_EQ(&root, &menu.Items);
+        shell.cursor = {1, 1};  // the user moved on; the menu stays where it was opened
+        return settings;
+    };
+    shell.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
+    EXPECT_EQ(shell.log, (std::vector<std::string>{"mouseup", "foreground", "process", "popup"}));
+    ASSERT_EQ(shell.popups.size(), 1u);
+    EXPECT_EQ(shell.popups[0].at, (TPoint{300, 700}));
+    EXPECT_EQ(shell.popups[0].owner, fake::Application().owner);
+    EXPECT_EQ(shell.foreground, std::vector<WindowHandle>{fake::Application().owner});
+    EXPECT_FALSE(menu.AutoPopup);
+    EXPECT_EQ(menu.PopupComponent, &owner);
+    EXPECT_EQ(settingsClicks, 1);
+
+    shell.choose = [&](TMenuItem&) { return off; };
+    shell.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
+    EXPECT_EQ(offClicks, 0) << "a disabled item does nothing";
+    shell.choose = nullptr;  // dismissed
+    shell.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
+    EXPECT_EQ(settingsClicks, 1);
+    EXPECT_EQ(shell.popups.size(), 3u);
+
+    // Left and middle releases never pop the menu.
+    shell.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmLButtonUp);
+    shell.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmMButtonUp);
+    EXPECT_EQ(shell.popups.size(), 3u);
+}
+
+TEST_F(TrayEventTest, MenuFreedWhilePendingMessagesRunIsNotShown) {
+    TOwnTrayIcon icon;
+    auto menu = std::make_unique<TPopupMenu>();
+    icon.SetPopupMenu(menu.get());
+    shell.pending = [&] { menu.reset(); };
+    shell.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
+    EXPECT_EQ(icon.PopupMenu(), nullptr);
+    EXPECT_TRUE(shell.popups.empty());
+}
+
+// ---- balloons --------------------------------------------------------------------------------------
+
+TEST_F(TrayTest, BalloonTextsAreSentVisibleOrNotAndCut) {
+    TOwnTrayIcon icon;
+    icon.SetBalloonHint(std::u16string(300, u'h'));
+    ASSERT_EQ(shell.Count(), 1);
+    EXPECT_EQ(shell.Last().operation, shell::kNimModify);
+    EXPECT_EQ(FieldText(shell.Last().data.Info), std::u16string(255, u'h'));
+    icon.SetBalloonHint(std::u16string(300, u'h'));
+    icon.SetBalloonTitle(std::u16string(70, u't'));
+    icon.SetBalloonTitle(std::u16string(70, u't'));
+    EXPECT_EQ(shell.Count(), 2);
+    EXPECT_EQ(FieldText(shell.Last().data.InfoTitle), std::u16string(63, u't'));
+    EXPECT_EQ(icon.BalloonHint().size(), 300u);
+    EXPECT_EQ(icon.BalloonTitle().size(), 70u);
+    EXPECT_EQ(shell.Last().data.Flags & shell::kNifInfo, 0u) << "texts alone show no balloon";
+    icon.SetBalloonTimeout(3000);
+    EXPECT_EQ(icon.BalloonTimeout(), 3000);
+    EXPECT_EQ(shell.Count(), 2) << "the timeout is sent with the next request";
+}
+
+TEST_F(TrayEventTest, BalloonStaysInTheRecordUntilTheShellReportsItGone) {
+    for (std::uint32_t gone : {shell::kNinBalloonHide, shell::kNinBalloonTimeout, shell::kNinBalloonUserClick}) {
+        TOwnTrayIcon icon;
+        AttachAll(icon);
+        icon.SetVisible(true);
+        icon.SetBalloonHint(u"Link down");
+        icon.SetBalloonFlags(bfWarning);
+        icon.PopBalloon();
+        EXPECT_EQ(shell.Last().operation, shell::kNimModify);
+        EXPECT_NE(shell.Last().data.Flags & shell::kNifInfo, 0u);
+        EXPECT_EQ(shell.Last().data.InfoFlags, 2u);
+        icon.SetHint(u"while shown");
+        EXPECT_NE(shell.Last().data.Flags & shell::kNifInfo, 0u);
+        events.clear();
+        Callback(icon, gone);
+        icon.SetHint(u"after");
+        EXPECT_EQ(shell.Last().data.Flags & shell::kNifInfo, 0u) << "0x" << std::hex << gone;
+        EXPECT_EQ(events.size(), gone == shell::kNinBalloonUserClick ? 1u : 0u);
+    }
+}
+
+// ---- animation -------------------------------------------------------------------------------------
+
+TEST_F(TrayTest, AnimationStepsThroughTheListAndWraps) {
+    TOwnTrayIcon icon;
+    icon.SetIcons(list.get());
+    icon.SetVisible(true);
+    std::vector<int> seen;  // IconIndex when OnAnimate runs: before the advance
+    icon.OnAnimate = [&](TOwnCustomTrayIcon& sender) { seen.push_back(sender.IconIndex()); };
+    icon.SetAnimate(true);
+    ASSERT_TRUE(icon.StepTimer().Running());
+    EXPECT_EQ(shell.timers.begin()->second.interval, 1000u);
+    icon.SetAnimateInterval(250);
+    EXPECT_EQ(icon.AnimateInterval(), 250u);
+    EXPECT_EQ(shell.timers.begin()->second.interval, 250u);
+
+    std::vector<int> shownTags;
+    for (int i = 0; i < 4; ++i) {
+        shell.TickTimers();
+        shownTags.push_back(InTray(icon)->iconTag);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 0}));
+    EXPECT_EQ(shownTags, (std::vector<int>{11, 12, 10, 11}));
+    EXPECT_EQ(icon.IconIndex(), 1);
+
+    icon.SetAnimate(false);
+    EXPECT_FALSE(icon.StepTimer().Running());
+    EXPECT_EQ(Tag(icon.Icon()), 11) << "the picture shown last becomes the default";
+    shell.TickTimers();
+    EXPECT_EQ(seen.size(), 4u);
+    // Shown again later, the icon starts on that picture.
+    icon.SetVisible(false);
+    icon.SetIconIndex(2);
+    icon.SetVisible(true);
+    EXPECT_EQ(InTray(icon)->iconTag, 11);
+}
+
+TEST_F(TrayTest, AnimationRunsOnlyWhileVisibleAndKeepsItsPictureWhenShown) {
+    TOwnTrayIcon icon;
+    icon.SetIcons(list.get());
+    icon.SetAnimate(true);
+    EXPECT_FALSE(icon.StepTimer().Running()) << "hidden: no steps";
+    icon.SetVisible(true);
+    EXPECT_TRUE(icon.StepTimer().Running());
+    EXPECT_EQ(InTray(icon)->iconTag, 10) << "animating: the current picture, not the default";
+    shell.TickTimers();
+    icon.SetVisible(false);
+    EXPECT_FALSE(icon.StepTimer().Running());
+    icon.SetVisible(true);
+    EXPECT_EQ(InTray(icon)->iconTag, 11);
+}
+
+TEST_F(TrayTest, AnimationWithoutPicturesStaysAtIndexZero) {
+    TOwnTrayIcon icon;
+    TImageList empty;
+    icon.SetIcons(&empty);
+    icon.SetVisible(true);
+    icon.SetAnimate(true);
+    EXPECT_FALSE(icon.StepTimer().Running()) << "an empty list does not switch the timer on";
+    icon.SetIconIndex(3);
+    icon.AnimateStep();
+    EXPECT_EQ(icon.IconIndex(), 0);
+}
+
+}  // namespace
+}  // namespace pv
