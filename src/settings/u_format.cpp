@@ -20,8 +20,8 @@ constexpr int kMaxPrecision = 18;      // significant digits, as extended precis
 constexpr int kFractionDigits = 40;    // enough to hold 18 significant digits after leading zeros
 constexpr int kMaxExponentDigits = 4;
 
-// A non-negative decimal: 0.Digits x 10^Exponent, Digits without leading or trailing zeros
-// (empty for zero, whose Exponent is 0).
+// A non-negative decimal: 0.Digits x 10^Exponent, Digits without leading or trailing zeros.
+// Zero has no digits and the exponent 0; a value rounded to nothing keeps its exponent.
 struct TDecimal {
     std::string Digits;
     int Exponent = 0;
@@ -49,7 +49,9 @@ TDecimal ExactDecimal(std::uint64_t n, std::uint64_t d) {
 TDecimal RoundDecimal(TDecimal v, int keep) {
     keep = std::min(keep, kMaxPrecision);
     if (v.Digits.empty() || static_cast<int>(v.Digits.size()) <= keep) return v;
-    if (keep < 0) return {};
+    // A value that rounds to nothing keeps its exponent: the places before its first digit are
+    // still laid out as leading zeros.
+    if (keep < 0) return {{}, v.Exponent};
     const bool up = v.Digits[static_cast<std::size_t>(keep)] >= '5';
     v.Digits.resize(static_cast<std::size_t>(keep));
     if (up) {
@@ -63,7 +65,6 @@ TDecimal RoundDecimal(TDecimal v, int keep) {
         }
     }
     while (!v.Digits.empty() && v.Digits.back() == '0') v.Digits.pop_back();
-    if (v.Digits.empty()) v.Exponent = 0;
     return v;
 }
 
