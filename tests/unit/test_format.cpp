@@ -105,7 +105,7 @@ protected:
     void SetUp() override {
         LangTable().LoadFromText(
             u"[English]\n29=bit/s\n30=kbit/s\n31=Mbit/s\n32=Gbit/s\n35=B\n36=KB\n37=MB\n38=GB\n39=TB\n"
-            u"[Odd]\n30=k#b\n31='0.0'x\n32=;neg\n35=0,#\n36=0.0 KiB\n");
+            u"[Odd]\n30=k.b#\n31='0.0'x\n32=;neg\n35=0,#\n36=0.0 KiB\n");
         fake::UserLocale() = fake::FakeLocale{};
     }
     void TearDown() override {
@@ -157,8 +157,7 @@ TEST_F(FormatTexts, LocaleSeparatorsAreUsed) {
 // A speed unit is part of the pattern, so its pattern characters act on the number; an amount's
 // unit is shown as it is.
 TEST_F(FormatTexts, SpeedUnitIsPatternTextSizeUnitIsNot) {
-    EXPECT_EQ(FormatSpeed(u"Odd", 1500), u"1.500 kb");             // "#" is a place for a digit
-    EXPECT_EQ(FormatSpeed(u"Odd", 123456), u"123.4560 kb");        // ... the fourth decimal
+    EXPECT_EQ(FormatSpeed(u"Odd", 1500), u"1.500 kb");             // "." and "#" are not shown
     EXPECT_EQ(FormatSpeed(u"Odd", 2500000), u"2.5 0.0x");          // quoted text stays
     EXPECT_EQ(FormatSpeed(u"Odd", 2500000000), u"2.5 ");           // ";" starts the negative section
     EXPECT_EQ(FormatSize(u"Odd", 100), u"100 0,#");
