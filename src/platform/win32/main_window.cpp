@@ -32,7 +32,7 @@ bool MainWindow::Create(HWND owner) {
                                                  ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = W(std::u16string(kMainWindowClass));
+    wc.lpszClassName = reinterpret_cast<const wchar_t*>(kMainWindowClass);
     ::RegisterClassExW(&wc);
     hwnd_ = ::CreateWindowExW(kExStyle, wc.lpszClassName, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner,
                               nullptr, Instance(), this);
