@@ -48,6 +48,8 @@ void TfrmMainPLV::FormCreate() {
         Terminated_ = true;
         return;
     }
+    // Only a process that goes on running gets a window another process could find.
+    View_.HandleNeeded();
     ApplyLangTexts();
     TickPeriod_ = TickPeriodFor(SystemInfo().NumberOfProcessors());
     Timer_ = std::make_unique<TMyTimer>();

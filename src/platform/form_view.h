@@ -13,6 +13,8 @@ struct TMenuItem;
 class IFormView {
 public:
     virtual ~IFormView() = default;
+    // Creates the real window when it does not exist yet (it is created hidden).
+    virtual void HandleNeeded() = 0;
     virtual WindowHandle Handle() const = 0;
     // The window's rectangle in screen coordinates.
     virtual TRect BoundsRect() const = 0;

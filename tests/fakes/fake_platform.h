@@ -196,6 +196,7 @@ public:
 
 class FakeFormView : public IFormView {
 public:
+    void HandleNeeded() override { ++handleNeeded; }
     WindowHandle Handle() const override { return handle; }
     TRect BoundsRect() const override { return bounds; }
     void SetBounds(int left, int top, int width, int height) override;
@@ -214,6 +215,7 @@ public:
     bool minimized = false;
     std::u16string caption;
     std::vector<int> showCommands;
+    int handleNeeded = 0;
     int shows = 0, hides = 0, menuChanges = 0, loopEnds = 0, setBounds = 0;
 };
 

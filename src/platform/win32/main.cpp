@@ -32,8 +32,7 @@ int Run() {
 
     TheApplication().CreateOwnerWindow();
     {
-        MainWindow window;
-        if (!window.Create(reinterpret_cast<HWND>(TheApplication().OwnerWindow()))) return 1;
+        MainWindow window(reinterpret_cast<HWND>(TheApplication().OwnerWindow()));
         TfrmMainPLV form(window);
         window.Attach(&form);
 

@@ -22,7 +22,8 @@ HMODULE User32() { return ::GetModuleHandleW(L"user32.dll"); }
 
 MainWindow::~MainWindow() noexcept { Destroy(); }
 
-bool MainWindow::Create(HWND owner) {
+void MainWindow::HandleNeeded() {
+    if (hwnd_ != nullptr) return;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = WndProcThunk;
@@ -34,9 +35,9 @@ bool MainWindow::Create(HWND owner) {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = reinterpret_cast<const wchar_t*>(kMainWindowClass);
     ::RegisterClassExW(&wc);
-    hwnd_ = ::CreateWindowExW(kExStyle, wc.lpszClassName, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner,
+    hwnd_ = ::CreateWindowExW(kExStyle, wc.lpszClassName, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner_,
                               nullptr, Instance(), this);
-    if (hwnd_ == nullptr) return false;
+    if (hwnd_ == nullptr) throw EError(u"Cannot create the main window");
     // Size the frame around the design's client area at the window's DPI.
     const UINT dpi = Dpi();
     RECT r{0, 0, ::MulDiv(kClientWidth, dpi, 96), ::MulDiv(kClientHeight, dpi, 96)};
@@ -50,7 +51,6 @@ bool MainWindow::Create(HWND owner) {
     }
     ::SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    return true;
 }
 
 void MainWindow::Destroy() noexcept {

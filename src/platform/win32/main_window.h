@@ -20,18 +20,18 @@ inline constexpr int kClientHeight = 277;
 
 class MainWindow : public IFormView {
 public:
-    MainWindow() = default;
     ~MainWindow() noexcept override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    // Creates the hidden window; the form is attached once it exists.
-    bool Create(HWND owner);
+    // Prepares the window; HandleNeeded creates it hidden. The form is attached before that.
+    explicit MainWindow(HWND owner) : owner_(owner) {}
     void Attach(TfrmMainPLV* form) { form_ = form; }
     void Destroy() noexcept;
     HWND Hwnd() const { return hwnd_; }
 
     // IFormView
+    void HandleNeeded() override;
     WindowHandle Handle() const override { return reinterpret_cast<WindowHandle>(hwnd_); }
     TRect BoundsRect() const override;
     void SetBounds(int left, int top, int width, int height) override;
@@ -54,6 +54,7 @@ private:
     void MenuCommand(UINT id);
     UINT Dpi() const;
 
+    HWND owner_ = nullptr;
     HWND hwnd_ = nullptr;
     TfrmMainPLV* form_ = nullptr;
     UniqueMenu menu_;
