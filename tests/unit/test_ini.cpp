@@ -1,0 +1,234 @@
+// The INI document of the settings files, integer reading, and safe saving.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fakes/fake_files.h"
+#include "fakes/fake_locale.h"
+#include "platform/errors.h"
+#include "platform/utf.h"
+#include "settings/u_common.h"
+#include "settings/u_ini.h"
+
+namespace pv {
+namespace {
+
+std::string Utf16File(std::u16string_view text) { return "\xFF\xFE" + EncodeUtf16Le(text); }
+
+class IniTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::Disk() = fake::FakeFiles{};
+        fake::UserLocale() = fake::FakeLocale{};
+        fake::Disk().AddDir(u"C:\\Data");
+    }
+    void TearDown() override { fake::Disk() = fake::FakeFiles{}; }
+    fake::FakeFiles& disk = fake::Disk();
+    const std::u16string path = u"C:\\Data\\Test.ini";
+};
+
+TEST(StrToInt, ReadsAsTheClassicRoutine) {
+    struct Case {
+        const char16_t* text;
+        std::int32_t value;  // 77 is the default, for "not a number"
+    } cases[] = {
+        {u"0", 0}, {u"1", 1}, {u"2", 2}, {u"-5", -5}, {u"+5", 5}, {u"007", 7},
+        {u"0x0", 0}, {u"0X1f", 31}, {u"$1", 1}, {u"$ff", 255}, {u"-$10", -16}, {u"-0x10", -16},
+        {u"2147483647", 2147483647}, {u"-2147483648", -2147483647 - 1}, {u"0x7FFFFFFF", 2147483647},
+        {u"0xFFFFFFFF", -1}, {u"$80000000", -2147483647 - 1},
+        // Not numbers: the default.
+        {u"", 77}, {u"yes", 77}, {u"true", 77}, {u"-", 77}, {u"+", 77}, {u"$", 77}, {u"0x", 77},
+        {u"1 ", 77}, {u" 1", 77}, {u"1.0", 77}, {u"1e3", 77}, {u"0x1g", 77}, {u"x10", 77}, {u"--1", 77},
+        {u"2147483648", 77}, {u"-2147483649", 77}, {u"0x100000000", 77}, {u"99999999999999999999", 77},
+        {u"\uFF11", 77},  // a full-width digit is no digit
+    };
+    for (const Case& c : cases) EXPECT_EQ(StrToIntDef(c.text, 77), c.value) << Utf16ToUtf8(c.text);
+}
+
+TEST(StrToBool, NonzeroIsTrueAndJunkIsTheDefault) {
+    struct Case {
+        const char16_t* text;
+        bool def, value;
+    } cases[] = {
+        {u"yes", true, true}, {u"yes", false, false}, {u"", true, true}, {u"", false, false},
+        {u"0x0", true, false}, {u"0", true, false}, {u"2", false, true}, {u"$1", false, true},
+        {u"-1", false, true}, {u"0x1", false, true}, {u"false", true, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StrToBoolDef(c.text, c.def), c.value) << Utf16ToUtf8(c.text) << " " << c.def;
+}
+
+TEST_F(IniTest, ParsesLinesAsTheFormSays) {
+    TIniDocument doc;
+    doc.LoadFromText(
+        u"stray=before any section\r\n"
+        u"  [ First ]  \r\n"
+        u"  Key One  =  value with = inside  \n"
+        u"; a comment\r"
+        u"\r\n"
+        u"   \t  \r\n"
+        u"line without equals\r\n"
+        u"=empty name\r\n"
+        u"[Second]\r\n"
+        u"k=\r\n"
+        u"[]\r\n"
+        u"x=1");
+    ASSERT_EQ(doc.Sections().size(), 3u);
+    EXPECT_EQ(doc.Sections()[0].Name, u"First");
+    EXPECT_EQ(doc.ReadString(u"first", u"KEY ONE", u"?"), u"value with = inside");
+    EXPECT_EQ(doc.Sections()[0].Lines.size(), 3u);  // the key, the plain line, the empty name
+    EXPECT_FALSE(doc.Sections()[0].Lines[1].IsKey);
+    EXPECT_EQ(doc.Sections()[0].Lines[1].Name, u"line without equals");
+    EXPECT_EQ(doc.ReadString(u"First", u"", u"?"), u"empty name");
+    EXPECT_EQ(doc.ReadString(u"First", u"line without equals", u"?"), u"?");  // not a key
+    EXPECT_EQ(doc.ReadString(u"Second", u"k", u"?"), u"");                   // present but empty
+    EXPECT_EQ(doc.ReadString(u"", u"x", u"?"), u"1");
+    EXPECT_EQ(doc.ReadString(u"Third", u"k", u"?"), u"?");
+    EXPECT_EQ(doc.ReadString(u"First", u"stray", u"?"), u"?");
+    EXPECT_EQ(doc.SaveToText(),
+              u"[First]\r\nKey One=value with = inside\r\nline without equals\r\n=empty name\r\n\r\n"
+              u"[Second]\r\nk=\r\n\r\n[]\r\nx=1\r\n\r\n");
+}
+
+TEST_F(IniTest, NamesMatchWithoutRegardToCaseFirstOneServes) {
+    TIniDocument doc;
+    doc.LoadFromText(u"[{ABCD-ef}]\nOwnIcon=1\nownicon=0\n[{abcd-EF}]\nOwnIcon=2\n[Ключ]\nЗначение=да\n");
+    EXPECT_EQ(doc.ReadString(u"{abcd-ef}", u"OWNICON", u""), u"1");
+    EXPECT_EQ(doc.ReadString(u"КЛЮЧ", u"значение", u""), u"да");
+    doc.WriteString(u"{ABCD-EF}", u"OWNICON", u"0");
+    EXPECT_EQ(doc.SaveToText(), u"[{ABCD-ef}]\r\nOwnIcon=0\r\nownicon=0\r\n\r\n[{abcd-EF}]\r\nOwnIcon=2\r\n\r\n"
+                                u"[Ключ]\r\nЗначение=да\r\n\r\n");
+}
+
+TEST_F(IniTest, WritesInPlaceOrAppends) {
+    TIniDocument doc;
+    doc.LoadFromText(u"[A]\nx=1\ny=2\n[B]\nz=3\n");
+    doc.WriteString(u"a", u"X", u"10");           // in place, the file's spelling kept
+    doc.WriteString(u"A", u"w", u"new");          // at the end of its section
+    doc.WriteString(u"C", u"v", u"line\r\nbreak");  // a new section at the end; no line break in a value
+    EXPECT_EQ(doc.SaveToText(), u"[A]\r\nx=10\r\ny=2\r\nw=new\r\n\r\n[B]\r\nz=3\r\n\r\n[C]\r\nv=line  break\r\n\r\n");
+    TIniDocument again;
+    again.LoadFromBytes(doc.SaveToBytes());
+    EXPECT_EQ(again.SaveToText(), doc.SaveToText());
+}
+
+TEST_F(IniTest, DecodesWhatEditorsWrite) {
+    const std::u16string text = u"[Options]\r\nCurLang=Français\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-16LE with mark", Utf16File(text)},
+        {"UTF-16LE without mark", EncodeUtf16Le(text)},
+        {"UTF-16BE with mark", "\xFE\xFF" + [&] {
+             std::string le = EncodeUtf16Le(text);
+             for (std::size_t i = 0; i + 1 < le.size(); i += 2) std::swap(le[i], le[i + 1]);
+             return le;
+         }()},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + Utf16ToUtf8(text)},
+        {"UTF-8 without mark", Utf16ToUtf8(text)},
+        {"ANSI", "[Options]\r\nCurLang=Fran\xE7" "ais\r\n"},
+    };
+    for (const Case& c : cases) {
+        TIniDocument doc;
+        doc.LoadFromBytes(c.bytes);
+        EXPECT_EQ(doc.ReadString(u"Options", u"CurLang", u"?"), u"Français") << c.name;
+    }
+}
+
+TEST_F(IniTest, SaveWritesBomAndCrLfThroughATemporaryFile) {
+    TIniDocument doc;
+    doc.WriteString(u"Options", u"CurLang", u"English");
+    doc.SaveToFile(path);
+    ASSERT_TRUE(disk.files.count(path));
+    EXPECT_EQ(disk.files[path], Utf16File(u"[Options]\r\nCurLang=English\r\n\r\n"));
+    EXPECT_EQ(disk.FilesIn(u"C:\\Data").size(), 1u);  // no temporary file left
+    ASSERT_GE(disk.log.size(), 3u);
+    EXPECT_EQ(disk.log[0].substr(0, 5), u"temp ");
+    EXPECT_EQ(disk.log[2].substr(0, 8 + path.size()), u"replace " + path);
+}
+
+TEST_F(IniTest, InterruptedSaveLeavesTheOldFileIntact) {
+    disk.AddFile(path, Utf16File(u"[Old]\r\nk=v\r\n\r\n"));
+    const std::string before = disk.files[path];
+    TIniDocument doc;
+    doc.LoadForRewrite(path);
+    doc.WriteString(u"Old", u"k", u"new");
+
+    for (int fault = 0; fault < 2; ++fault) {
+        disk.failReplace = fault == 0;
+        disk.failWrites = fault == 1;
+        try {
+            doc.SaveToFile(path);
+            ADD_FAILURE() << "no error";
+        } catch (const EFileError& e) {
+            // The error names the settings file, not the temporary one.
+            EXPECT_NE(e.Message.find(u"\"" + path + u"\""), std::u16string::npos) << Utf16ToUtf8(e.Message);
+            EXPECT_EQ(e.Message.find(u".tmp"), std::u16string::npos);
+        }
+        EXPECT_EQ(disk.files[path], before) << fault;
+        EXPECT_EQ(disk.FilesIn(u"C:\\Data"), std::vector<std::u16string>{u"Test.ini"}) << fault;
+    }
+}
+
+TEST_F(IniTest, ReadOnlyFolderWritesAWritableFileInPlaceOrFails) {
+    disk.AddFile(path, Utf16File(u"[A]\r\nk=1\r\n"));
+    disk.readOnlyDirs.insert(u"C:\\Data");
+    TIniDocument doc;
+    doc.WriteString(u"A", u"k", u"2");
+    doc.SaveToFile(path);
+    EXPECT_EQ(disk.files[path], Utf16File(u"[A]\r\nk=2\r\n\r\n"));
+
+    const std::u16string missing = u"C:\\Data\\New.ini";
+    EXPECT_THROW(doc.SaveToFile(missing), EFileError);
+    EXPECT_FALSE(disk.FileExists(missing));
+
+    disk.readOnlyFiles.insert(path);
+    EXPECT_THROW(doc.SaveToFile(path), EFileError);
+    EXPECT_EQ(disk.files[path], Utf16File(u"[A]\r\nk=2\r\n\r\n"));
+}
+
+TEST_F(IniTest, UnreadableFileIsNotOverwritten) {
+    disk.AddFile(path, Utf16File(u"[Keep]\r\nthis=1\r\n"));
+    disk.unreadable.insert(path);
+    TIniDocument doc;
+    EXPECT_THROW(doc.LoadForRewrite(path), EFileError);
+    doc.LoadForRewrite(u"C:\\Data\\Absent.ini");  // absent: simply empty
+    EXPECT_TRUE(doc.Sections().empty());
+}
+
+TEST_F(IniTest, SingleValuesComeFromTheFileOnDiskEachTime) {
+    EXPECT_EQ(IniReadString(path, u"S", u"k", u"def"), u"def");
+    EXPECT_FALSE(disk.FileExists(path));  // a read creates nothing
+    disk.AddFile(path, Utf16File(u"[S]\r\nk = one \r\nb=0x0\r\n"));
+    EXPECT_EQ(IniReadString(path, u"s", u"K", u"def"), u"one");
+    EXPECT_FALSE(IniReadBool(path, u"S", u"b", true));
+    disk.files[path] = Utf16File(u"[S]\r\nk=two\r\nb=yes\r\n");
+    EXPECT_EQ(IniReadString(path, u"S", u"k", u"def"), u"two");
+    EXPECT_TRUE(IniReadBool(path, u"S", u"b", true));
+    EXPECT_FALSE(IniReadBool(path, u"S", u"b", false));
+}
+
+TEST(Paths, DelimitersAndFolders) {
+    EXPECT_EQ(IncludeTrailingPathDelimiter(u""), u"\\");
+    EXPECT_EQ(IncludeTrailingPathDelimiter(u"C:\\A"), u"C:\\A\\");
+    EXPECT_EQ(IncludeTrailingPathDelimiter(u"C:\\A\\"), u"C:\\A\\");
+    EXPECT_EQ(ExtractFilePath(u"C:\\A\\b.exe"), u"C:\\A\\");
+    EXPECT_EQ(ExtractFilePath(u"/opt/p/b.exe"), u"/opt/p/");
+    EXPECT_EQ(ExtractFilePath(u"C:b.exe"), u"C:");
+    EXPECT_EQ(ExtractFilePath(u"b.exe"), u"");
+}
+
+TEST(TextLines, SplitAndTrim) {
+    const auto lines = SplitLines(u"a\r\nb\nc\rd\r\n\r\ne");
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[3], u"d");
+    EXPECT_EQ(lines[4], u"");
+    EXPECT_EQ(lines[5], u"e");
+    EXPECT_TRUE(SplitLines(u"").empty());
+    EXPECT_EQ(SplitLines(u"x\r\n").size(), 1u);
+    EXPECT_EQ(TrimText(u"\t\x01 a b \x1F"), u"a b");
+    EXPECT_EQ(TrimText(u" \u00A0x "), u"\u00A0x");  // only characters up to the blank are trimmed
+}
+
+}  // namespace
+}  // namespace pv

@@ -1,0 +1,171 @@
+// The language table, its file and the locale case helpers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakes/fake_files.h"
+#include "fakes/fake_locale.h"
+#include "fakes/fake_platform.h"
+#include "platform/utf.h"
+#include "settings/u_common.h"
+#include "settings/u_langs.h"
+
+namespace pv {
+namespace {
+
+std::string Utf16Be(std::u16string_view text) {
+    std::string le = EncodeUtf16Le(text);
+    for (std::size_t i = 0; i + 1 < le.size(); i += 2) std::swap(le[i], le[i + 1]);
+    return le;
+}
+
+class LangsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::Disk() = fake::FakeFiles{};
+        fake::UserLocale() = fake::FakeLocale{};
+        savedExe = fake::Application().exePath;
+        fake::Application().exePath = u"C:\\Apps\\Pulsivo\\Pulsivo.exe";
+        fake::Disk().AddDir(u"C:\\Apps\\Pulsivo");
+    }
+    void TearDown() override {
+        FreeLangTable();
+        fake::Disk() = fake::FakeFiles{};
+        fake::Application().exePath = savedExe;
+    }
+    void Load(const std::string& bytes) {
+        fake::Disk().AddFile(u"C:\\Apps\\Pulsivo\\PvoLangs.ini", bytes);
+        LoadLangTable();
+    }
+    std::vector<std::u16string> List() {
+        std::vector<std::u16string> list{u"left over"};
+        GetLangList(list);
+        return list;
+    }
+    std::u16string savedExe;
+};
+
+TEST_F(LangsTest, EncodingByByteOrderMark) {
+    const std::u16string text = u"[Русский]\r\n0=Русский\r\n21=Язык\r\n[Français]\r\n0=Français\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char16_t* language;
+        const char16_t* id0;
+    } cases[] = {
+        {"UTF-16LE", "\xFF\xFE" + EncodeUtf16Le(text), u"Русский", u"Русский"},
+        {"UTF-16BE", "\xFE\xFF" + Utf16Be(text), u"русский", u"Русский"},
+        {"UTF-8", "\xEF\xBB\xBF" + Utf16ToUtf8(text), u"РУССКИЙ", u"Русский"},
+        // Without a mark the ANSI code page (here Windows-1252) decodes every byte, even UTF-8.
+        {"ANSI", "[Fran\xE7" "ais]\n0=Fran\xE7" "ais \x80\n", u"français", u"Français €"},
+        {"ANSI read from UTF-8 bytes", "[Fran\xC3\xA7" "ais]\n0=x\n", u"FranÃ§ais", u"x"},
+    };
+    for (const Case& c : cases) {
+        Load(c.bytes);
+        EXPECT_EQ(Utf16ToUtf8(GetLangText(c.language, 0)), Utf16ToUtf8(c.id0)) << c.name;
+    }
+}
+
+TEST_F(LangsTest, LinesKeysAndValues) {
+    Load("\xEF\xBB\xBF"
+         "0=before any section\r\n"
+         "; comment\r\n"
+         "  [ English ]  \r\n"
+         "  1  =  Pulsivo  \n"
+         "007=seven with zeros\r"
+         "8=a = b == c\r\n"
+         "9=\r\n"
+         "10 = first\r\n"
+         "10 = second\r\n"
+         "no equals here\r\n"
+         ";11=commented\r\n"
+         "+12=signed\r\n"
+         "65535=last id\r\n"
+         "65536=too big\r\n"
+         "[Deutsch]\r\n"
+         "1=Pulsivo DE");
+    EXPECT_EQ(GetLangText(u"English", 1), u"Pulsivo");
+    EXPECT_EQ(GetLangText(u"English", 7), u"");            // "007" is no id
+    EXPECT_EQ(GetLangText(u"English", 8), u"a = b == c");  // the value holds "="
+    EXPECT_EQ(GetLangText(u"English", 9), u"");
+    EXPECT_EQ(GetLangText(u"English", 10), u"first");
+    EXPECT_EQ(GetLangText(u"English", 11), u"");
+    EXPECT_EQ(GetLangText(u"English", 12), u"");
+    EXPECT_EQ(GetLangText(u"English", 65535), u"last id");
+    EXPECT_EQ(GetLangText(u"English", 0), u"");  // the line before the first section
+    EXPECT_EQ(GetLangText(u"Deutsch", 1), u"Pulsivo DE");
+    EXPECT_EQ(GetLangText(u"Deutsch", 8), u"");  // no fallback to another language
+    EXPECT_EQ(GetLangText(u"Klingon", 1), u"");
+    EXPECT_EQ(List(), (std::vector<std::u16string>{u"English", u"Deutsch"}));
+}
+
+TEST_F(LangsTest, LanguageNamesMatchWithoutRegardToCase) {
+    Load("\xFF\xFE" + EncodeUtf16Le(u"[english]\r\n1=lower\r\n[Ελληνικά]\r\n1=Γειά\r\n[ENGLISH]\r\n1=upper\r\n2=two\r\n"));
+    EXPECT_EQ(GetLangText(u"English", 1), u"lower");
+    EXPECT_EQ(GetLangText(u"ΕΛΛΗΝΙΚΆ", 1), u"Γειά");
+    // The second section of the same name adds what the first lacks; it is listed once.
+    EXPECT_EQ(GetLangText(u"English", 2), u"two");
+    EXPECT_EQ(List(), (std::vector<std::u16string>{u"english", u"Ελληνικά"}));
+}
+
+TEST_F(LangsTest, SwitchingLanguagesServesEachOne) {
+    Load("[A]\n1=a\n[B]\n1=b\n");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(GetLangText(u"A", 1), u"a");
+        EXPECT_EQ(GetLangText(u"b", 1), u"b");
+        EXPECT_EQ(GetLangText(u"C", 1), u"");
+    }
+    // Texts of one language in a row need no more case mapping after the first.
+    const int before = fake::UserLocale().caseMappings;
+    for (int i = 0; i < 100; ++i) GetLangText(u"A", static_cast<TTextId>(i));
+    EXPECT_EQ(fake::UserLocale().caseMappings, before + 1);
+    // A reload forgets the languages of the old file.
+    Load("[C]\n1=c\n");
+    EXPECT_EQ(GetLangText(u"A", 1), u"");
+    EXPECT_EQ(GetLangText(u"C", 1), u"c");
+}
+
+TEST_F(LangsTest, MissingOrEmptyFileGivesAnEmptyTable) {
+    LoadLangTable();
+    EXPECT_EQ(GetLangText(u"English", 1), u"");
+    EXPECT_TRUE(List().empty());
+    for (const std::string& bytes : {std::string(), std::string("\xFF\xFE"), std::string("\xFE\xFF\x00", 3),
+                                    std::string("\xEF\xBB\xBF[")}) {
+        Load(bytes);
+        EXPECT_TRUE(List().empty());
+    }
+    FreeLangTable();
+    EXPECT_EQ(GetLangText(u"English", 1), u"");  // freed: texts are empty, nothing breaks
+}
+
+TEST_F(LangsTest, CaseHelpersKeepTheLength) {
+    EXPECT_EQ(UpperCaseText(u"{4d36e972-e325-11ce-bfc1-08002be10318}"), u"{4D36E972-E325-11CE-BFC1-08002BE10318}");
+    EXPECT_EQ(LowerCaseText(u""), u"");
+    EXPECT_EQ(UpperCaseText(u""), u"");
+    EXPECT_EQ(LowerCaseText(u"ÄÖÜ Straße ŁÓDŹ"), u"äöü straße łódź");
+    EXPECT_EQ(UpperCaseText(u"straße"), u"STRAßE");  // one character stays one character
+    const int before = fake::UserLocale().caseMappings;
+    LowerCaseText(u"");
+    EXPECT_EQ(fake::UserLocale().caseMappings, before);  // empty text needs no mapping
+}
+
+TEST(TextIds, OnlyPlainDecimal) {
+    struct Case {
+        const char16_t* key;
+        bool ok;
+        TTextId id;
+    } cases[] = {
+        {u"0", true, 0}, {u"7", true, 7}, {u"47", true, 47}, {u"65535", true, 65535}, {u"007", false, 0},
+        {u"00", false, 0}, {u"", false, 0}, {u"65536", false, 0}, {u"123456", false, 0}, {u"-1", false, 0},
+        {u"+1", false, 0}, {u"1a", false, 0}, {u"\uFF17", false, 0}, {u"0x7", false, 0},
+    };
+    for (const Case& c : cases) {
+        TTextId id = 9999;
+        EXPECT_EQ(ParseTextId(c.key, id), c.ok) << Utf16ToUtf8(c.key);
+        if (c.ok) EXPECT_EQ(id, c.id) << Utf16ToUtf8(c.key);
+    }
+}
+
+}  // namespace
+}  // namespace pv
