@@ -1,0 +1,291 @@
+// The main form's spine: start-up order and checks, the tray switch, the close rules, the first
+// tick, the teardown, and the placement of the settings window.
+#include <gtest/gtest.h>
+
+#include "app/f_main.h"
+#include "fakes/fake_platform.h"
+#include "netmon/u_iphlpapi.h"
+
+namespace pv {
+namespace {
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::ResetFakes();
+        fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+        fake::Screens().cursor = {100, 100};
+        view.bounds = {0, 0, 482, 335};
+        fake::Screens().windowRect = view.bounds;
+        BindIpHelper();
+    }
+    void TearDown() override {
+        form.reset();
+        UnbindIpHelper();
+        fake::ResetFakes();
+    }
+    TfrmMainPLV& Form() {
+        if (!form) form = std::make_unique<TfrmMainPLV>(view);
+        return *form;
+    }
+    void Place(TRect r) {
+        view.bounds = r;
+        fake::Screens().windowRect = r;
+    }
+    fake::FakeFormView view;
+    std::unique_ptr<TfrmMainPLV> form;
+};
+
+TEST(TickPeriod, ByProcessorCount) {
+    struct Case {
+        std::uint32_t processors, period;
+    };
+    for (Case c : {Case{0, 1800}, Case{1, 1800}, Case{2, 1600}, Case{3, 1200}, Case{4, 1000}, Case{8, 1000},
+                   Case{64, 1000}})
+        EXPECT_EQ(TickPeriodFor(c.processors), c.period) << c.processors;
+}
+
+TEST_F(MainFormTest, CreateBuildsADisarmedTimerAndCentresTheWindow) {
+    fake::System().processors = 2;
+    Form().FormCreate();
+    ASSERT_FALSE(Form().Terminated());
+    ASSERT_NE(Form().Timer(), nullptr);
+    EXPECT_FALSE(Form().Timer()->Enabled());
+    EXPECT_TRUE(fake::MmTimer().events.empty());
+    EXPECT_EQ(Form().TickPeriod(), 1600u);
+    EXPECT_EQ(view.handleNeeded, 1);
+    EXPECT_FALSE(view.visible) << "the window stays hidden until Launch";
+    EXPECT_EQ(view.bounds, (TRect{719, 372, 719 + 482, 372 + 335}));
+    EXPECT_NE(Form().MainMenu1().Find(u"MenuItemExit"), nullptr);
+}
+
+TEST_F(MainFormTest, OldSystemShowsWarningAndEndsWithoutWindowOrMutex) {
+    fake::System().osMajor = 5;
+    Form().FormCreate();
+    EXPECT_TRUE(Form().Terminated());
+    ASSERT_EQ(fake::Boxes().shown.size(), 1u);
+    EXPECT_EQ(fake::Boxes().shown[0].owner, 0u);
+    EXPECT_EQ(fake::Boxes().shown[0].flags, mb::kIconWarning | mb::kOk);
+    EXPECT_EQ(view.handleNeeded, 0);
+    EXPECT_EQ(Form().Timer(), nullptr);
+    EXPECT_TRUE(fake::Mutexes().handles.empty());
+}
+
+TEST_F(MainFormTest, SecondInstanceShowsInformationAndLeavesTheFirstMutexAlone) {
+    const MutexHandle first = fake::Mutexes().Create(kMutexName);
+    Form().FormCreate();
+    EXPECT_TRUE(Form().Terminated());
+    ASSERT_EQ(fake::Boxes().shown.size(), 1u);
+    EXPECT_EQ(fake::Boxes().shown[0].flags, mb::kIconInformation | mb::kOk);
+    EXPECT_EQ(Form().Mutex(), 0u);
+    Form().FormDestroy();
+    EXPECT_EQ(fake::Mutexes().existing[kMutexName], 1) << "only the first instance's handle remains";
+    EXPECT_EQ(fake::Mutexes().handles.count(first), 1u);
+}
+
+TEST_F(MainFormTest, FirstInstanceHoldsTheMutexUntilDestroyed) {
+    Form().FormCreate();
+    ASSERT_NE(Form().Mutex(), 0u);
+    EXPECT_EQ(fake::Mutexes().existing[kMutexName], 1);
+    Form().FormDestroy();
+    EXPECT_EQ(fake::Mutexes().existing[kMutexName], 0);
+}
+
+TEST_F(MainFormTest, TraySwitchMustBeExactAndMayStandAnywhere) {
+    struct Case {
+        std::vector<std::u16string> args;
+        bool shown;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{u"/tray"}, false},
+        {{u"-a", u"/tray", u"b"}, false},
+        {{u"/TRAY"}, true},
+        {{u"/tray "}, true},
+        {{u"tray"}, true},
+    };
+    for (const Case& c : cases) {
+        form.reset();
+        fake::ResetFakes();
+        fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+        view = fake::FakeFormView{};
+        fake::Application().arguments = c.args;
+        Form().FormCreate();
+        Form().Launch();
+        EXPECT_EQ(view.visible, c.shown) << c.args.size();
+        ASSERT_EQ(fake::MmTimer().events.size(), 1u);
+        EXPECT_EQ(fake::MmTimer().events.begin()->second.delay, kStartInterval);
+    }
+}
+
+TEST_F(MainFormTest, FirstTickSwitchesToTheSteadyPeriodLaterTicksLeaveOtherIntervals) {
+    fake::System().processors = 3;
+    Form().FormCreate();
+    Form().Launch();
+    TMyTimer& timer = *Form().Timer();
+    Form().ActivityTick(timer);
+    EXPECT_EQ(timer.Interval(), 1200u);
+    timer.SetInterval(777);
+    Form().ActivityTick(timer);
+    EXPECT_EQ(timer.Interval(), 777u);
+}
+
+TEST_F(MainFormTest, SystemCommandsAndCloseRequestsOnlyHide) {
+    Form().FormCreate();
+    Form().Launch();
+    struct Case {
+        std::uint32_t message;
+        std::uintptr_t wParam;
+        bool handled;
+        bool hides;
+    };
+    for (Case c : {Case{msg::kSysCommand, kScMinimize, true, true}, Case{msg::kSysCommand, kScClose, true, true},
+                   Case{msg::kSysCommand, kScMaximize, true, false}, Case{msg::kSysCommand, 0xF120, false, false},
+                   Case{msg::kClose, 0, true, true}}) {
+        view.visible = true;
+        const int trims = fake::System().trims;
+        std::intptr_t result = -1;
+        EXPECT_EQ(Form().WndProc(c.message, c.wParam, 0, result), c.handled) << std::hex << c.wParam;
+        EXPECT_EQ(view.visible, !c.hides) << std::hex << c.wParam;
+        EXPECT_EQ(fake::System().trims, trims + (c.hides ? 1 : 0)) << "hiding trims the working set";
+        EXPECT_EQ(view.loopEnds, 0);
+    }
+}
+
+TEST_F(MainFormTest, ExitEndsTheLoopAndDestroyKillsTheTimer) {
+    Form().FormCreate();
+    Form().Launch();
+    ASSERT_EQ(fake::MmTimer().events.size(), 1u);
+    TMenuItem* exit = Form().MainMenu1().Find(u"MenuItemExit");
+    ASSERT_NE(exit, nullptr);
+    exit->OnClick(*exit);
+    EXPECT_TRUE(Form().Exiting());
+    EXPECT_EQ(view.loopEnds, 1);
+    EXPECT_FALSE(view.visible);
+    Form().FormDestroy();
+    EXPECT_TRUE(fake::MmTimer().events.empty()) << "the periodic event is killed";
+    EXPECT_EQ(Form().Timer(), nullptr);
+    EXPECT_EQ(Form().Mutex(), 0u);
+    Form().FormDestroy();  // a second teardown finds nothing to do
+}
+
+TEST_F(MainFormTest, SessionEndAnswersYesThenTearsDownAtOnce) {
+    Form().FormCreate();
+    Form().Launch();
+    std::intptr_t result = 0;
+    ASSERT_TRUE(Form().WndProc(msg::kQueryEndSession, 0, 0, result));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(view.loopEnds, 0);
+    ASSERT_TRUE(Form().WndProc(msg::kEndSession, 0, 0, result));
+    EXPECT_NE(Form().Timer(), nullptr) << "a cancelled session end changes nothing";
+    ASSERT_TRUE(Form().WndProc(msg::kEndSession, 1, 0, result));
+    EXPECT_EQ(Form().Timer(), nullptr);
+    EXPECT_TRUE(fake::MmTimer().events.empty());
+    EXPECT_EQ(view.loopEnds, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Placement
+
+TEST_F(MainFormTest, CentresOnTheCursorMonitorTruncatingTowardZero) {
+    fake::Screens().monitors.clear();
+    fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+    fake::Screens().AddMonitor(2, {1920, 0, 1920 + 1280, 1024}, {1920, 0, 3200, 1024});
+    fake::Screens().AddMonitor(3, {-1601, -301, -1, 899}, {-1601, -301, -1, 859});
+    struct Case {
+        TPoint cursor;
+        TRect expected;
+    };
+    // Monitor 3: width 1600, height 1200; (1600 - 483) / 2 = 558, (1200 - 335) / 2 = 432.
+    for (Case c : {Case{{10, 10}, {718, 372, 718 + 483, 372 + 335}},
+                   Case{{2500, 500}, {1920 + 398, 344, 1920 + 398 + 483, 344 + 335}},
+                   Case{{-50, -50}, {-1601 + 558, -301 + 432, -1601 + 558 + 483, -301 + 432 + 335}},
+                   Case{{5000, 5000}, {1920 + 398, 344, 1920 + 398 + 483, 344 + 335}}}) {
+        Place({0, 0, 483, 335});
+        fake::Screens().cursor = c.cursor;
+        Form().CenterOnCursorMonitor();
+        EXPECT_EQ(view.bounds, c.expected) << c.cursor.X << "," << c.cursor.Y;
+    }
+}
+
+TEST_F(MainFormTest, MonitorLargerThanWindowOddDifferenceTruncatesTowardZero) {
+    // A window wider than its monitor: the negative half truncates toward zero (-1, not -2).
+    fake::Screens().monitors.clear();
+    fake::Screens().AddMonitor(1, {0, 0, 400, 300}, {0, 0, 400, 300});
+    Place({0, 0, 403, 303});
+    Form().CenterOnCursorMonitor();
+    EXPECT_EQ(view.bounds, (TRect{-1, -1, 402, 302}));
+}
+
+TEST_F(MainFormTest, NoCursorOrNoMonitorLeavesTheWindowWhereItIs) {
+    Place({5, 6, 105, 106});
+    fake::Screens().cursorFails = true;
+    Form().CenterOnCursorMonitor();
+    EXPECT_EQ(view.setBounds, 0);
+    fake::Screens().cursorFails = false;
+    fake::Screens().infoFails = true;
+    Form().CenterOnCursorMonitor();
+    EXPECT_EQ(view.setBounds, 0);
+}
+
+TEST_F(MainFormTest, ShowingFromHiddenRecentresShowingWhileVisibleKeepsPosition) {
+    fake::Screens().monitors.clear();
+    fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+    fake::Screens().AddMonitor(2, {1920, 0, 3840, 1080}, {1920, 0, 3840, 1040});
+    Place({100, 100, 582, 435});
+    fake::Screens().cursor = {3000, 500};
+    Form().ShowSettings();
+    EXPECT_TRUE(view.visible);
+    EXPECT_EQ(view.bounds.Left, 1920 + (1920 - 482) / 2) << "re-centred on the cursor's monitor";
+    Place({300, 200, 782, 535});
+    Form().ShowSettings();
+    EXPECT_EQ(view.bounds, (TRect{300, 200, 782, 535})) << "a visible window keeps its place";
+}
+
+TEST_F(MainFormTest, RescueRulesInTheirOrder) {
+    // Work area (0, 0)-(1920, 1040); window 400 x 300.
+    struct Case {
+        const char* what;
+        TPoint at;
+        TPoint expected;
+    };
+    const Case cases[] = {
+        {"inside", {100, 100}, {100, 100}},
+        {"top: whole window more than 20 px above", {100, -321}, {100, 0}},
+        {"top: 20 px above exactly stays", {100, -320}, {100, -320}},
+        {"left: less than 30 px visible", {-371, 100}, {0, 100}},
+        {"left: 30 px visible stays", {-370, 100}, {-370, 100}},
+        {"right: less than 20 px visible", {1901, 100}, {1520, 100}},
+        {"right: 20 px visible stays", {1900, 100}, {1900, 100}},
+        {"bottom: top 10 px above the bottom goes to half the bottom", {100, 1030}, {100, 520}},
+        {"bottom: 20 px visible stays", {100, 1020}, {100, 1020}},
+        {"left then bottom", {-500, 1100}, {0, 520}},
+        {"top then right", {2000, -400}, {1520, 0}},
+    };
+    for (const Case& c : cases) {
+        Place({c.at.X, c.at.Y, c.at.X + 400, c.at.Y + 300});
+        // The window's monitor: the work area of monitor 1 whatever the window's position.
+        Form().ShowInWorkArea();
+        EXPECT_EQ((TPoint{view.bounds.Left, view.bounds.Top}), c.expected) << c.what;
+        EXPECT_EQ(view.bounds.Width(), 400) << c.what;
+    }
+}
+
+TEST_F(MainFormTest, ShowInWorkAreaShowsAndRestoresAMinimisedWindow) {
+    view.minimized = true;
+    Form().ShowInWorkArea();
+    EXPECT_EQ(view.showCommands, (std::vector<int>{sw::kShow, sw::kRestore}));
+    EXPECT_TRUE(view.visible);
+    EXPECT_FALSE(view.minimized);
+}
+
+TEST_F(MainFormTest, HideSettingsHidesAndTrimsTheWorkingSet) {
+    view.visible = true;
+    Form().HideSettings();
+    EXPECT_FALSE(view.visible);
+    EXPECT_EQ(view.showCommands, (std::vector<int>{sw::kHide}));
+    EXPECT_EQ(fake::System().trims, 1);
+}
+
+}  // namespace
+}  // namespace pv
