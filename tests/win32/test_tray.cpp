@@ -231,7 +231,8 @@ TEST_F(Win32TrayTest, SeveralIconsAreAddedModifiedAndDeletedByTheShell) {
         ASSERT_EQ(modifies.size(), icon->IconIndex() == 0 ? 0u : 1u);
         for (const auto& m : modifies) EXPECT_TRUE(m.accepted);
         EXPECT_TRUE(::IsWindow(reinterpret_cast<HWND>(icon->Handle())));
-        EXPECT_EQ(::GetParent(reinterpret_cast<HWND>(icon->Handle())), nullptr) << "a top-level window";
+        EXPECT_EQ(::GetAncestor(reinterpret_cast<HWND>(icon->Handle()), GA_PARENT), ::GetDesktopWindow())
+            << "a top-level window, not a message-only one";
         EXPECT_FALSE(::IsWindowVisible(reinterpret_cast<HWND>(icon->Handle())));
     }
     icons[1]->SetHint(std::u16string(200, u'x'));
