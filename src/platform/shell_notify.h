@@ -45,10 +45,6 @@ inline constexpr std::uint32_t kNinBalloonHide = 0x0403;
 inline constexpr std::uint32_t kNinBalloonTimeout = 0x0404;
 inline constexpr std::uint32_t kNinBalloonUserClick = 0x0405;
 
-inline constexpr std::uint32_t kWmQueryEndSession = 0x0011;
-inline constexpr std::uint32_t kWmEndSession = 0x0016;
-inline constexpr std::uint32_t kWmTimer = 0x0113;
-
 inline constexpr char16_t kTaskbarCreated[] = u"TaskbarCreated";
 
 // Text capacities of the record, terminating NUL included.
@@ -121,7 +117,7 @@ public:
     // The cursor's position on the screen now; false when it cannot be read.
     virtual bool CursorPos(TPoint& pos) = 0;
 
-    // A periodic timer on one of these windows: kWmTimer with wParam = id, every interval ms.
+    // A periodic timer on one of these windows: msg::kTimer with wParam = id, every interval ms.
     virtual bool StartTimer(WindowHandle window, std::uintptr_t id, std::uint32_t intervalMs) = 0;
     virtual void StopTimer(WindowHandle window, std::uintptr_t id) = 0;
 

@@ -243,8 +243,8 @@ void TOwnCustomTrayIcon::AnimateStep() {
 // ---- the hidden window ------------------------------------------------------------------------
 
 std::intptr_t TOwnCustomTrayIcon::TrayWindowProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-    if (message == shell::kWmQueryEndSession) return 1;
-    if (message == shell::kWmEndSession) {
+    if (message == msg::kQueryEndSession) return 1;
+    if (message == msg::kEndSession) {
         // The icons leave the notification area; Visible keeps its value.
         if (wParam != 0) NotifyShell(shell::kNimDelete);
         return 0;
@@ -257,7 +257,7 @@ std::intptr_t TOwnCustomTrayIcon::TrayWindowProc(std::uint32_t message, std::uin
         if (Visible_) NotifyShell(shell::kNimAdd);
         return 0;
     }
-    if (message == shell::kWmTimer && wParam == StepTimer_->Id()) {
+    if (message == msg::kTimer && wParam == StepTimer_->Id()) {
         StepTimer_->Fire();
         return 0;
     }

@@ -14,7 +14,7 @@
 
 namespace pv {
 
-inline constexpr std::uint32_t kTrayCallbackMessage = 0x0400 + 1;  // WM_USER + 1
+inline constexpr std::uint32_t kTrayCallbackMessage = msg::kUser + 1;
 inline constexpr std::int32_t kDefaultBalloonTimeout = 10000;        // ms, of a new icon
 inline constexpr std::uint32_t kDefaultAnimateInterval = 1000;       // ms
 inline constexpr std::size_t kMaxTipLength = shell::kTipSize - 1;    // 127 characters

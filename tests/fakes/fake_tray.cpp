@@ -101,7 +101,7 @@ void FakeShell::TickTimers() {
     std::vector<std::pair<WindowHandle, std::uintptr_t>> due;
     for (auto& [key, t] : timers) due.push_back(key);
     for (auto& [w, id] : due)
-        if (timers.count({w, id}) != 0) Send(w, shell::kWmTimer, id, 0);
+        if (timers.count({w, id}) != 0) Send(w, msg::kTimer, id, 0);
 }
 
 int FakeShell::Count(std::uint32_t operation) const {

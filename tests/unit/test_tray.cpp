@@ -134,6 +134,23 @@ TEST_F(TrayTest, HiddenIconSendsOneDeleteWhenFreedAndAddsNothing) {
     EXPECT_FALSE(shell.Last().accepted);
 }
 
+TEST_F(TrayTest, IconWithoutAWindowStaysHarmless) {
+    shell.failCreateWindow = true;
+    {
+        TOwnTrayIcon icon;
+        EXPECT_EQ(icon.Handle(), 0u);
+        icon.SetIcons(list.get());
+        icon.SetVisible(true);
+        icon.SetAnimate(true);
+        icon.SetHint(u"tip");
+        EXPECT_TRUE(icon.Visible());
+        EXPECT_FALSE(icon.StepTimer().Running());
+        EXPECT_TRUE(shell.shown.empty());
+        for (const auto& r : shell.requests) EXPECT_FALSE(r.accepted);
+    }
+    EXPECT_EQ(shell.Last().operation, shell::kNimDelete);
+}
+
 // ---- Hint -------------------------------------------------------------------------------------
 
 TEST_F(TrayTest, SameHintTwiceSendsOneModify) {
@@ -381,10 +398,10 @@ TEST_F(TrayTest, EndingSessionRemovesIconsWhileVisibleStaysTrue) {
     TOwnTrayIcon a, b;
     a.SetVisible(true);
     b.SetVisible(true);
-    EXPECT_EQ(shell.Send(a.Handle(), shell::kWmQueryEndSession), 1) << "the session may end";
-    EXPECT_EQ(shell.Send(a.Handle(), shell::kWmEndSession, 0), 0);
+    EXPECT_EQ(shell.Send(a.Handle(), msg::kQueryEndSession), 1) << "the session may end";
+    EXPECT_EQ(shell.Send(a.Handle(), msg::kEndSession, 0), 0);
     EXPECT_EQ(shell.shown.size(), 2u) << "a cancelled end leaves the icons";
-    shell.Broadcast(shell::kWmEndSession, 1);
+    shell.Broadcast(msg::kEndSession, 1);
     EXPECT_TRUE(shell.shown.empty());
     EXPECT_TRUE(a.Visible());
     EXPECT_TRUE(b.Visible());
@@ -394,7 +411,7 @@ TEST_F(TrayTest, OtherMessagesGetTheDefaultAnswer) {
     TOwnTrayIcon icon;
     const int before = shell.defaultAnswers;
     shell.Send(icon.Handle(), 0x0001);                     // WM_CREATE-like
-    shell.Send(icon.Handle(), shell::kWmTimer, 99, 0);     // somebody else's timer
+    shell.Send(icon.Handle(), msg::kTimer, 99, 0);     // somebody else's timer
     EXPECT_EQ(shell.defaultAnswers, before + 2);
     EXPECT_EQ(shell.Count(), 0);
 }

@@ -40,8 +40,8 @@ static_assert(NIF_MESSAGE == shell::kNifMessage && NIF_ICON == shell::kNifIcon &
 static_assert(NIN_BALLOONHIDE == shell::kNinBalloonHide && NIN_BALLOONTIMEOUT == shell::kNinBalloonTimeout &&
               NIN_BALLOONUSERCLICK == shell::kNinBalloonUserClick);
 static_assert(WM_MOUSEMOVE == shell::kWmMouseMove && WM_MBUTTONDBLCLK == shell::kWmMButtonDblClk &&
-              WM_QUERYENDSESSION == shell::kWmQueryEndSession && WM_ENDSESSION == shell::kWmEndSession &&
-              WM_TIMER == shell::kWmTimer);
+              WM_QUERYENDSESSION == msg::kQueryEndSession && WM_ENDSESSION == msg::kEndSession &&
+              WM_TIMER == msg::kTimer);
 
 constexpr wchar_t kIconWindowClass[] = L"PulsivoTrayIconWindow";
 
