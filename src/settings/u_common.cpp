@@ -29,7 +29,7 @@ std::u16string ExeFolder() { return IncludeTrailingPathDelimiter(ExtractFilePath
 std::u16string GetSpecialFolder(int csidl) { return Files().SpecialFolderPath(csidl); }
 
 std::u16string GetDataFolder() {
-    const std::u16string folder = IncludeTrailingPathDelimiter(GetSpecialFolder(CSIDL_LOCAL_APPDATA)) + kDataFolderName;
+    const std::u16string folder = IncludeTrailingPathDelimiter(GetSpecialFolder(kCsidlLocalAppData)) + kDataFolderName;
     IFiles& files = Files();
     if (!files.DirectoryExists(folder) && !files.CreateDir(folder)) return ExeFolder();
     return folder;

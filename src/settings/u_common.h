@@ -9,7 +9,7 @@ namespace pv {
 
 inline constexpr char16_t kPathDelim = u'\\';
 inline constexpr char16_t kDataFolderName[] = u"Pulsivo";
-inline constexpr int CSIDL_LOCAL_APPDATA = 28;
+inline constexpr int kCsidlLocalAppData = 28;  // CSIDL_LOCAL_APPDATA
 
 // --- Paths -------------------------------------------------------------------------------------
 bool IsPathDelimiter(char16_t c);

@@ -31,7 +31,7 @@ protected:
         fake::Application().exePath = kExe;
         disk.AddDir(kLocal);
         disk.AddDir(u"C:\\Apps\\Pulsivo");
-        disk.specialFolders[CSIDL_LOCAL_APPDATA] = kLocal;
+        disk.specialFolders[kCsidlLocalAppData] = kLocal;
     }
     void TearDown() override {
         fake::Disk() = fake::FakeFiles{};
@@ -154,16 +154,16 @@ TEST_F(OptsTest, DataFolderFallbacks) {
     disk.dirs.erase(u"\\Pulsivo");
     disk.readOnlyDirs.insert(u"\\");
     EXPECT_EQ(GetDataFolder(), u"C:\\Apps\\Pulsivo\\");
-    disk.specialFolders[CSIDL_LOCAL_APPDATA] = u"C:\\Missing\\Local";  // its parent does not exist
+    disk.specialFolders[kCsidlLocalAppData] = u"C:\\Missing\\Local";  // its parent does not exist
     EXPECT_EQ(GetDataFolder(), u"C:\\Apps\\Pulsivo\\");
     TMyOpts opts;
     opts.Save();
     EXPECT_TRUE(disk.FileExists(u"C:\\Apps\\Pulsivo\\PvoOpts.ini"));
 
     // A special folder that ends in a delimiter gets no second one.
-    disk.specialFolders[CSIDL_LOCAL_APPDATA] = u"C:\\Users\\me\\AppData\\Local\\";
+    disk.specialFolders[kCsidlLocalAppData] = u"C:\\Users\\me\\AppData\\Local\\";
     EXPECT_EQ(GetDataFolder(), kFolder);
-    EXPECT_EQ(GetSpecialFolder(CSIDL_LOCAL_APPDATA), u"C:\\Users\\me\\AppData\\Local\\");
+    EXPECT_EQ(GetSpecialFolder(kCsidlLocalAppData), u"C:\\Users\\me\\AppData\\Local\\");
     EXPECT_EQ(GetSpecialFolder(26), u"");
 }
 

@@ -1,0 +1,219 @@
+// The settings units against the real file system and locale of Windows.
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/locale.h"
+#include "platform/utf.h"
+#include "settings/u_common.h"
+#include "settings/u_format.h"
+#include "settings/u_ini.h"
+#include "settings/u_langs.h"
+#include "settings/u_opts.h"
+
+namespace pv {
+namespace {
+
+const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+std::u16string U(const wchar_t* s) { return reinterpret_cast<const char16_t*>(s); }
+
+bool UnderWine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+// A fresh folder of our own under the temporary folder, removed with its files afterwards.
+class Win32SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH] = {};
+        ASSERT_NE(::GetTempPathW(MAX_PATH, temp), 0u);
+        folder = U(temp) + u"pvo-settings-" + Utf8ToUtf16(std::to_string(::GetCurrentProcessId()));
+        Clean();
+        ASSERT_TRUE(Files().CreateDir(folder));
+        file = folder + u"\\Test.ini";
+    }
+    void TearDown() override { Clean(); }
+    void Clean() {
+        WIN32_FIND_DATAW fd;
+        HANDLE h = ::FindFirstFileW(W(folder + u"\\*"), &fd);
+        if (h != INVALID_HANDLE_VALUE) {
+            do {
+                const std::u16string p = folder + u"\\" + U(fd.cFileName);
+                ::SetFileAttributesW(W(p), FILE_ATTRIBUTE_NORMAL);
+                ::DeleteFileW(W(p));
+            } while (::FindNextFileW(h, &fd));
+            ::FindClose(h);
+        }
+        ::RemoveDirectoryW(W(folder));
+    }
+    int FileCount() {
+        int n = 0;
+        WIN32_FIND_DATAW fd;
+        HANDLE h = ::FindFirstFileW(W(folder + u"\\*"), &fd);
+        if (h == INVALID_HANDLE_VALUE) return 0;
+        do {
+            if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) ++n;
+        } while (::FindNextFileW(h, &fd));
+        ::FindClose(h);
+        return n;
+    }
+    std::string Read(const std::u16string& path) {
+        std::string bytes;
+        EXPECT_TRUE(Files().ReadFile(path, bytes)) << Utf16ToUtf8(path);
+        return bytes;
+    }
+    std::u16string folder, file;
+};
+
+TEST_F(Win32SettingsTest, SafeSaveCreatesAndReplacesKeepingAttributes) {
+    SaveFileSafely(file, "first");
+    EXPECT_EQ(Read(file), "first");
+    ASSERT_TRUE(::SetFileAttributesW(W(file), FILE_ATTRIBUTE_HIDDEN));
+    SaveFileSafely(file, "second, longer than the first");
+    EXPECT_EQ(Read(file), "second, longer than the first");
+    // ReplaceFileW keeps the old file's attributes on Windows; Wine 8 renames the new file over the
+    // old one and so loses them, which is Wine's difference, not ours.
+    if (!UnderWine()) {
+        EXPECT_NE(::GetFileAttributesW(W(file)) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    }
+    SaveFileSafely(file, "3");
+    EXPECT_EQ(Read(file), "3");
+    EXPECT_EQ(FileCount(), 1);  // no temporary file left behind
+}
+
+TEST_F(Win32SettingsTest, FilesAndFolders) {
+    std::string bytes = "untouched";
+    EXPECT_FALSE(Files().ReadFile(folder + u"\\absent.ini", bytes));
+    EXPECT_EQ(bytes, "untouched");
+    EXPECT_TRUE(Files().DirectoryExists(folder));
+    EXPECT_FALSE(Files().FileExists(folder));
+    const std::u16string sub = folder + u"\\a\\b";
+    EXPECT_FALSE(Files().CreateDir(sub));  // one level only
+    EXPECT_TRUE(Files().CreateDir(folder + u"\\a"));
+    EXPECT_TRUE(Files().CreateDir(sub));
+    EXPECT_TRUE(Files().RemoveDir(sub));
+    EXPECT_TRUE(Files().RemoveDir(folder + u"\\a"));
+    const std::u16string temp = Files().CreateTempFile(folder);
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(ExtractFilePath(temp), folder + u"\\");
+    EXPECT_TRUE(Files().FileExists(temp));
+    EXPECT_TRUE(Files().DeleteFile(temp));
+    EXPECT_TRUE(Files().CreateTempFile(folder + u"\\missing").empty());
+}
+
+TEST_F(Win32SettingsTest, UnwritableTargetRaisesTheErrorAndKeepsTheOldFile) {
+    SaveFileSafely(file, "old");
+    ASSERT_TRUE(::SetFileAttributesW(W(file), FILE_ATTRIBUTE_READONLY));
+    TIniDocument doc;
+    doc.WriteString(u"A", u"k", u"v");
+    try {
+        doc.SaveToFile(file);
+        ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const EFileError& e) {
+        EXPECT_NE(e.Message.find(u"\"" + file + u"\""), std::u16string::npos) << Utf16ToUtf8(e.Message);
+    }
+    EXPECT_EQ(Read(file), "old");
+    EXPECT_EQ(FileCount(), 1);
+}
+
+// A folder in which nothing can be created: no temporary file, and the settings file itself cannot
+// be written either, so the save fails with the error that names the settings file.
+TEST(Win32ReadOnlyFolder, SaveRaisesTheErrorNamingTheFile) {
+    std::u16string folder;
+    if (UnderWine()) {
+        // Wine ignores the read-only mark of folders and the tests may run as root; the kernel's
+        // process folder refuses new files to everyone.
+        folder = u"Z:\\proc";
+    } else {
+        wchar_t system[MAX_PATH] = {};
+        ::GetSystemDirectoryW(system, MAX_PATH);
+        folder = U(system);
+    }
+    if (!Files().DirectoryExists(folder)) GTEST_SKIP() << "no read-only folder here";
+    const std::u16string probe = Files().CreateTempFile(folder);
+    if (!probe.empty()) {
+        Files().DeleteFile(probe);
+        GTEST_SKIP() << "the folder is writable for this user";
+    }
+    const std::u16string path = folder + u"\\PvoOpts.ini";
+    TIniDocument doc;
+    doc.WriteString(kOptsSection, kKeyCurLang, u"English");
+    try {
+        doc.SaveToFile(path);
+        FAIL() << "no error";
+    } catch (const EFileError& e) {
+        EXPECT_EQ(e.Message.rfind(u"Cannot create file \"" + path + u"\".", 0), 0u) << Utf16ToUtf8(e.Message);
+    }
+    EXPECT_FALSE(Files().FileExists(path));
+}
+
+TEST(Win32DataFolder, LocalApplicationDataAndPulsivo) {
+    const std::u16string local = GetSpecialFolder(kCsidlLocalAppData);
+    ASSERT_FALSE(local.empty());
+    EXPECT_TRUE(Files().DirectoryExists(local)) << Utf16ToUtf8(local);
+    wchar_t expected[MAX_PATH] = {};
+    ASSERT_TRUE(::SHGetSpecialFolderPathW(nullptr, expected, CSIDL_LOCAL_APPDATA, FALSE));
+    EXPECT_EQ(local, U(expected));
+    EXPECT_EQ(GetSpecialFolder(0x7FFF), u"");  // no such folder
+
+    const std::u16string data = IncludeTrailingPathDelimiter(local) + u"Pulsivo";
+    const std::u16string opts = data + u"\\PvoOpts.ini";
+    ::DeleteFileW(W(opts));
+    ::RemoveDirectoryW(W(data));  // only succeeds when the folder is empty
+    if (Files().DirectoryExists(data)) GTEST_SKIP() << "the data folder holds other files";
+
+    EXPECT_EQ(GetDataFolder(), data);
+    EXPECT_TRUE(Files().DirectoryExists(data));
+    {
+        TMyOpts opts;
+        EXPECT_EQ(opts.Language, u"English");
+        opts.Language = u"Deutsch";
+        opts.ExcludeSvc = true;
+        opts.Save();
+    }
+    std::string bytes;
+    ASSERT_TRUE(Files().ReadFile(opts, bytes));
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    TMyOpts again;
+    EXPECT_EQ(again.Language, u"Deutsch");
+    EXPECT_TRUE(again.ExcludeSvc);
+    EXPECT_TRUE(Files().DeleteFile(opts));
+    EXPECT_TRUE(Files().RemoveDir(data));
+}
+
+TEST(Win32Locale, CaseMappingKeepsTheLength) {
+    EXPECT_EQ(UpperCaseText(u"{4d36e972-e325-11ce-bfc1-08002be10318}"), u"{4D36E972-E325-11CE-BFC1-08002BE10318}");
+    EXPECT_EQ(LowerCaseText(u"ÄÖÜ ΑΒΓ АБВ Default1"), u"äöü αβγ абв default1");
+    EXPECT_EQ(UpperCaseText(u"straße"), u"STRAßE");
+    EXPECT_EQ(LowerCaseText(u""), u"");
+    // The language table matches names with the same mapping.
+    TLangTable table;
+    table.LoadFromText(u"[Русский]\r\n0=Русский\r\n");
+    EXPECT_EQ(table.Text(u"РУССКИЙ", 0), u"Русский");
+}
+
+TEST(Win32Locale, SeparatorsOfTheUserLocale) {
+    wchar_t thousand[8] = {}, decimal[8] = {};
+    ASSERT_GT(::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, thousand, 8), 0);
+    ASSERT_GT(::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal, 8), 0);
+    const TNumberFormat fmt = LocaleNumberFormat();
+    EXPECT_EQ(fmt.ThousandSeparator, U(thousand));
+    EXPECT_EQ(fmt.DecimalSeparator, U(decimal));
+    EXPECT_EQ(FormatSize(u"none", 1048575), u"1" + fmt.ThousandSeparator + u"024" + fmt.DecimalSeparator + u"00 ");
+    EXPECT_EQ(FormatSpeed(u"none", 1150000), u"1" + fmt.DecimalSeparator + u"2 ");
+}
+
+TEST(Win32Locale, AnsiCodePage) {
+    if (::GetACP() != 1252) GTEST_SKIP() << "code page " << ::GetACP();
+    EXPECT_EQ(Locale().DecodeAnsi("Fran\xE7" "ais \x80"), u"Français €");
+    TLangTable table;
+    table.LoadFromBytes("[Fran\xE7" "ais]\r\n0=Fran\xE7" "ais\r\n");
+    EXPECT_EQ(table.Text(u"FRANÇAIS", 0), u"Français");
+}
+
+}  // namespace
+}  // namespace pv
