@@ -70,10 +70,12 @@ struct TNotifyIconData {
 };
 
 // Copies at most capacity - 1 units of the text into a NUL-terminated field; the rest is zeroed.
+// A cut never splits a surrogate pair (the shell would show a broken character).
 template <std::size_t N>
 void SetField(std::array<char16_t, N>& field, const std::u16string& text) {
     field.fill(0);
-    const std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
+    std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
+    if (n < text.size() && n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
     for (std::size_t i = 0; i < n; ++i) field[i] = text[i];
 }
 

@@ -194,6 +194,24 @@ TEST_F(TrayTest, LongHintIsCutInTheTipButReadsBackWhole) {
     EXPECT_EQ(shell.Count(), before);
 }
 
+TEST_F(TrayTest, CutTipNeverSplitsACharacter) {
+    const std::u16string smile = u"\U0001F600";  // two UTF-16 units
+    const struct {
+        std::u16string hint;
+        std::u16string tip;
+    } cases[] = {
+        {std::u16string(126, u'a') + smile, std::u16string(126, u'a')},              // pair across the limit
+        {std::u16string(125, u'a') + smile + u"b", std::u16string(125, u'a') + smile},  // pair just fits
+        {std::u16string(125, u'a') + smile, std::u16string(125, u'a') + smile},         // no cut at all
+    };
+    for (const auto& c : cases) {
+        TOwnTrayIcon icon;
+        icon.SetHint(c.hint);
+        EXPECT_EQ(FieldText(icon.NotifyData().Tip), c.tip) << c.hint.size();
+        EXPECT_EQ(icon.Hint(), c.hint);
+    }
+}
+
 TEST_F(TrayTest, HintOfAHiddenIconWaitsForItsAdd) {
     TOwnTrayIcon icon;
     icon.SetHint(u"later");

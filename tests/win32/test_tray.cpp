@@ -339,6 +339,26 @@ TEST_F(Win32TrayTest, SessionEndRemovesTheIconAndKeepsVisible) {
     EXPECT_FALSE(Direct(shell::kNimModify, icon));
 }
 
+TEST_F(Win32TrayTest, IconFreedByItsOwnHandlerLeavesTheTrayAndItsWindow) {
+    // The exit command runs inside the mouse handler and frees every icon.
+    auto icon = std::make_unique<TMyTrayIcon>();
+    icon->SetVisible(true);
+    const HWND hwnd = reinterpret_cast<HWND>(icon->Handle());
+    TNotifyIconData record = icon->NotifyData();
+    int ups = 0;
+    icon->OnMouseUp = [&](TOwnCustomTrayIcon&, TMouseButton, TShiftState, int, int) {
+        ++ups;
+        icon.reset();
+    };
+    ASSERT_TRUE(::PostMessageW(hwnd, kTrayCallbackMessage, 0, WM_LBUTTONUP));
+    ASSERT_TRUE(::PostMessageW(hwnd, kTrayCallbackMessage, 0, WM_LBUTTONUP));  // arrives after the window is gone
+    test::PumpFor(200);
+    EXPECT_EQ(icon, nullptr);
+    EXPECT_EQ(ups, 1);
+    EXPECT_FALSE(::IsWindow(hwnd));
+    EXPECT_FALSE(DefaultService<IShellNotify>().NotifyIcon(shell::kNimModify, record)) << "no icon left behind";
+}
+
 std::u16string gReported;
 void RecordError(const std::u16string& message) noexcept { gReported = message; }
 
