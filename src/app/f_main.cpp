@@ -5,6 +5,7 @@
 #include "platform/message_box.h"
 #include "platform/monitors.h"
 #include "platform/system_info.h"
+#include "settings/u_langs.h"
 
 namespace pv {
 
@@ -15,13 +16,14 @@ std::uint32_t TickPeriodFor(std::uint32_t processors) {
     return 1000;
 }
 
-TfrmMainPLV::TfrmMainPLV(IFormView& view) : View_(view) { BuildMainMenu(); }
+TfrmMainPLV::TfrmMainPLV(IFormView& view) : View_(view), ImageList1_(std::make_unique<TImageList>()) {
+    BuildMainMenu();
+}
 
 TfrmMainPLV::~TfrmMainPLV() noexcept { FormDestroy(); }
 
-std::u16string TfrmMainPLV::T(std::uint16_t /*id*/) const {
-    // Every shown text comes from the language table; without one, texts are empty.
-    return {};
+std::u16string TfrmMainPLV::T(std::uint16_t id) const {
+    return GetLangText(Opts_ ? Opts_->Language : std::u16string(kDefaultLanguage), id);
 }
 
 void TfrmMainPLV::BuildMainMenu() {
@@ -36,6 +38,7 @@ void TfrmMainPLV::BuildMainMenu() {
 // Start-up and lifetime
 
 void TfrmMainPLV::FormCreate() {
+    Opts_ = std::make_unique<TMyOpts>();
     // Version check: the program needs major version 6 or later.
     if (SystemInfo().OsMajorVersion() < kMinOsMajorVersion) {
         MessageBoxes().Show(0, T(23), T(24), mb::kIconWarning | mb::kOk);
@@ -48,6 +51,9 @@ void TfrmMainPLV::FormCreate() {
         Terminated_ = true;
         return;
     }
+    Sets_ = std::make_unique<TMyIconSets>();
+    Sets_->SetImageList(ImageList1_->Handle());
+    Sets_->LoadFromFolder();
     // Only a process that goes on running gets a window another process could find.
     View_.HandleNeeded();
     ApplyLangTexts();
@@ -119,6 +125,15 @@ void TfrmMainPLV::FormDestroy() noexcept {
         }
         Timer_.reset();
     }
+    if (Opts_) {
+        try {
+            Opts_->Save();
+        } catch (...) {
+            ReportException();  // shown; the teardown goes on
+        }
+        Opts_.reset();
+    }
+    Sets_.reset();
 }
 
 bool TfrmMainPLV::WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t /*lParam*/,

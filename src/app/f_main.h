@@ -7,6 +7,9 @@
 #include <string>
 
 #include "app/u_menu.h"
+#include "iconsets/u_iconsets.h"
+#include "platform/icons.h"
+#include "settings/u_opts.h"
 #include "platform/form_view.h"
 #include "platform/named_mutex.h"
 #include "platform/types.h"
@@ -66,6 +69,9 @@ public:
     void MenuItemExitClick();
 
     // State.
+    TMyOpts* Opts() const { return Opts_.get(); }
+    TMyIconSets* Sets() const { return Sets_.get(); }
+    TImageList& ImageList1() { return *ImageList1_; }
     TMyTimer* Timer() const { return Timer_.get(); }
     std::uint32_t TickPeriod() const { return TickPeriod_; }
     bool Exiting() const { return Exiting_; }
@@ -80,6 +86,9 @@ private:
     void BuildMainMenu();
 
     IFormView& View_;
+    std::unique_ptr<TImageList> ImageList1_;
+    std::unique_ptr<TMyOpts> Opts_;
+    std::unique_ptr<TMyIconSets> Sets_;
     std::unique_ptr<TMyTimer> Timer_;
     std::uint32_t TickPeriod_ = 0;
     bool Exiting_ = false;

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/f_main.h"
+#include "fakes/fake_files.h"
 #include "fakes/fake_platform.h"
 #include "netmon/u_iphlpapi.h"
+#include "platform/errors.h"
+#include "settings/u_common.h"
+#include "settings/u_langs.h"
 
 namespace pv {
 namespace {
@@ -15,12 +19,16 @@ protected:
         fake::ResetFakes();
         fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040});
         fake::Screens().cursor = {100, 100};
+        fake::Disk() = fake::FakeFiles{};
+        fake::Disk().specialFolders[kCsidlLocalAppData] = kLocal;
+        fake::Disk().AddDir(kLocal);
         view.bounds = {0, 0, 482, 335};
         fake::Screens().windowRect = view.bounds;
         BindIpHelper();
     }
     void TearDown() override {
         form.reset();
+        FreeLangTable();
         UnbindIpHelper();
         fake::ResetFakes();
     }
@@ -32,6 +40,8 @@ protected:
         view.bounds = r;
         fake::Screens().windowRect = r;
     }
+    static constexpr char16_t kLocal[] = u"C:\\Users\\me\\AppData\\Local";
+    static constexpr char16_t kOpts[] = u"C:\\Users\\me\\AppData\\Local\\Pulsivo\\PvoOpts.ini";
     fake::FakeFormView view;
     std::unique_ptr<TfrmMainPLV> form;
 };
@@ -81,6 +91,51 @@ TEST_F(MainFormTest, SecondInstanceShowsInformationAndLeavesTheFirstMutexAlone) 
     Form().FormDestroy();
     EXPECT_EQ(fake::Mutexes().existing[kMutexName], 1) << "only the first instance's handle remains";
     EXPECT_EQ(fake::Mutexes().handles.count(first), 1u);
+}
+
+TEST_F(MainFormTest, StartUpBoxesSpeakTheCurrentLanguage) {
+    LangTable().LoadFromText(u"[English]\n23=Too old\n24=Pulsivo\n25=Already running\n26=Note\n"
+                             u"[Deutsch]\n23=Zu alt\n24=Achtung\n25=L\u00e4uft schon\n26=Hinweis\n");
+    fake::Disk().AddFile(kOpts, std::string("\xFF\xFE", 2) + EncodeUtf16Le(u"[Options]\r\nCurLang=Deutsch\r\n"));
+    fake::System().osMajor = 5;
+    Form().FormCreate();
+    ASSERT_EQ(fake::Boxes().shown.size(), 1u);
+    EXPECT_EQ(fake::Boxes().shown[0].text, u"Zu alt");
+    EXPECT_EQ(fake::Boxes().shown[0].caption, u"Achtung");
+
+    form.reset();
+    fake::Boxes().shown.clear();
+    fake::System().osMajor = 10;
+    fake::Mutexes().Create(kMutexName);
+    Form().FormCreate();
+    ASSERT_EQ(fake::Boxes().shown.size(), 1u);
+    EXPECT_EQ(fake::Boxes().shown[0].text, u"L\u00e4uft schon");
+    EXPECT_EQ(fake::Boxes().shown[0].caption, u"Hinweis");
+}
+
+TEST_F(MainFormTest, TeardownWritesTheOptionsEvenAfterAnEndedStart) {
+    fake::System().osMajor = 5;
+    Form().FormCreate();
+    ASSERT_TRUE(Form().Terminated());
+    EXPECT_EQ(fake::Disk().files.count(kOpts), 0u);
+    Form().FormDestroy();
+    ASSERT_EQ(fake::Disk().files.count(kOpts), 1u);
+    EXPECT_EQ(fake::Disk().files[kOpts].substr(0, 2), std::string("\xFF\xFE", 2));
+}
+
+TEST_F(MainFormTest, FailedOptionsSaveAtTeardownIsReportedAndTheTeardownGoesOn) {
+    static int reports;
+    reports = 0;
+    SetErrorHandler([](const std::u16string&) noexcept { ++reports; });
+    Form().FormCreate();
+    Form().Launch();
+    fake::Disk().failWrites = true;
+    Form().FormDestroy();
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(Form().Timer(), nullptr);
+    EXPECT_EQ(Form().Opts(), nullptr);
+    EXPECT_TRUE(fake::MmTimer().events.empty());
+    SetErrorHandler(nullptr);
 }
 
 TEST_F(MainFormTest, FirstInstanceHoldsTheMutexUntilDestroyed) {

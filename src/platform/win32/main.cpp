@@ -11,6 +11,8 @@
 #include "platform/win32/main_window.h"
 #include "platform/win32/system_dll.h"
 #include "platform/win32/wstr.h"
+#include "settings/u_langs.h"
+#include "tray/u_tray.h"
 
 namespace {
 
@@ -24,7 +26,10 @@ int Run() {
     using namespace pv;
     using namespace pv::win32;
 
+    // The units initialise before the main form exists.
+    InitTrayUnit();
     BindIpHelper();
+    LoadLangTable();
     ComScope com(COINIT_APARTMENTTHREADED);
 
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
@@ -51,6 +56,7 @@ int Run() {
         window.Destroy();
     }
     TheApplication().DestroyOwnerWindow();
+    FreeLangTable();
     UnbindIpHelper();
     return 0;
 }
