@@ -2,6 +2,8 @@
 // Starts the real Pulsivo.exe (beside this test program) and drives it from outside.
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -138,10 +140,24 @@ private:
     HWND window_ = nullptr;
 };
 
-// Every test starts with no Pulsivo running and leaves none behind.
+// The per-user data folder, with a trailing delimiter.
+inline std::wstring DataFolder() {
+    wchar_t path[MAX_PATH];
+    if (!::SHGetSpecialFolderPathW(nullptr, path, CSIDL_LOCAL_APPDATA, FALSE)) return {};
+    return std::wstring(path) + L"\\Pulsivo\\";
+}
+inline std::wstring OptsFile() { return DataFolder() + L"PvoOpts.ini"; }
+inline std::wstring IntfsFile() { return DataFolder() + L"PvoIntfs.ini"; }
+inline bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Every test starts with no Pulsivo running and no settings files, and leaves no Pulsivo behind.
 class PulsivoTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(::OpenMutexW(SYNCHRONIZE, FALSE, L"Pulsivo"), nullptr) << "Pulsivo runs"; }
+    void SetUp() override {
+        ASSERT_EQ(::OpenMutexW(SYNCHRONIZE, FALSE, L"Pulsivo"), nullptr) << "Pulsivo runs";
+        ::DeleteFileW(OptsFile().c_str());
+        ::DeleteFileW(IntfsFile().c_str());
+    }
 };
 
 }  // namespace pv::e2e

@@ -66,8 +66,11 @@ TEST_F(Lifecycle, CloseAndMinimiseOnlyHide) {
 TEST_F(Lifecycle, ExitMenuItemEndsTheProcess) {
     Pulsivo p(L"/tray");
     ASSERT_TRUE(p.WaitForWindow());
+    EXPECT_FALSE(FileExists(OptsFile()));
     ::PostMessageW(p.Window(), WM_COMMAND, kExitCommand, 0);
     EXPECT_TRUE(p.WaitForExit(10000));
+    EXPECT_EQ(p.ExitCode(), 0u);
+    EXPECT_TRUE(FileExists(OptsFile())) << "the options are written at exit";
     EXPECT_EQ(FindMainWindow(p.ProcessId()), nullptr);
 }
 
@@ -78,7 +81,10 @@ TEST_F(Lifecycle, SessionEndEndsTheProcess) {
     DWORD_PTR answer = 0;
     ASSERT_NE(::SendMessageTimeoutW(p.Window(), WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer), 0);
     EXPECT_EQ(answer, 1u) << "the session may end";
+    EXPECT_FALSE(FileExists(OptsFile()));
     ::SendMessageTimeoutW(p.Window(), WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, 10000, &answer);
+    // The settings are written before the answer: the session may end the process right after it.
+    EXPECT_TRUE(FileExists(OptsFile()));
     EXPECT_TRUE(p.WaitForExit(10000));
 }
 
