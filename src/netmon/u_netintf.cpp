@@ -1,0 +1,141 @@
+#include "netmon/u_netintf.h"
+
+#include "platform/icons.h"
+#include "settings/u_common.h"
+#include "settings/u_ini.h"
+
+namespace pv {
+
+TMyIntfs::TMyIntfs() = default;
+
+TMyIntfs::~TMyIntfs() noexcept { Clear(); }
+
+void TMyIntfs::Reset() {
+    Clear();
+    AddAll();
+}
+
+std::unique_ptr<TMyTrayIcon> TMyIntfs::NewTrayIcon(const std::u16string& key) const {
+    auto icon = std::make_unique<TMyTrayIcon>();
+    icon->IntfKey = key;
+    icon->SetIcons(Images);
+    return icon;
+}
+
+TNetIntf* TMyIntfs::Append(std::unique_ptr<TNetIntf> entry) {
+    TNetIntf* raw = entry.get();
+    UpperKeys_.push_back(UpperCaseText(raw->Key));
+    Items_.push_back(std::move(entry));
+    Index_.emplace(UpperKeys_.back(), Items_.size() - 1);  // an earlier entry with the key keeps it
+    return raw;
+}
+
+TNetIntf* TMyIntfs::AddAll() {
+    auto entry = std::make_unique<TNetIntf>();
+    entry->Key = kAllIntfsKey;
+    entry->OwnIcon = true;
+    entry->TrayIcon = NewTrayIcon(entry->Key);
+    entry->IconSet = kAllDefaultIconSet;
+    entry->InetIcon = true;
+    LoadIntf(*entry, true);
+    return Append(std::move(entry));
+}
+
+TNetIntf* TMyIntfs::AddIntf(const TMibIfRow2& row) {
+    TIniDocument store;
+    store.LoadFromFile(IntfsFilePath());
+    return AddIntfKeyed(row, UpperCaseText(GuidToString(row.InterfaceGuid)), store);
+}
+
+TNetIntf* TMyIntfs::AddIntfKeyed(const TMibIfRow2& row, const std::u16string& key, const TIniDocument& store) {
+    auto entry = std::make_unique<TNetIntf>();
+    entry->Key = key;
+    entry->Alias = IfString(row.Alias);
+    entry->Description = IfString(row.Description);
+    entry->OwnIcon = false;
+    entry->TrayIcon = NewTrayIcon(entry->Key);
+    entry->IconSet = kIntfDefaultIconSet;
+    entry->InetIcon = true;
+    // The row's current counters, so that the first pass finds no change.
+    const TIntfCounters c = ReadCounters(row);
+    entry->RecvUnicast = c.RecvUnicast;
+    entry->SentUnicast = c.SentUnicast;
+    entry->RecvTotal = c.RecvTotal;
+    entry->SentTotal = c.SentTotal;
+    entry->LinkState = LinkStateOf(row.OperStatus);
+    LoadFrom(store, *entry, false);
+    return Append(std::move(entry));
+}
+
+void TMyIntfs::FreeEntry(TNetIntf& entry) noexcept {
+    if (!entry.TrayIcon) return;
+    try {
+        entry.TrayIcon->SetVisible(false);
+    } catch (...) {
+        // Freeing the icon below removes it from the notification area as well.
+    }
+    entry.TrayIcon.reset();
+}
+
+void TMyIntfs::RebuildIndex() {
+    Index_.clear();
+    for (std::size_t i = 0; i < UpperKeys_.size(); ++i) Index_.emplace(UpperKeys_[i], i);
+}
+
+void TMyIntfs::Remove(std::u16string_view key) {
+    int index = -1;
+    TNetIntf* entry = FindIndex(key, index);
+    if (entry == nullptr) return;
+    SaveIntf(*entry);  // an error leaves the entry where it is
+    PendingRemoval_.erase(entry);
+    FreeEntry(*entry);
+    Items_.erase(Items_.begin() + index);
+    UpperKeys_.erase(UpperKeys_.begin() + index);
+    RebuildIndex();
+}
+
+void TMyIntfs::Clear() noexcept {
+    PendingRemoval_.clear();
+    while (!Items_.empty()) {
+        FreeEntry(*Items_.back());
+        Items_.pop_back();
+    }
+    UpperKeys_.clear();
+    Index_.clear();
+}
+
+bool TMyIntfs::Next(int& index, TNetIntf*& entry) const {
+    entry = nullptr;
+    if (index < 0 || index >= Count()) return false;
+    entry = Items_[static_cast<std::size_t>(index)].get();
+    ++index;
+    return true;
+}
+
+TNetIntf* TMyIntfs::ByIndex(int index) const {
+    if (index < 0 || index >= Count()) return nullptr;
+    return Items_[static_cast<std::size_t>(index)].get();
+}
+
+TNetIntf* TMyIntfs::FindUpper(const std::u16string& upperKey, int& index) const {
+    const auto it = Index_.find(upperKey);
+    if (it == Index_.end()) {
+        index = -1;
+        return nullptr;
+    }
+    index = static_cast<int>(it->second);
+    return Items_[it->second].get();
+}
+
+TNetIntf* TMyIntfs::FindIndex(std::u16string_view key, int& index) const {
+    return FindUpper(UpperCaseText(key), index);
+}
+
+TNetIntf* TMyIntfs::Find(std::u16string_view key) const {
+    int index = -1;
+    return FindIndex(key, index);
+}
+
+bool TMyIntfs::RemovalPending(const TNetIntf& entry) const { return PendingRemoval_.count(&entry) != 0; }
+
+}  // namespace pv
