@@ -8,6 +8,7 @@
 
 #include "app/u_menu.h"
 #include "iconsets/u_iconsets.h"
+#include "netmon/u_netintf.h"  // kAllIntfsKey
 #include "platform/icons.h"
 #include "settings/u_opts.h"
 #include "platform/form_view.h"
@@ -20,7 +21,6 @@ namespace pv {
 inline constexpr char16_t kMutexName[] = u"Pulsivo";
 inline constexpr char16_t kMainWindowClass[] = u"TfrmMainPLV";
 inline constexpr char16_t kTraySwitch[] = u"/tray";
-inline constexpr char16_t kAllIntfsKey[] = u"{PULSIVO-ALL}";
 inline constexpr std::uint32_t kMsgShowSettings = msg::kUser + 10;  // 1034
 inline constexpr std::uint32_t kStartInterval = 100;
 inline constexpr std::uintptr_t kScMinimize = 0xF020;
