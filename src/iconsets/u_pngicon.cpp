@@ -88,9 +88,9 @@ std::vector<std::uint8_t> AlphaIconPixels(const TPngImage& image) {
         std::uint8_t* out = &bits[static_cast<std::size_t>(r) * static_cast<std::size_t>(w) * 4];
         for (int x = 0; x < w; ++x, out += 4) {
             const TColor c = image.Pixel(x, y);
-            out[0] = GetBValue(c);
-            out[1] = GetGValue(c);
-            out[2] = GetRValue(c);
+            out[0] = BlueOf(c);
+            out[1] = GreenOf(c);
+            out[2] = RedOf(c);
             if (alpha != nullptr) {
                 out[3] = alpha[x];
             } else if (bit) {

@@ -53,7 +53,7 @@ bool TPngImage::LoadFromBytes(std::span<const std::uint8_t> file) {
             const std::uint8_t index = pixels.Indices[i];
             if (index >= info.Palette.size()) return false;  // a pixel outside the palette
             const auto& e = info.Palette[index];
-            image.Colors_[i] = RGB(e[0], e[1], e[2]);
+            image.Colors_[i] = MakeColor(e[0], e[1], e[2]);
             if (info.HasTransparency)
                 image.Alpha_[i] = index < info.PaletteAlpha.size() ? info.PaletteAlpha[index] : 255;
         }
@@ -61,7 +61,7 @@ bool TPngImage::LoadFromBytes(std::span<const std::uint8_t> file) {
             image.Mode_ = graded ? TPNGTransparencyMode::ptmPartial : TPNGTransparencyMode::ptmBit;
             for (std::size_t k = 0; k < info.PaletteAlpha.size(); ++k)
                 if (info.PaletteAlpha[k] == 0) {
-                    image.Transparent_ = RGB(info.Palette[k][0], info.Palette[k][1], info.Palette[k][2]);
+                    image.Transparent_ = MakeColor(info.Palette[k][0], info.Palette[k][1], info.Palette[k][2]);
                     break;
                 }
         }
@@ -70,7 +70,7 @@ bool TPngImage::LoadFromBytes(std::span<const std::uint8_t> file) {
         if (alpha) image.Alpha_.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             const std::uint8_t* p = &pixels.Rgba[i * 4];
-            image.Colors_[i] = RGB(p[0], p[1], p[2]);
+            image.Colors_[i] = MakeColor(p[0], p[1], p[2]);
             if (alpha) image.Alpha_[i] = p[3];
         }
         if (alpha) {
@@ -80,9 +80,9 @@ bool TPngImage::LoadFromBytes(std::span<const std::uint8_t> file) {
             const auto& s = info.TransparentSample;
             if (info.ColorType == kPngGrey) {
                 const std::uint8_t g = PngSampleTo8(s[0], info.BitDepth);
-                image.Transparent_ = RGB(g, g, g);
+                image.Transparent_ = MakeColor(g, g, g);
             } else {
-                image.Transparent_ = RGB(PngSampleTo8(s[0], info.BitDepth), PngSampleTo8(s[1], info.BitDepth),
+                image.Transparent_ = MakeColor(PngSampleTo8(s[0], info.BitDepth), PngSampleTo8(s[1], info.BitDepth),
                                          PngSampleTo8(s[2], info.BitDepth));
             }
         }

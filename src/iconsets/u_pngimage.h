@@ -12,12 +12,12 @@ namespace pv {
 using TColor = std::uint32_t;
 inline constexpr TColor clNone = 0x1FFFFFFF;  // no colour
 
-inline constexpr TColor RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+inline constexpr TColor MakeColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return TColor{r} | (TColor{g} << 8) | (TColor{b} << 16);
 }
-inline constexpr std::uint8_t GetRValue(TColor c) { return static_cast<std::uint8_t>(c & 0xFF); }
-inline constexpr std::uint8_t GetGValue(TColor c) { return static_cast<std::uint8_t>((c >> 8) & 0xFF); }
-inline constexpr std::uint8_t GetBValue(TColor c) { return static_cast<std::uint8_t>((c >> 16) & 0xFF); }
+inline constexpr std::uint8_t RedOf(TColor c) { return static_cast<std::uint8_t>(c & 0xFF); }
+inline constexpr std::uint8_t GreenOf(TColor c) { return static_cast<std::uint8_t>((c >> 8) & 0xFF); }
+inline constexpr std::uint8_t BlueOf(TColor c) { return static_cast<std::uint8_t>((c >> 16) & 0xFF); }
 
 enum class TPNGTransparencyMode { ptmNone, ptmBit, ptmPartial };
 

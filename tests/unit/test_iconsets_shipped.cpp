@@ -37,9 +37,9 @@ std::uint32_t PixelChecksum(const TPngImage& image) {
     for (int y = 0; y < image.Height(); ++y)
         for (int x = 0; x < image.Width(); ++x) {
             const TColor c = image.Pixel(x, y);
-            add(GetRValue(c));
-            add(GetGValue(c));
-            add(GetBValue(c));
+            add(RedOf(c));
+            add(GreenOf(c));
+            add(BlueOf(c));
             add(image.HasAlpha() ? image.AlphaScanline(y)[x] : 255);
         }
     return h;

@@ -155,9 +155,9 @@ TEST(PngImage, LoadsRgbaWithItsAlphaRows) {
     EXPECT_EQ(image.ColorType(), kPngRgbAlpha);
     EXPECT_TRUE(image.HasAlpha());
     EXPECT_EQ(image.TransparencyMode(), TPNGTransparencyMode::ptmPartial);
-    EXPECT_EQ(image.Pixel(0, 0), RGB(0x11, 0x22, 0x33));
-    EXPECT_EQ(image.Pixel(1, 0), RGB(0x44, 0x55, 0x66));
-    EXPECT_EQ(image.Pixel(1, 1), RGB(0xAA, 0xBB, 0xCC));
+    EXPECT_EQ(image.Pixel(0, 0), MakeColor(0x11, 0x22, 0x33));
+    EXPECT_EQ(image.Pixel(1, 0), MakeColor(0x44, 0x55, 0x66));
+    EXPECT_EQ(image.Pixel(1, 1), MakeColor(0xAA, 0xBB, 0xCC));
     EXPECT_EQ(image.AlphaScanline(0)[1], 0x80);
     EXPECT_EQ(image.AlphaScanline(1)[0], 0x00);
     EXPECT_EQ(image.AlphaScanline(1)[1], 0x01);
@@ -179,7 +179,7 @@ TEST(PngImage, TransparentColourOfGreyAndRgbImages) {
     rgb.writeTrns = true;
     ASSERT_TRUE(image.LoadFromBytes(WritePng(rgb)));
     EXPECT_EQ(image.TransparencyMode(), TPNGTransparencyMode::ptmBit);
-    EXPECT_EQ(image.TransparentColor(), RGB(4, 5, 6));
+    EXPECT_EQ(image.TransparentColor(), MakeColor(4, 5, 6));
     EXPECT_FALSE(image.HasAlpha());
 
     TPngSpec grey;  // 2-bit grey: samples 0..3 stretch to 0, 85, 170, 255
@@ -190,9 +190,9 @@ TEST(PngImage, TransparentColourOfGreyAndRgbImages) {
     grey.trns = {0, 2};
     grey.writeTrns = true;
     ASSERT_TRUE(image.LoadFromBytes(WritePng(grey)));
-    EXPECT_EQ(image.Pixel(1, 0), RGB(85, 85, 85));
-    EXPECT_EQ(image.Pixel(2, 0), RGB(170, 170, 170));
-    EXPECT_EQ(image.TransparentColor(), RGB(170, 170, 170));
+    EXPECT_EQ(image.Pixel(1, 0), MakeColor(85, 85, 85));
+    EXPECT_EQ(image.Pixel(2, 0), MakeColor(170, 170, 170));
+    EXPECT_EQ(image.TransparentColor(), MakeColor(170, 170, 170));
 }
 
 TEST(PngImage, PaletteTransparencyIsTakenPerPixel) {
@@ -208,13 +208,13 @@ TEST(PngImage, PaletteTransparencyIsTakenPerPixel) {
     EXPECT_EQ(image.TransparencyMode(), TPNGTransparencyMode::ptmPartial);
     const std::uint8_t* a = image.AlphaScanline(0);
     EXPECT_EQ((std::vector<std::uint8_t>(a, a + 4)), (std::vector<std::uint8_t>{0, 255, 128, 255}));
-    EXPECT_EQ(image.Pixel(2, 0), RGB(255, 0, 0));
-    EXPECT_EQ(image.Pixel(3, 0), RGB(0, 255, 0));
+    EXPECT_EQ(image.Pixel(2, 0), MakeColor(255, 0, 0));
+    EXPECT_EQ(image.Pixel(3, 0), MakeColor(0, 255, 0));
 
     s.trns = {255, 0};  // only fully transparent or opaque entries
     ASSERT_TRUE(image.LoadFromBytes(WritePng(s)));
     EXPECT_EQ(image.TransparencyMode(), TPNGTransparencyMode::ptmBit);
-    EXPECT_EQ(image.TransparentColor(), RGB(0, 0, 0));
+    EXPECT_EQ(image.TransparentColor(), MakeColor(0, 0, 0));
     a = image.AlphaScanline(0);
     EXPECT_EQ((std::vector<std::uint8_t>(a, a + 4)), (std::vector<std::uint8_t>{255, 0, 255, 255}));
 
@@ -231,7 +231,7 @@ TEST(PngImage, SixteenBitSamplesKeepTheirHighByte) {
     s.rows = {0xAB, 0xCD, 0x7F, 0xFF};
     TPngImage image;
     ASSERT_TRUE(image.LoadFromBytes(WritePng(s)));
-    EXPECT_EQ(image.Pixel(0, 0), RGB(0xAB, 0xAB, 0xAB));
+    EXPECT_EQ(image.Pixel(0, 0), MakeColor(0xAB, 0xAB, 0xAB));
     EXPECT_EQ(image.AlphaScanline(0)[0], 0x7F);
 }
 

@@ -15,7 +15,7 @@ TPngImage Picture(int w, int h, const std::vector<std::uint32_t>& argb) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const std::uint32_t p = argb[static_cast<std::size_t>(y * w + x)];
-            image.SetPixel(x, y, RGB(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+            image.SetPixel(x, y, MakeColor(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
                                      static_cast<std::uint8_t>(p)));
             image.AlphaScanline(y)[x] = static_cast<std::uint8_t>(p >> 24);
         }
@@ -46,15 +46,15 @@ TEST(Overlay, WorkedExamples) {
         std::uint8_t alpha;
     };
     const std::vector<Case> cases = {
-        {0xFFFF0000u, 0x800000FFu, RGB(169, 0, 85), 255},
-        {0x00123456u, 0xC80000FFu, RGB(0, 0, 255), 200},
-        {0x00FFFFFFu, 0xC80000FFu, RGB(0, 0, 255), 200},
-        {0x64000000u, 0x64FFFFFFu, RGB(127, 127, 127), 160},
-        {0x40ABCDEFu, 0xFF102030u, RGB(0x10, 0x20, 0x30), 255},
-        {0x00ABCDEFu, 0xFF102030u, RGB(0x10, 0x20, 0x30), 255},
-        {0x40ABCDEFu, 0x00102030u, RGB(0xAB, 0xCD, 0xEF), 0x40},
-        {0xFFABCDEFu, 0x00102030u, RGB(0xAB, 0xCD, 0xEF), 0xFF},
-        {0x32604020u, 0x01808080u, RGB(96, 65, 33), 50},
+        {0xFFFF0000u, 0x800000FFu, MakeColor(169, 0, 85), 255},
+        {0x00123456u, 0xC80000FFu, MakeColor(0, 0, 255), 200},
+        {0x00FFFFFFu, 0xC80000FFu, MakeColor(0, 0, 255), 200},
+        {0x64000000u, 0x64FFFFFFu, MakeColor(127, 127, 127), 160},
+        {0x40ABCDEFu, 0xFF102030u, MakeColor(0x10, 0x20, 0x30), 255},
+        {0x00ABCDEFu, 0xFF102030u, MakeColor(0x10, 0x20, 0x30), 255},
+        {0x40ABCDEFu, 0x00102030u, MakeColor(0xAB, 0xCD, 0xEF), 0x40},
+        {0xFFABCDEFu, 0x00102030u, MakeColor(0xAB, 0xCD, 0xEF), 0xFF},
+        {0x32604020u, 0x01808080u, MakeColor(96, 65, 33), 50},
     };
     for (const Case& c : cases) {
         const auto result = OverlayPng(Picture(1, 1, {c.base}), Picture(1, 1, {c.overlay}), 0, 0, 255);
@@ -74,7 +74,7 @@ TEST(Overlay, ScaleOverlayAlpha) {
     }
     // The scale reaches the result: alpha-0 overlay at scale 128 weighs 127.
     const auto r = OverlayPng(Picture(1, 1, {0xFF000000u}), Picture(1, 1, {0x00FFFFFFu}), 0, 0, 128);
-    EXPECT_EQ(r->Pixel(0, 0), RGB(84, 84, 84));  // (0 * 255 + 255 * 127) / 382
+    EXPECT_EQ(r->Pixel(0, 0), MakeColor(84, 84, 84));  // (0 * 255 + 255 * 127) / 382
 }
 
 TEST(Overlay, CombinedAlphaStaysInRangeAndGrows) {
@@ -97,7 +97,7 @@ TEST(Overlay, SmallerOverlayChangesOnlyItsArea) {
         for (int x = 0; x < 4; ++x) {
             const bool under = x >= 1 && x < 3 && y >= 2 && y < 4;
             const std::uint32_t b = base[static_cast<std::size_t>(y * 4 + x)];
-            EXPECT_EQ(r->Pixel(x, y), under ? RGB(0, 0, 255) : RGB(255, 0, static_cast<std::uint8_t>(b)))
+            EXPECT_EQ(r->Pixel(x, y), under ? MakeColor(0, 0, 255) : MakeColor(255, 0, static_cast<std::uint8_t>(b)))
                 << x << "," << y;
             EXPECT_EQ(r->AlphaScanline(y)[x], under ? 255 : b >> 24) << x << "," << y;
         }
@@ -110,14 +110,14 @@ TEST(Overlay, LargerOverlayIsCutToTheBase) {
     auto r = OverlayPng(base, Picture(5, 5, big), 0, 0, 255);
     ASSERT_EQ(r->Width(), 2);
     ASSERT_EQ(r->Height(), 2);
-    EXPECT_EQ(r->Pixel(1, 1), RGB(0, 0, 6));  // overlay pixel (1, 1)
+    EXPECT_EQ(r->Pixel(1, 1), MakeColor(0, 0, 6));  // overlay pixel (1, 1)
     // A negative offset shifts the overlay up and left.
     r = OverlayPng(base, Picture(5, 5, big), -2, -1, 255);
-    EXPECT_EQ(r->Pixel(0, 0), RGB(0, 0, 7));   // overlay (2, 1)
-    EXPECT_EQ(r->Pixel(1, 1), RGB(0, 0, 13));  // overlay (3, 2)
+    EXPECT_EQ(r->Pixel(0, 0), MakeColor(0, 0, 7));   // overlay (2, 1)
+    EXPECT_EQ(r->Pixel(1, 1), MakeColor(0, 0, 13));  // overlay (3, 2)
     // Far outside: the base unchanged.
     r = OverlayPng(base, Picture(5, 5, big), 1 << 30, -(1 << 30), 255);
-    EXPECT_EQ(r->Pixel(1, 1), RGB(128, 128, 128));
+    EXPECT_EQ(r->Pixel(1, 1), MakeColor(128, 128, 128));
 }
 
 TEST(Overlay, BaseWithoutAlphaOrTransparentColourIsOpaque) {
@@ -128,9 +128,9 @@ TEST(Overlay, BaseWithoutAlphaOrTransparentColourIsOpaque) {
     const TPngImage base = Load(test::WritePng(s));
     ASSERT_FALSE(base.HasAlpha());
     const auto r = OverlayPng(base, Picture(2, 1, {0x80FFFFFFu, 0x00FFFFFFu}), 0, 0, 255);
-    EXPECT_EQ(r->Pixel(0, 0), RGB(85, 85, 85));  // 255 * 128 / 383: weighted by base alpha 255
+    EXPECT_EQ(r->Pixel(0, 0), MakeColor(85, 85, 85));  // 255 * 128 / 383: weighted by base alpha 255
     EXPECT_EQ(r->AlphaScanline(0)[0], 255);
-    EXPECT_EQ(r->Pixel(1, 0), RGB(200, 100, 0));
+    EXPECT_EQ(r->Pixel(1, 0), MakeColor(200, 100, 0));
     EXPECT_EQ(r->AlphaScanline(0)[1], 255);
 }
 
@@ -141,9 +141,9 @@ TEST(Overlay, TransparentColoursOfBaseAndOverlay) {
     const auto r = OverlayPng(base, overlay, 0, 0, 255);
     EXPECT_EQ(r->AlphaScanline(0)[0], 0);  // transparent under a transparent overlay pixel
     EXPECT_EQ(r->AlphaScanline(0)[1], 255);
-    EXPECT_EQ(r->Pixel(1, 0), RGB(10, 20, 31));
+    EXPECT_EQ(r->Pixel(1, 0), MakeColor(10, 20, 31));
     EXPECT_EQ(r->AlphaScanline(0)[2], 255);
-    EXPECT_EQ(r->Pixel(2, 0), RGB(200, 200, 200));
+    EXPECT_EQ(r->Pixel(2, 0), MakeColor(200, 200, 200));
 }
 
 TEST(AlphaIcon, BottomUpRowsOfBlueGreenRedAlpha) {
@@ -193,7 +193,7 @@ TEST(Icons, BitTransparentPixelsInBothWays) {
 
 TEST(MaskedIcon, OnlyAlphaZeroIsTransparent) {
     const TPngImage image = Picture(4, 1, {0x00FF0000u, 0x01FF0000u, 0x80FF0000u, 0xFFFF0000u});
-    const auto m = MaskedIconPixels(image, RGB(0, 0, 255));  // blue background
+    const auto m = MaskedIconPixels(image, MakeColor(0, 0, 255));  // blue background
     EXPECT_EQ(m.Mask, (std::vector<std::uint8_t>{1, 0, 0, 0}));
     // Colours are the picture blended over the background, as 0x00RRGGBB.
     EXPECT_EQ(m.Color, (std::vector<std::uint32_t>{0x000000u, 0x0100FEu, 0x80007Fu, 0xFF0000u}));
