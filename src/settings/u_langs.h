@@ -36,6 +36,7 @@ public:
     std::u16string Text(std::u16string_view language, TTextId id) const;
     // The language names in file order, spelled as the file spells them.
     const std::vector<std::u16string>& Names() const { return Names_; }
+    bool Has(std::u16string_view language) const { return FindLanguage(language) != nullptr; }
     bool Empty() const { return Names_.empty(); }
 
 private:
