@@ -1,0 +1,107 @@
+#pragma once
+// A small world for the interface-list tests: an in-memory data folder, shell, registry and
+// Network List Manager, the interface table snapshot, and the errors the application would show.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_files.h"
+#include "fakes/fake_icons.h"
+#include "fakes/fake_locale.h"
+#include "fakes/fake_netmon.h"
+#include "fakes/fake_platform.h"
+#include "fakes/fake_tray.h"
+#include "netmon/u_iphlpapi.h"
+#include "netmon/u_netintf.h"
+#include "netmon/u_nlm.h"
+#include "platform/errors.h"
+#include "platform/icons.h"
+#include "platform/utf.h"
+#include "settings/u_common.h"
+#include "timing/u_timer.h"
+
+namespace pv::test {
+
+inline constexpr char16_t kLocal[] = u"C:\\Users\\me\\AppData\\Local";
+inline constexpr char16_t kDataDir[] = u"C:\\Users\\me\\AppData\\Local\\Pulsivo";
+inline constexpr char16_t kIntfsFile[] = u"C:\\Users\\me\\AppData\\Local\\Pulsivo\\PvoIntfs.ini";
+
+inline std::string Utf16File(std::u16string_view text) { return "\xFF\xFE" + EncodeUtf16Le(text); }
+inline std::string U8(std::u16string_view s) { return Utf16ToUtf8(s); }
+
+// The messages the application's error handler was given.
+inline std::vector<std::u16string>& ReportedErrors() {
+    static std::vector<std::u16string> errors;
+    return errors;
+}
+
+class NetIntfTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::ResetFakes();
+        fake::ResetIconFakes();
+        fake::ResetTrayFakes();
+        fake::ResetNetmonFakes();
+        fake::Disk() = fake::FakeFiles{};
+        fake::UserLocale() = fake::FakeLocale{};
+        disk.AddDir(kDataDir);
+        disk.specialFolders[kCsidlLocalAppData] = kLocal;
+        SetTable({});
+        ReportedErrors().clear();
+        SetErrorHandler([](const std::u16string& m) noexcept { ReportedErrors().push_back(m); });
+        images = std::make_unique<TImageList>();
+    }
+    void TearDown() override {
+        intfs.reset();
+        NLM.reset();
+        images.reset();
+        SetErrorHandler(nullptr);
+        SetTable({});
+        fake::Disk() = fake::FakeFiles{};
+        fake::ResetNetmonFakes();
+        fake::ResetTrayFakes();
+        fake::ResetIconFakes();
+        fake::ResetFakes();
+    }
+
+    // The list as the main form sets it up: image list, change handler, Reset.
+    TMyIntfs& MakeList() {
+        intfs = std::make_unique<TMyIntfs>();
+        intfs->Images = images.get();
+        intfs->OnChange = [this](TMyIntfs&) { ++changes; };
+        intfs->Reset();
+        return *intfs;
+    }
+    static void SetTable(std::vector<TMibIfRow2> rows) {
+        TOwnIfTable2& s = Snapshot();
+        s.NumEntries = static_cast<std::uint32_t>(rows.size());
+        s.Table = std::move(rows);
+    }
+    static std::u16string KeyOf(const TMibIfRow2& row) { return GuidToString(row.InterfaceGuid); }
+    // Entry keys in list order.
+    std::vector<std::u16string> Keys() const {
+        std::vector<std::u16string> keys;
+        int i = 0;
+        TNetIntf* e = nullptr;
+        while (intfs->Next(i, e)) keys.push_back(e->Key);
+        return keys;
+    }
+    TNetIntf& All() const { return *intfs->ByIndex(0); }
+    std::u16string FileText() const {
+        const std::string& bytes = disk.files.at(kIntfsFile);
+        EXPECT_TRUE(bytes.starts_with("\xFF\xFE"));
+        return DecodeUtf16(std::string_view(bytes).substr(2), false);
+    }
+
+    fake::FakeFiles& disk = fake::Disk();
+    fake::FakeShell& shell = fake::Shell();
+    fake::FakeConnectivity& nlm = fake::Nlm();
+    fake::FakeRegistryReader& registry = fake::Registry();
+    std::unique_ptr<TImageList> images;
+    std::unique_ptr<TMyIntfs> intfs;
+    int changes = 0;
+};
+
+}  // namespace pv::test

@@ -1,0 +1,198 @@
+// The interface list: the all-interfaces entry, entries made from table rows, lookups without
+// regard to case, iteration, removal and the tray icons the entries own.
+#include "test_netintf.h"
+
+namespace pv::test {
+namespace {
+
+class IntfListTest : public NetIntfTest {};
+
+TEST_F(IntfListTest, ResetLeavesTheAllInterfacesEntryAloneWithItsDefaultsAndOneTrayIcon) {
+    TMyIntfs& list = MakeList();
+    int i = 0;
+    TNetIntf* e = nullptr;
+    ASSERT_TRUE(list.Next(i, e));
+    EXPECT_EQ(i, 1);
+    EXPECT_EQ(U8(e->Key), "{PULSIVO-ALL}");
+    EXPECT_TRUE(e->OwnIcon);
+    EXPECT_TRUE(e->InetIcon);
+    EXPECT_EQ(U8(e->IconSet), "Default1");
+    EXPECT_EQ(e->LinkState, 0);
+    EXPECT_FALSE(e->FallbackIcon);
+    ASSERT_NE(e->TrayIcon, nullptr);
+    EXPECT_EQ(U8(e->TrayIcon->IntfKey), "{PULSIVO-ALL}");
+    EXPECT_EQ(e->TrayIcon->Icons(), images.get());
+    EXPECT_FALSE(list.Next(i, e));
+    EXPECT_EQ(e, nullptr);
+    EXPECT_EQ(i, 1);
+
+    // Clear followed by AddAll leaves exactly one tray icon in existence.
+    list.AddIntf(fake::MakeRow(1));
+    EXPECT_EQ(shell.windows.size(), 2u);
+    list.Reset();
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(shell.windows.size(), 1u);
+    EXPECT_FALSE(disk.FileExists(kIntfsFile));  // neither reading nor clearing writes anything
+}
+
+TEST_F(IntfListTest, NextFromOneOnTheAllEntryAloneReturnsNothingAndKeepsTheIndex) {
+    TMyIntfs& list = MakeList();
+    int i = 1;
+    TNetIntf* e = &All();
+    EXPECT_FALSE(list.Next(i, e));
+    EXPECT_EQ(e, nullptr);
+    EXPECT_EQ(i, 1);
+
+    list.AddIntf(fake::MakeRow(1));
+    list.AddIntf(fake::MakeRow(2));
+    i = 1;
+    std::vector<TNetIntf*> walked;
+    while (list.Next(i, e)) walked.push_back(e);
+    EXPECT_EQ(walked.size(), 2u);
+    EXPECT_EQ(i, 3);  // the number of entries
+    EXPECT_EQ(walked[0], list.ByIndex(1));
+    EXPECT_EQ(walked[1], list.ByIndex(2));
+}
+
+TEST_F(IntfListTest, ByIndexOutsideTheListGivesNoEntry) {
+    TMyIntfs& list = MakeList();
+    list.AddIntf(fake::MakeRow(1));
+    EXPECT_EQ(list.ByIndex(-1), nullptr);
+    EXPECT_EQ(list.ByIndex(list.Count()), nullptr);
+    EXPECT_NE(list.ByIndex(list.Count() - 1), nullptr);
+}
+
+TEST_F(IntfListTest, FindIgnoresCaseOfTheAllKeyAndOfGuidKeys) {
+    TMyIntfs& list = MakeList();
+    const TMibIfRow2 row = fake::MakeRow(0xAB);
+    TNetIntf* added = list.AddIntf(row);
+    const std::u16string key = KeyOf(row);
+    std::u16string lower = key;
+    for (char16_t& c : lower) c = fake::SimpleLower(c);
+    ASSERT_NE(lower, key);  // the key holds letters
+
+    struct Case {
+        std::u16string key;
+        TNetIntf* entry;
+        int index;
+    } cases[] = {
+        {u"{PULSIVO-ALL}", &All(), 0}, {u"{pulsivo-all}", &All(), 0}, {u"{Pulsivo-All}", &All(), 0},
+        {key, added, 1},               {lower, added, 1},            {u"{00000000-0000-0000-0000-000000000000}", nullptr, -1},
+        {u"", nullptr, -1},            {key.substr(1), nullptr, -1},
+    };
+    for (const Case& c : cases) {
+        int index = 99;
+        EXPECT_EQ(list.FindIndex(c.key, index), c.entry) << U8(c.key);
+        EXPECT_EQ(index, c.index) << U8(c.key);
+        EXPECT_EQ(list.Find(c.key), c.entry) << U8(c.key);
+    }
+}
+
+TEST_F(IntfListTest, AddIntfTakesTheRowsIdentityCountersAndLinkState) {
+    TMyIntfs& list = MakeList();
+    TMibIfRow2 row = fake::MakeRow(7, u"Ethernet 2", u"Intel(R) Gigabit");
+    row.Alias[3] = 0;  // text ends at the first NUL
+    row.OperStatus = 2;
+    row.InOctets = 5000;
+    row.InUcastOctets = 4000;
+    row.OutOctets = 900;  // no kind-specific sent counters: the total stands in
+    TNetIntf* e = list.AddIntf(row);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e, list.ByIndex(1));
+    EXPECT_EQ(e->Key, KeyOf(row));
+    EXPECT_EQ(U8(e->Alias), "Eth");
+    EXPECT_EQ(U8(e->Description), "Intel(R) Gigabit");
+    EXPECT_EQ(e->RecvUnicast, 4000u);
+    EXPECT_EQ(e->SentUnicast, 900u);
+    EXPECT_EQ(e->RecvTotal, 5000u);
+    EXPECT_EQ(e->SentTotal, 900u);
+    EXPECT_EQ(e->LinkState, kLinkDown);
+    EXPECT_FALSE(e->Received);
+    EXPECT_FALSE(e->Sent);
+    EXPECT_EQ(e->LinkSpeed, 0u);
+    EXPECT_FALSE(e->Internet);
+    EXPECT_FALSE(e->Present);
+    // No stored settings: icon hidden, internet pictures on, the second default set.
+    EXPECT_FALSE(e->OwnIcon);
+    EXPECT_TRUE(e->InetIcon);
+    EXPECT_EQ(U8(e->IconSet), "Default2");
+    ASSERT_NE(e->TrayIcon, nullptr);
+    EXPECT_NE(e->TrayIcon.get(), All().TrayIcon.get());
+    EXPECT_EQ(e->TrayIcon->IntfKey, e->Key);
+    EXPECT_EQ(e->TrayIcon->Icons(), images.get());
+    EXPECT_FALSE(e->TrayIcon->Visible());
+
+    row.OperStatus = kIfOperStatusUp;
+    EXPECT_EQ(list.AddIntf(row)->LinkState, kLinkUp);
+}
+
+TEST_F(IntfListTest, LinkStateIsUpOnlyForOperStatusUp) {
+    for (std::uint32_t status : {0u, 2u, 3u, 5u, 7u, 0xFFFFFFFFu}) EXPECT_EQ(TMyIntfs::LinkStateOf(status), kLinkDown);
+    EXPECT_EQ(TMyIntfs::LinkStateOf(1), kLinkUp);
+}
+
+TEST_F(IntfListTest, RemoveOfAnUnknownKeyChangesAndWritesNothing) {
+    TMyIntfs& list = MakeList();
+    list.AddIntf(fake::MakeRow(1));
+    disk.log.clear();
+    list.Remove(u"{11111111-2222-3333-4444-555555555555}");
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_FALSE(disk.FileExists(kIntfsFile));
+    for (const std::u16string& op : disk.log) EXPECT_FALSE(op.starts_with(u"write")) << U8(op);
+}
+
+TEST_F(IntfListTest, RemoveSavesFreesTheIconAndLaterEntriesMoveDown) {
+    TMyIntfs& list = MakeList();
+    const TMibIfRow2 r1 = fake::MakeRow(1), r2 = fake::MakeRow(2), r3 = fake::MakeRow(3);
+    list.AddIntf(r1);
+    TNetIntf* e2 = list.AddIntf(r2);
+    TNetIntf* e3 = list.AddIntf(r3);
+    e2->OwnIcon = true;
+    e2->TrayIcon->SetVisible(true);
+    const WindowHandle icon2 = e2->TrayIcon->Handle();
+    ASSERT_EQ(shell.shown.size(), 1u);
+
+    std::u16string lower = KeyOf(r2);
+    for (char16_t& c : lower) c = fake::SimpleLower(c);
+    list.Remove(lower);
+
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_FALSE(shell.WindowExists(icon2));
+    EXPECT_TRUE(shell.shown.empty());  // the icon left the notification area
+    EXPECT_EQ(list.Find(KeyOf(r2)), nullptr);
+    int index = -1;
+    EXPECT_EQ(list.FindIndex(KeyOf(r3), index), e3);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(list.ByIndex(2), e3);
+    // Its choices were written before it went.
+    EXPECT_NE(FileText().find(u"[" + KeyOf(r2) + u"]\r\nOwnIcon=1\r\nInetIcon=1\r\nIconSet=Default2\r\n"),
+              std::u16string::npos);
+}
+
+TEST_F(IntfListTest, LookupsTakeTheFirstOfTwoEntriesWithOneKey) {
+    // The list itself does not refuse a second entry for a key; lookups must still see the first.
+    TMyIntfs& list = MakeList();
+    const TMibIfRow2 row = fake::MakeRow(5);
+    TNetIntf* first = list.AddIntf(row);
+    TNetIntf* second = list.AddIntf(row);
+    int index = -1;
+    EXPECT_EQ(list.FindIndex(KeyOf(row), index), first);
+    EXPECT_EQ(index, 1);
+    list.Remove(KeyOf(row));
+    EXPECT_EQ(list.FindIndex(KeyOf(row), index), second);
+    EXPECT_EQ(index, 1);
+}
+
+TEST_F(IntfListTest, DestroyingTheListRemovesEveryIconWithoutSaving) {
+    TMyIntfs& list = MakeList();
+    for (std::uint32_t n = 1; n <= 3; ++n) list.AddIntf(fake::MakeRow(n))->TrayIcon->SetVisible(true);
+    All().TrayIcon->SetVisible(true);
+    EXPECT_EQ(shell.shown.size(), 4u);
+    intfs.reset();
+    EXPECT_TRUE(shell.shown.empty());
+    EXPECT_TRUE(shell.windows.empty());
+    EXPECT_FALSE(disk.FileExists(kIntfsFile));
+}
+
+}  // namespace
+}  // namespace pv::test
