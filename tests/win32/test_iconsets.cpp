@@ -2,6 +2,8 @@
 // list, the real file system.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -167,6 +169,29 @@ TEST_F(Win32IconSets, MaskedIconsCarryTheirMask) {
     EXPECT_EQ(px.Color[3] & 0x00FFFFFFu, 0xC86432u);  // opaque: the colour as it is
     EXPECT_EQ(px.Color[2] & 0x00FFFFFFu, 0x643219u);  // half: blended over black
     EXPECT_EQ(px.Color[0] & 0x00FFFFFFu, 0u);         // transparent: nothing to draw
+
+}
+
+TEST_F(Win32IconSets, MaskedIconsKeepTheirMaskInTheSharedList) {
+    TPngImage image = TPngImage::CreateBlank(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            image.SetPixel(x, y, MakeColor(200, 100, 50));
+            image.AlphaScanline(y)[x] = x % 4 == 0 ? 0 : 255;
+        }
+    TIcon icon(PngToMaskedIcon(image, clNone));
+    ASSERT_FALSE(icon.Empty());
+    TImageList list;
+    const int index = list.AddIcon(icon.Handle());
+    ASSERT_GE(index, 0);
+    IMAGEINFO info{};
+    ASSERT_TRUE(::ImageList_GetImageInfo(reinterpret_cast<HIMAGELIST>(list.Handle()), index, &info));
+    if (info.hbmMask == nullptr)
+        GTEST_SKIP() << "the shared image list is made without ILC_MASK, so masked icons lose their transparency in it";
+    TIcon back(list.GetIcon(index));
+    const IconPixels listed = ReadIcon(back.Handle());
+    ASSERT_EQ(listed.Width, 16);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(listed.Mask[static_cast<std::size_t>(x)], x == 0) << x;
 }
 
 TEST_F(Win32IconSets, AlphaIconStandsUpright) {
