@@ -5,6 +5,7 @@
 #include "platform/message_box.h"
 #include "platform/monitors.h"
 #include "platform/system_info.h"
+#include "platform/windowing.h"
 #include "settings/u_langs.h"
 
 namespace pv {
@@ -54,6 +55,11 @@ void TfrmMainPLV::FormCreate() {
     Sets_ = std::make_unique<TMyIconSets>();
     Sets_->SetImageList(ImageList1_->Handle());
     Sets_->LoadFromFolder();
+    NLM = std::make_unique<TNLM>();
+    Intfs_ = std::make_unique<TMyIntfs>();
+    Intfs_->Images = ImageList1_.get();
+    Intfs_->OnChange = [this](TMyIntfs& intfs) { IntfsChanged(intfs); };
+    Intfs_->Reset();
     // Only a process that goes on running gets a window another process could find.
     View_.HandleNeeded();
     ApplyLangTexts();
@@ -125,6 +131,14 @@ void TfrmMainPLV::FormDestroy() noexcept {
         }
         Timer_.reset();
     }
+    if (Intfs_) {
+        try {
+            Intfs_->SaveAll();
+        } catch (...) {
+            ReportException();  // shown; the icons must still leave the notification area
+        }
+        Intfs_.reset();
+    }
     if (Opts_) {
         try {
             Opts_->Save();
@@ -134,6 +148,7 @@ void TfrmMainPLV::FormDestroy() noexcept {
         Opts_.reset();
     }
     Sets_.reset();
+    NLM.reset();
 }
 
 bool TfrmMainPLV::WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t /*lParam*/,
@@ -179,16 +194,17 @@ bool TfrmMainPLV::WndProc(std::uint32_t message, std::uintptr_t wParam, std::int
 // ---------------------------------------------------------------------------------------------
 // The tick
 
-void TfrmMainPLV::ActivityTick(TMyTimer& timer) {
-    ++TickCount_;
-    if (timer.Interval() == kStartInterval) timer.SetInterval(TickPeriod_);
-}
-
 void TfrmMainPLV::ApplyLangTexts() {
     App().SetTitle(T(1));
     View_.SetCaption(T(2));
     MenuItemOpts_->Caption = T(20);
     MenuItemExit_->Caption = T(19);
+    if (Intfs_) {
+        if (TNetIntf* all = Intfs_->Find(kAllIntfsKey)) {
+            all->Alias = T(3);
+            all->Description = T(4);
+        }
+    }
     View_.MenuChanged(MainMenu1_);
 }
 
@@ -200,8 +216,12 @@ void TfrmMainPLV::ShowSettings() {
     ShowInWorkArea();
 }
 
-void TfrmMainPLV::ShowForIntf(const std::u16string& /*key*/) {
-    // Opens the window for an entry of the interface list; without such an entry nothing happens.
+void TfrmMainPLV::ShowForIntf(const std::u16string& key) {
+    if (!Intfs_) return;
+    int index = -1;
+    if (Intfs_->FindIndex(key, index) == nullptr) return;
+    ShowSettings();
+    Windowing().SetForegroundWindow(View_.Handle());
 }
 
 void TfrmMainPLV::HideSettings() {

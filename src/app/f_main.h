@@ -8,7 +8,8 @@
 
 #include "app/u_menu.h"
 #include "iconsets/u_iconsets.h"
-#include "netmon/u_netintf.h"  // kAllIntfsKey
+#include "netmon/u_netintf.h"
+#include "netmon/u_nlm.h"
 #include "platform/icons.h"
 #include "settings/u_opts.h"
 #include "platform/form_view.h"
@@ -53,8 +54,14 @@ public:
     // A request to close the form (its close button, Alt+F4, WM_CLOSE, or ExitProgram).
     void CloseRequested();
 
-    // The tick.
+    // The tick and the tray display.
     void ActivityTick(TMyTimer& timer);
+    void RefreshIconVisibility();
+    void IntfsChanged(TMyIntfs& intfs);
+    static std::u16string IntfCaption(const TNetIntf& entry);
+    std::u16string TrafficText(const TNetIntf& entry) const;
+    // The tip of a shown entry's icon.
+    std::u16string IntfHint(const TNetIntf& entry) const;
     void ApplyLangTexts();
 
     // Placement, show and hide.
@@ -71,6 +78,7 @@ public:
     // State.
     TMyOpts* Opts() const { return Opts_.get(); }
     TMyIconSets* Sets() const { return Sets_.get(); }
+    TMyIntfs* Intfs() const { return Intfs_.get(); }
     TImageList& ImageList1() { return *ImageList1_; }
     TMyTimer* Timer() const { return Timer_.get(); }
     std::uint32_t TickPeriod() const { return TickPeriod_; }
@@ -81,6 +89,9 @@ public:
     TMenuItem& MainMenu1() { return MainMenu1_; }
     IFormView& View() { return View_; }
 
+    // The picture of an entry's state in its icon set.
+    static std::int32_t PictureIndex(const TNetIntf& entry, const TIconSet& set);
+
 private:
     std::u16string T(std::uint16_t id) const;
     void BuildMainMenu();
@@ -88,6 +99,7 @@ private:
     IFormView& View_;
     std::unique_ptr<TImageList> ImageList1_;
     std::unique_ptr<TMyOpts> Opts_;
+    std::unique_ptr<TMyIntfs> Intfs_;  // after ImageList1_: its icons go before the list
     std::unique_ptr<TMyIconSets> Sets_;
     std::unique_ptr<TMyTimer> Timer_;
     std::uint32_t TickPeriod_ = 0;

@@ -123,7 +123,7 @@ TEST_F(MainFormTest, TeardownWritesTheOptionsEvenAfterAnEndedStart) {
     EXPECT_EQ(fake::Disk().files[kOpts].substr(0, 2), std::string("\xFF\xFE", 2));
 }
 
-TEST_F(MainFormTest, FailedOptionsSaveAtTeardownIsReportedAndTheTeardownGoesOn) {
+TEST_F(MainFormTest, FailedSavesAtTeardownAreReportedAndTheTeardownGoesOn) {
     static int reports;
     reports = 0;
     SetErrorHandler([](const std::u16string&) noexcept { ++reports; });
@@ -131,8 +131,9 @@ TEST_F(MainFormTest, FailedOptionsSaveAtTeardownIsReportedAndTheTeardownGoesOn) 
     Form().Launch();
     fake::Disk().failWrites = true;
     Form().FormDestroy();
-    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(reports, 2) << "both settings files are reported";
     EXPECT_EQ(Form().Timer(), nullptr);
+    EXPECT_EQ(Form().Intfs(), nullptr) << "the icons leave the notification area all the same";
     EXPECT_EQ(Form().Opts(), nullptr);
     EXPECT_TRUE(fake::MmTimer().events.empty());
     SetErrorHandler(nullptr);

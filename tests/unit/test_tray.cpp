@@ -82,7 +82,8 @@ TEST_F(TrayTest, NewIconIsHiddenWithItsOwnWindowAsIdentityAndTalksToNoShell) {
 
     TMyTrayIcon second;
     EXPECT_NE(second.Handle(), icon.Handle()) << "every icon has its own shell identity";
-    EXPECT_EQ(shell.registrations, 1) << "\"TaskbarCreated\" is registered once, before the first icon";
+    // Registered once per process, before the first icon (possibly by an earlier test).
+    EXPECT_LE(shell.registrations, 1) << "\"TaskbarCreated\" is registered once";
     EXPECT_EQ(TaskbarCreatedMsg(), fake::FakeShell::kTaskbarCreatedNumber);
 }
 

@@ -1,0 +1,135 @@
+// The activity tick and the tray display: which icons are in the notification area, and the
+// picture and tip of each.
+#include "app/f_main.h"
+#include "settings/u_common.h"
+#include "settings/u_format.h"
+#include "settings/u_langs.h"
+
+namespace pv {
+
+namespace {
+
+constexpr char16_t kLineBreak[] = u"\r\n";
+constexpr char16_t kLabelSep[] = u": ";
+
+// Text ids shown in the tips.
+constexpr TTextId kTextLinkSpeed = 28;
+constexpr TTextId kTextSent = 45;
+constexpr TTextId kTextReceived = 46;
+
+}  // namespace
+
+std::int32_t TfrmMainPLV::PictureIndex(const TNetIntf& e, const TIconSet& set) {
+    if (e.LinkState == kLinkDown) return set.Down;
+    const bool inet = e.InetIcon && e.Internet;
+    if (e.Received && e.Sent) return inet ? set.BothInet : set.Both;
+    if (e.Sent) return inet ? set.SentOnlyInet : set.SentOnly;
+    if (e.Received) return inet ? set.ReceivedOnlyInet : set.ReceivedOnly;
+    return inet ? set.IdleInet : set.Idle;
+}
+
+std::u16string TfrmMainPLV::IntfCaption(const TNetIntf& e) {
+    std::u16string caption;
+    if (!TrimText(e.Alias).empty()) caption = e.Alias;
+    if (!TrimText(e.Description).empty()) {
+        if (caption.empty()) {
+            caption = e.Description;
+        } else {
+            caption += u" (";
+            caption += e.Description;
+            caption += u')';
+        }
+    }
+    return caption;
+}
+
+std::u16string TfrmMainPLV::TrafficText(const TNetIntf& e) const {
+    std::u16string text = T(kTextSent) + kLabelSep;
+    if (Opts_->UseRound) {
+        const TNumberFormat format = LocaleNumberFormat();
+        text += FormatSize(Opts_->Language, e.SentUnicast, format);
+        text += kLineBreak;
+        text += T(kTextReceived) + kLabelSep;
+        text += FormatSize(Opts_->Language, e.RecvUnicast, format);
+    } else {
+        const std::u16string bytes = T(kTextBytes);
+        text += GroupDigits(e.SentUnicast) + u' ' + bytes;
+        text += kLineBreak;
+        text += T(kTextReceived) + kLabelSep;
+        text += GroupDigits(e.RecvUnicast) + u' ' + bytes;
+    }
+    return text;
+}
+
+std::u16string TfrmMainPLV::IntfHint(const TNetIntf& e) const {
+    if (e.LinkState != kLinkUp) return IntfCaption(e);
+    if (e.Key == kAllIntfsKey) return IntfCaption(e) + kLineBreak + TrafficText(e);
+    std::u16string hint = !e.Alias.empty() ? e.Alias : e.Description;
+    hint += kLineBreak;
+    hint += T(kTextLinkSpeed) + kLabelSep + FormatSpeed(Opts_->Language, e.LinkSpeed);
+    hint += kLineBreak;
+    hint += TrafficText(e);
+    return hint;
+}
+
+void TfrmMainPLV::ActivityTick(TMyTimer& timer) {
+    ++TickCount_;
+    if (timer.Interval() == kStartInterval) timer.SetInterval(TickPeriod_);
+    if (!Intfs_) return;
+    Intfs_->Sample(Opts_->ExcludeSvc);
+    if (!IconsPrepared_) RefreshIconVisibility();
+    int i = 0;
+    TNetIntf* e = nullptr;
+    while (Intfs_->Next(i, e)) {
+        if (!e->OwnIcon && !e->FallbackIcon) continue;
+        int setIndex = -1;
+        const TIconSet* set = Sets_->FindIconSet(e->IconSet, setIndex);
+        if (set == nullptr) continue;  // no icon set at all: picture and tip stay as they are
+        e->TrayIcon->SetIconIndex(PictureIndex(*e, *set));
+        e->TrayIcon->SetHint(IntfHint(*e));
+    }
+}
+
+void TfrmMainPLV::IntfsChanged(TMyIntfs& /*intfs*/) {
+    ApplyLangTexts();
+    RefreshIconVisibility();
+}
+
+void TfrmMainPLV::RefreshIconVisibility() {
+    IconsPrepared_ = true;
+    bool someOwnIcon = false;
+    int i = 0;
+    TNetIntf* e = nullptr;
+    while (Intfs_->Next(i, e)) {
+        int setIndex = -1;
+        const TIconSet* set = Sets_->FindIconSet(e->IconSet, setIndex);
+        if (set == nullptr) continue;
+        TMyTrayIcon& icon = *e->TrayIcon;
+        if (!icon.Visible()) {
+            icon.SetIconIndex(set->Down);
+            // A hidden icon is shown first with its set's link-down picture. Tag remembers which
+            // picture it was given (index + 1), so it is renewed only when the set's picture
+            // changed, e.g. after another set was chosen while the icon was hidden.
+            if (icon.Tag != set->Down + 1) {
+                TIcon down(ImageList1_->GetIcon(set->Down));
+                icon.SetIcon(down.Handle());
+                icon.Tag = set->Down + 1;
+            }
+        }
+        if (e->OwnIcon) someOwnIcon = true;
+        if (!e->FallbackIcon) icon.SetVisible(e->OwnIcon);
+    }
+    TNetIntf* all = Intfs_->Find(kAllIntfsKey);
+    if (all == nullptr) return;
+    if (!someOwnIcon) {
+        if (!(all->FallbackIcon && all->TrayIcon->Visible())) {
+            all->FallbackIcon = true;
+            all->TrayIcon->SetVisible(true);
+        }
+    } else if (all->FallbackIcon) {
+        all->FallbackIcon = false;
+        if (!all->OwnIcon) all->TrayIcon->SetVisible(false);
+    }
+}
+
+}  // namespace pv

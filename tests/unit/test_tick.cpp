@@ -1,0 +1,330 @@
+// The activity tick and the tray display: picture choice, tips, which icons are shown, and what
+// the tick leaves alone.
+#include <gtest/gtest.h>
+
+#include "app/f_main.h"
+#include "fakes/fake_dir_list.h"
+#include "fakes/fake_files.h"
+#include "fakes/fake_icon_builder.h"
+#include "fakes/fake_icons.h"
+#include "fakes/fake_netmon.h"
+#include "fakes/fake_platform.h"
+#include "fakes/fake_tray.h"
+#include "netmon/u_iphlpapi.h"
+#include "settings/u_common.h"
+#include "settings/u_langs.h"
+#include "timing/u_timer.h"
+#include "unit/test_png_writer.h"
+
+namespace pv {
+namespace {
+
+constexpr char16_t kSets[] = u"/opt/pulsivo/IconSets/";
+constexpr char16_t kLocal[] = u"C:\\Users\\me\\AppData\\Local";
+constexpr char16_t kCrLf[] = u"\r\n";
+
+TEST(PictureChoice, ByLinkActivityAndInternet) {
+    TIconSet set;
+    set.Idle = 1, set.IdleInet = 11, set.Both = 2, set.BothInet = 12, set.SentOnly = 3, set.SentOnlyInet = 13;
+    set.ReceivedOnly = 4, set.ReceivedOnlyInet = 14, set.Down = 5;
+    struct Case {
+        std::int32_t link;
+        bool received, sent, inetIcon, internet;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {kLinkDown, true, true, true, true, 5},  // link down wins over counters, no internet variant
+        {kLinkDown, false, false, false, false, 5},
+        {kLinkUp, false, false, false, false, 1},
+        {kLinkUp, true, true, false, true, 2},
+        {kLinkUp, false, true, true, false, 3},  // internet pictures need connectivity too
+        {kLinkUp, true, false, false, false, 4},
+        {kLinkUp, false, false, true, true, 11},
+        {kLinkUp, true, true, true, true, 12},
+        {kLinkUp, false, true, true, true, 13},
+        {kLinkUp, true, false, true, true, 14},
+        {0, false, false, true, true, 11},  // a fresh all-interfaces entry counts as not down
+    };
+    for (const Case& c : cases) {
+        TNetIntf e;
+        e.LinkState = c.link;
+        e.Received = c.received;
+        e.Sent = c.sent;
+        e.InetIcon = c.inetIcon;
+        e.Internet = c.internet;
+        EXPECT_EQ(TfrmMainPLV::PictureIndex(e, set), c.expected)
+            << c.link << c.received << c.sent << c.inetIcon << c.internet;
+    }
+}
+
+TEST(Caption, AliasDescriptionAndTrimmingRules) {
+    struct Case {
+        std::u16string alias, description, expected;
+    };
+    const Case cases[] = {
+        {u"LAN", u"Intel Adapter", u"LAN (Intel Adapter)"},
+        {u"LAN", u"", u"LAN"},
+        {u"", u"Intel Adapter", u"Intel Adapter"},
+        {u"   ", u"Intel Adapter", u"Intel Adapter"},  // blanks only: not an alias
+        {u" LAN ", u"\tX\t", u" LAN  (\tX\t)"},       // kept untrimmed when not blank
+        {u"", u"", u""},
+    };
+    for (const Case& c : cases) {
+        TNetIntf e;
+        e.Alias = c.alias;
+        e.Description = c.description;
+        EXPECT_EQ(TfrmMainPLV::IntfCaption(e), c.expected);
+    }
+}
+
+class TickTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::ResetFakes();
+        fake::ResetIconFakes();
+        fake::ResetIconBuilder();
+        fake::ResetDirList();
+        fake::ResetTrayFakes();
+        fake::ResetNetmonFakes();
+        fake::Disk() = fake::FakeFiles{};
+        fake::Disk().specialFolders[kCsidlLocalAppData] = kLocal;
+        fake::Disk().AddDir(kLocal);
+        fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+        fake::Dirs().AddFolder(kSets);
+        LangTable().LoadFromText(
+            u"[English]\n3=All interfaces\n4=Summary\n28=Speed\n29=bit/s\n30=kbit/s\n31=Mbit/s\n32=Gbit/s\n"
+            u"35=B\n36=KB\n37=MB\n38=GB\n39=TB\n45=Sent\n46=Received\n");
+        BindIpHelper();
+        SetTable({});
+    }
+    void TearDown() override {
+        form.reset();
+        FreeLangTable();
+        UnbindIpHelper();
+        SetTable({});
+    }
+
+    // An icon set folder whose pictures are told apart by their blue channel (base + n).
+    void AddSet(const std::u16string& name, int base) {
+        fake::Dirs().AddFolder(kSets + name);
+        for (int n = 1; n <= 5; ++n) {
+            const std::u16string file = kSets + name + u"/00" + static_cast<char16_t>(u'0' + n) + u".png";
+            fake::Dirs().AddFile(file, test::SolidPng(16, 16, 0xFF000000u | static_cast<std::uint32_t>(base + n)));
+        }
+    }
+    // The timer empties the snapshot when it is created: set the table after starting.
+    void Start() {
+        form = std::make_unique<TfrmMainPLV>(view);
+        form->FormCreate();
+        ASSERT_FALSE(form->Terminated());
+    }
+    void SetTable(std::vector<TMibIfRow2> rows) {
+        Snapshot().NumEntries = static_cast<std::uint32_t>(rows.size());
+        Snapshot().Table = std::move(rows);
+    }
+    void Tick() { form->ActivityTick(*form->Timer()); }
+    TNetIntf& All() { return *form->Intfs()->ByIndex(0); }
+    TNetIntf& Entry(int i) { return *form->Intfs()->ByIndex(i); }
+    // The blue channel of the picture an icon shows now (its current picture in the fake store).
+    int ShownBlue(const TNetIntf& e) {
+        const fake::FakePicture* p = fake::IconStore().Picture(e.TrayIcon->CurrentIcon());
+        return p == nullptr ? -1 : static_cast<int>(p->argb.front() & 0xFF);
+    }
+    TMibIfRow2 Row(std::uint32_t n, std::u16string alias, std::u16string description) {
+        TMibIfRow2 r = fake::MakeRow(n, std::move(alias), std::move(description));
+        r.ReceiveLinkSpeed = 100000000;
+        return r;
+    }
+
+    fake::FakeFormView view;
+    std::unique_ptr<TfrmMainPLV> form;
+};
+
+TEST_F(TickTest, FirstTickShowsTheAllInterfacesIconThroughTheFallback) {
+    AddSet(u"Default1", 10);
+    AddSet(u"Default2", 20);
+    Start();
+    EXPECT_FALSE(form->IconsPrepared());
+    Tick();
+    EXPECT_TRUE(form->IconsPrepared());
+    // Stored defaults: the all-interfaces icon is shown always.
+    EXPECT_TRUE(All().TrayIcon->Visible());
+    EXPECT_EQ(All().LinkState, kLinkDown) << "no interface up";
+    EXPECT_EQ(All().TrayIcon->Hint(), u"All interfaces (Summary)");
+    EXPECT_EQ(fake::Shell().shown.size(), 1u);
+}
+
+TEST_F(TickTest, TipsHaveOneThreeOrFourLines) {
+    AddSet(u"Default1", 10);
+    AddSet(u"Default2", 20);
+    TMibIfRow2 up = Row(1, u"LAN", u"Intel");
+    up.InUcastOctets = 1152;
+    up.OutUcastOctets = 500;
+    TMibIfRow2 down = Row(2, u"WiFi", u"Atheros");
+    down.OperStatus = 2;
+    Start();
+    SetTable({up, down});
+    Tick();
+    ASSERT_EQ(form->Intfs()->Count(), 3);
+    Entry(1).OwnIcon = true;
+    Entry(2).OwnIcon = true;
+    form->RefreshIconVisibility();
+    Tick();
+    EXPECT_EQ(Entry(1).TrayIcon->Hint(), std::u16string(u"LAN") + kCrLf + u"Speed: 100.0 Mbit/s" + kCrLf +
+                                             u"Sent: 500 B" + kCrLf + u"Received: 1.13 KB");
+    EXPECT_EQ(Entry(2).TrayIcon->Hint(), u"WiFi (Atheros)") << "link down: the caption alone";
+    // The all-interfaces entry is no longer shown (show-only would hide it; here it is show-always).
+    EXPECT_EQ(All().TrayIcon->Hint(), std::u16string(u"All interfaces (Summary)") + kCrLf + u"Sent: 500 B" + kCrLf +
+                                          u"Received: 1.13 KB");
+
+    form->Opts()->UseRound = false;
+    SetTable({[&] {
+                  TMibIfRow2 r = up;
+                  r.OutUcastOctets = 1234567;
+                  return r;
+              }(),
+              down});
+    Tick();
+    EXPECT_EQ(Entry(1).TrayIcon->Hint(), std::u16string(u"LAN") + kCrLf + u"Speed: 100.0 Mbit/s" + kCrLf +
+                                             u"Sent: 1 234 567 B" + kCrLf + u"Received: 1 152 B");
+}
+
+TEST_F(TickTest, BlankAliasShowsInTheTipButNotInTheCaption) {
+    AddSet(u"Default1", 10);
+    AddSet(u"Default2", 20);
+    Start();
+    SetTable({Row(1, u"  ", u"Realtek")});
+    Tick();
+    Entry(1).OwnIcon = true;
+    form->RefreshIconVisibility();
+    Tick();
+    const std::u16string hint = Entry(1).TrayIcon->Hint();
+    EXPECT_EQ(hint.substr(0, 4), std::u16string(u"  ") + kCrLf);
+    EXPECT_EQ(TfrmMainPLV::IntfCaption(Entry(1)), u"Realtek");
+}
+
+TEST_F(TickTest, VisibilityFollowsTheChoices) {
+    AddSet(u"Default1", 10);
+    AddSet(u"Default2", 20);
+    Start();
+    SetTable({Row(1, u"A", u"a"), Row(2, u"B", u"b")});
+    Tick();
+    struct Case {
+        const char* what;
+        bool allOwn, own1, own2;
+        bool allShown, allFallback;
+    };
+    const Case cases[] = {
+        {"show always, no interface", true, false, false, true, false},
+        {"show always, one interface", true, true, false, true, false},
+        {"show only, no interface", false, false, false, true, true},
+        {"show only, one interface", false, true, false, false, false},
+        {"show only, last interface unticked", false, false, false, true, true},
+        {"show only, two interfaces", false, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        All().OwnIcon = c.allOwn;
+        Entry(1).OwnIcon = c.own1;
+        Entry(2).OwnIcon = c.own2;
+        form->RefreshIconVisibility();
+        EXPECT_EQ(All().TrayIcon->Visible(), c.allShown) << c.what;
+        EXPECT_EQ(All().FallbackIcon, c.allFallback) << c.what;
+        EXPECT_EQ(Entry(1).TrayIcon->Visible(), c.own1) << c.what;
+        EXPECT_EQ(Entry(2).TrayIcon->Visible(), c.own2) << c.what;
+        EXPECT_FALSE(fake::Shell().shown.empty()) << "some icon is always there: " << c.what;
+    }
+}
+
+TEST_F(TickTest, TheTickNeverShowsOrHidesAnIcon) {
+    AddSet(u"Default1", 10);
+    AddSet(u"Default2", 20);
+    Start();
+    SetTable({Row(1, u"A", u"a")});
+    Tick();
+    Entry(1).OwnIcon = true;  // not applied through the visibility refresh
+    Tick();
+    Tick();
+    EXPECT_FALSE(Entry(1).TrayIcon->Visible());
+    EXPECT_TRUE(All().TrayIcon->Visible());
+}
+
+TEST_F(TickTest, IconShownFromHiddenStartsOnLinkDownThenTakesItsState) {
+    AddSet(u"Default1", 10);
+    AddSet(u"Default2", 20);
+    TMibIfRow2 r = Row(1, u"A", u"a");
+    Start();
+    SetTable({r});
+    Tick();
+    Entry(1).OwnIcon = true;
+    form->RefreshIconVisibility();
+    EXPECT_TRUE(Entry(1).TrayIcon->Visible());
+    EXPECT_EQ(ShownBlue(Entry(1)), 25) << "the set's link-down picture";
+    r.InOctets += 10;
+    r.InUcastOctets += 10;
+    SetTable({r});
+    Tick();
+    EXPECT_EQ(ShownBlue(Entry(1)), 24) << "received only";
+}
+
+TEST_F(TickTest, HiddenIconTakesTheLinkDownPictureOfItsCurrentSet) {
+    AddSet(u"Default1", 10);
+    AddSet(u"Default2", 20);
+    AddSet(u"Other", 40);
+    Start();
+    SetTable({Row(1, u"A", u"a")});
+    Tick();  // the hidden icon is prepared with Default2's link-down picture
+    Entry(1).IconSet = u"Other";
+    Entry(1).OwnIcon = true;
+    form->RefreshIconVisibility();
+    EXPECT_EQ(ShownBlue(Entry(1)), 45) << "the picture follows the set chosen while hidden";
+}
+
+TEST_F(TickTest, FirstTickSwitchesTheIntervalLaterTicksLeaveItAlone) {
+    AddSet(u"Default1", 10);
+    Start();
+    form->Launch();
+    EXPECT_EQ(form->Timer()->Interval(), kStartInterval);
+    Tick();
+    EXPECT_EQ(form->Timer()->Interval(), form->TickPeriod());
+    form->Timer()->SetInterval(100);  // the first-tick rule looks only at the value 100
+    form->Timer()->SetInterval(250);
+    Tick();
+    EXPECT_EQ(form->Timer()->Interval(), 250u);
+}
+
+TEST_F(TickTest, EmptyCatalogueLeavesPicturesAndTipsAloneButShowsTheFallback) {
+    Start();
+    SetTable({Row(1, u"A", u"a")});
+    ASSERT_EQ(form->Sets()->Count(), 0);
+    Tick();
+    Tick();
+    EXPECT_TRUE(All().TrayIcon->Visible()) << "visible with the application's own icon";
+    EXPECT_EQ(All().TrayIcon->CurrentIcon() != 0, true);
+    EXPECT_EQ(All().TrayIcon->Hint(), u"") << "no traffic tip";
+    EXPECT_EQ(All().TrayIcon->IconIndex(), 0);
+}
+
+TEST_F(TickTest, AnIdleTickMakesNoShellCall) {
+    AddSet(u"Default1", 10);
+    AddSet(u"Default2", 20);
+    std::vector<TMibIfRow2> rows;
+    for (std::uint32_t n = 1; n <= 8; ++n) rows.push_back(Row(n, u"If", u"Adapter"));
+    Start();
+    SetTable(rows);
+    Tick();
+    for (int i = 1; i <= 8; ++i) Entry(i).OwnIcon = true;
+    form->RefreshIconVisibility();
+    Tick();
+    Tick();
+    const int before = fake::Shell().Count();
+    Tick();
+    Tick();
+    EXPECT_EQ(fake::Shell().Count(), before);
+    rows[3].OutOctets += 1;
+    SetTable(rows);
+    Tick();
+    EXPECT_GT(fake::Shell().Count(), before) << "activity changes a picture and a tip";
+}
+
+}  // namespace
+}  // namespace pv
