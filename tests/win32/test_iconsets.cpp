@@ -264,6 +264,17 @@ TEST_F(Win32IconSets, WicReadsPaletteAndTransparentColourLikeTheFileSays) {
     EXPECT_EQ(bits[3], 0);
     EXPECT_EQ(bits[7], 255);
 
+    // Samples of 16 bits keep their high byte, as with every decoder of the program.
+    test::TPngSpec deep;
+    deep.width = 2;
+    deep.colorType = kPngRgbAlpha;
+    deep.bitDepth = 16;
+    deep.rows = {0x12, 0xF0, 0x34, 0x80, 0x56, 0x7F, 0x80, 0xFF, 0xFF, 0xFF, 0x00, 0x01, 0xAB, 0xCD, 0x00, 0x00};
+    ASSERT_TRUE(image.LoadFromBytes(test::WritePng(deep)));
+    EXPECT_EQ(image.Pixel(0, 0), MakeColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(image.AlphaScanline(0)[0], 0x80);
+    EXPECT_EQ(image.Pixel(1, 0), MakeColor(0xFF, 0x00, 0xAB));
+
     // A broken file is refused by WIC as by the chunk reader, and leaves the image empty.
     auto broken = test::SolidPng(4, 4, 0xFF000000u);
     broken.resize(broken.size() - 20);
