@@ -1,6 +1,10 @@
 // The language table, its file and the locale case helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 #include <string>
 #include <vector>
 
@@ -9,6 +13,7 @@
 #include "fakes/fake_platform.h"
 #include "platform/utf.h"
 #include "settings/u_common.h"
+#include "settings/u_format.h"
 #include "settings/u_langs.h"
 
 namespace pv {
@@ -148,6 +153,34 @@ TEST_F(LangsTest, CaseHelpersKeepTheLength) {
     const int before = fake::UserLocale().caseMappings;
     LowerCaseText(u"");
     EXPECT_EQ(fake::UserLocale().caseMappings, before);  // empty text needs no mapping
+}
+
+// The language file that ships beside the executable.
+TEST_F(LangsTest, ShippedFileServesEveryTextInEveryLanguage) {
+    std::ifstream in(PV_SOURCE_DIR "/data/PvoLangs.ini", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(bytes.starts_with("\xFF\xFE"));
+    Load(bytes);
+    const std::vector<std::u16string> languages = List();
+    ASSERT_GE(languages.size(), 10u);
+    EXPECT_EQ(languages[0], u"English");
+    std::vector<std::u16string> ownNames;
+    for (const std::u16string& language : languages) {
+        const std::string name = Utf16ToUtf8(language);
+        for (TTextId id = 0; id <= 47; ++id) {
+            const bool used = id != 12 && id != 13 && id != 14 && id != 33 && id != 34;
+            EXPECT_EQ(!GetLangText(language, id).empty(), used) << name << " " << id;
+        }
+        ownNames.push_back(GetLangText(language, 0));
+        // Speed units are pattern text: they must come out as written.
+        const TNumberFormat fmt;
+        EXPECT_EQ(FormatSpeed(language, 1500, fmt), u"1.500 " + GetLangText(language, 30)) << name;
+        EXPECT_EQ(FormatSpeed(language, 1500000, fmt), u"1.5 " + GetLangText(language, 31)) << name;
+        EXPECT_EQ(FormatSpeed(language, 1500000000, fmt), u"1.5 " + GetLangText(language, 32)) << name;
+    }
+    std::sort(ownNames.begin(), ownNames.end());
+    EXPECT_EQ(std::adjacent_find(ownNames.begin(), ownNames.end()), ownNames.end());  // each its own name
 }
 
 TEST(TextIds, OnlyPlainDecimal) {
