@@ -1,0 +1,112 @@
+// The activity tick at steady state: 8 to 512 shown icons, idle and busy counters. Reports the
+// time per shown entry and the shell calls per tick (an idle tick must make none).
+#include <benchmark/benchmark.h>
+
+#include "app/f_main.h"
+#include "fakes/fake_dir_list.h"
+#include "fakes/fake_files.h"
+#include "fakes/fake_icon_builder.h"
+#include "fakes/fake_icons.h"
+#include "fakes/fake_netmon.h"
+#include "fakes/fake_platform.h"
+#include "fakes/fake_tray.h"
+#include "netmon/u_iphlpapi.h"
+#include "settings/u_common.h"
+#include "settings/u_langs.h"
+#include "unit/test_png_writer.h"
+
+namespace pv {
+namespace {
+
+constexpr char16_t kSets[] = u"/opt/pulsivo/IconSets/";
+constexpr char16_t kLocal[] = u"C:\\Users\\me\\AppData\\Local";
+
+void AddSet(const std::u16string& name) {
+    fake::Dirs().AddFolder(kSets + name);
+    for (int n = 1; n <= 6; ++n) {
+        const std::u16string file = kSets + name + u"/00" + static_cast<char16_t>(u'0' + n) + u".png";
+        fake::Dirs().AddFile(file, test::SolidPng(16, 16, 0xFF000000u | static_cast<std::uint32_t>(n)));
+    }
+}
+
+// The in-memory shell without its request log, so that the measurement is the tick's own cost.
+class CountingShell : public fake::FakeShell {
+public:
+    bool NotifyIcon(std::uint32_t, const TNotifyIconData&) override {
+        ++calls;
+        return true;
+    }
+    int calls = 0;
+};
+
+void SetTable(const std::vector<TMibIfRow2>& rows) {
+    Snapshot().NumEntries = static_cast<std::uint32_t>(rows.size());
+    Snapshot().Table = rows;
+}
+
+void Tick(benchmark::State& state, bool busy) {
+    const int n = static_cast<int>(state.range(0));
+    fake::ResetFakes();
+    fake::ResetIconFakes();
+    fake::ResetIconBuilder();
+    fake::ResetDirList();
+    fake::ResetTrayFakes();
+    fake::ResetNetmonFakes();
+    fake::Disk() = fake::FakeFiles{};
+    fake::Disk().specialFolders[kCsidlLocalAppData] = kLocal;
+    fake::Disk().AddDir(kLocal);
+    fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+    fake::Dirs().AddFolder(kSets);
+    AddSet(u"Default1");
+    AddSet(u"Default2");
+    LangTable().LoadFromText(u"[English]\n3=All\n4=Sum\n28=Speed\n31=Mbit/s\n35=B\n36=KB\n45=Sent\n46=Received\n");
+    BindIpHelper();
+    CountingShell shell;
+    Service<IShellNotify>::Override(&shell);
+
+    fake::FakeFormView view;
+    TfrmMainPLV form(view);
+    form.FormCreate();
+    std::vector<TMibIfRow2> rows;
+    for (int i = 0; i < n; ++i) {
+        TMibIfRow2 r = fake::MakeRow(static_cast<std::uint32_t>(i + 1), u"Ethernet", u"Adapter");
+        r.InterfaceGuid.Data2 = static_cast<std::uint16_t>(i);
+        rows.push_back(r);
+    }
+    SetTable(rows);
+    form.ActivityTick(*form.Timer());
+    for (int i = 1; i <= n; ++i) form.Intfs()->ByIndex(i)->OwnIcon = true;
+    form.RefreshIconVisibility();
+    form.ActivityTick(*form.Timer());
+    form.ActivityTick(*form.Timer());
+
+    const int callsBefore = shell.calls;
+    std::uint64_t step = 0;
+    for (auto _ : state) {
+        if (busy) {
+            // Every interface sends a little more each tick.
+            // Every interface sends each tick; the amounts stay in one unit, so every tip changes.
+            ++step;
+            for (auto& r : Snapshot().Table) r.OutOctets = r.OutUcastOctets = 1024 * 1024 + (step % 50) * 10486;
+        }
+        form.ActivityTick(*form.Timer());
+    }
+    const double ticks = static_cast<double>(state.iterations());
+    state.counters["shell_calls_per_tick"] = (shell.calls - callsBefore) / ticks;
+    state.counters["per_entry"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+    form.FormDestroy();
+    Service<IShellNotify>::Override(nullptr);
+    FreeLangTable();
+    UnbindIpHelper();
+}
+
+void BM_TickIdle(benchmark::State& state) { Tick(state, false); }
+void BM_TickBusy(benchmark::State& state) { Tick(state, true); }
+
+BENCHMARK(BM_TickIdle)->Arg(8)->Arg(64)->Arg(512);
+BENCHMARK(BM_TickBusy)->Arg(8)->Arg(64)->Arg(512);
+
+}  // namespace
+}  // namespace pv
