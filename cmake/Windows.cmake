@@ -44,9 +44,10 @@ if(BUILD_TESTING)
 
   file(GLOB PV_WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/win32/*.cpp)
   add_executable(win32_tests ${PV_WIN32_TEST_SOURCES})
-  target_link_libraries(win32_tests PRIVATE pv_win32 gtest gmock gtest_main iphlpapi)
+  target_link_libraries(win32_tests PRIVATE pv_win32 gtest gmock gtest_main iphlpapi ws2_32)
   target_include_directories(win32_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   pv_defaults(win32_tests)
+  add_dependencies(win32_tests pv_data)
   add_test(NAME win32_tests COMMAND win32_tests --gtest_color=no)
   set_tests_properties(win32_tests PROPERTIES LABELS win32 TIMEOUT 900 RUN_SERIAL ON)
 

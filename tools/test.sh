@@ -17,6 +17,21 @@ cmake --preset mingw >/dev/null
 cmake --build --preset mingw -j "$jobs"
 
 echo "== mingw: tests under Wine + Xvfb"
+# A veth pair for the activity tests: Wine reads the near end "pvtest0" in this namespace; the far
+# end lives in a namespace of its own, so test traffic never leaves the machine.
+netns=pulsivo-test
+veth_ready=0
+if [[ $(id -u) -eq 0 ]] && command -v ip >/dev/null; then
+  ip link del pvtest0 2>/dev/null || true
+  ip netns del "$netns" 2>/dev/null || true
+  if ip netns add "$netns" && ip link add pvtest0 type veth peer name pvtest1 &&
+     ip link set pvtest1 netns "$netns" && ip link set pvtest0 up &&
+     ip netns exec "$netns" ip link set pvtest1 up; then
+    veth_ready=1
+  fi
+fi
+((veth_ready)) || echo "note: no veth pair (needs root and iproute2); the activity test will be skipped"
+
 export PV_WINEPREFIX="$root/build/mingw/wineprefix"
 export WINEPREFIX="$PV_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 # A fresh prefix per run: nothing of an earlier run (settings, registry, a stray process) leaks in.
@@ -29,4 +44,8 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   ctest --preset mingw
 ' || status=$?
 wineserver -k 2>/dev/null || true
+if ((veth_ready)); then
+  ip link del pvtest0 2>/dev/null || true
+  ip netns del "$netns" 2>/dev/null || true
+fi
 exit "$status"

@@ -1,0 +1,166 @@
+// The whole spine in this process against the machine's real interface table: a watched interface
+// (the near end of a veth pair that tools/test.sh creates, named "pvtest0", whose far end lives in
+// a network namespace of its own) shows activity while traffic crosses it and idles afterwards.
+#include <winsock2.h>
+#include <ws2ipdef.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <iphlpapi.h>
+#include <netioapi.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/f_main.h"
+#include "netmon/u_iphlpapi.h"
+#include "platform/win32/application.h"
+#include "platform/win32/main_window.h"
+#include "settings/u_langs.h"
+#include "tray/u_tray.h"
+#include "win32/pump.h"
+
+namespace pv {
+namespace {
+
+constexpr wchar_t kTestInterface[] = L"pvtest0";
+
+struct FoundInterface {
+    std::u16string key;
+    NET_IFINDEX index = 0;
+};
+
+bool FindTestInterface(FoundInterface& found) {
+    PMIB_IF_TABLE2 table = nullptr;
+    if (::GetIfTable2(&table) != NO_ERROR) return false;
+    bool ok = false;
+    for (ULONG i = 0; i < table->NumEntries; ++i) {
+        const MIB_IF_ROW2& r = table->Table[i];
+        if (lstrcmpW(r.Alias, kTestInterface) != 0) continue;
+        TGuid g{r.InterfaceGuid.Data1, r.InterfaceGuid.Data2, r.InterfaceGuid.Data3, {}};
+        for (int k = 0; k < 8; ++k) g.Data4[k] = r.InterfaceGuid.Data4[k];
+        found.key = GuidToString(g);
+        found.index = r.InterfaceIndex;
+        ok = true;
+        break;
+    }
+    ::FreeMibTable(table);
+    return ok;
+}
+
+std::wstring DataFolder() {
+    wchar_t path[MAX_PATH];
+    ::SHGetSpecialFolderPathW(nullptr, path, CSIDL_LOCAL_APPDATA, FALSE);
+    return std::wstring(path) + L"\\Pulsivo";
+}
+
+void WriteUtf16File(const std::wstring& path, const std::wstring& text) {
+    HANDLE f = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    const unsigned char bom[2] = {0xFF, 0xFE};
+    ::WriteFile(f, bom, 2, &n, nullptr);
+    ::WriteFile(f, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &n, nullptr);
+    ::CloseHandle(f);
+}
+
+// Sends a few datagrams to every node on the link of the interface (link-local multicast): the
+// traffic never leaves the veth pair.
+void SendOnLink(NET_IFINDEX index, int datagrams) {
+    SOCKET s = ::socket(AF_INET6, SOCK_DGRAM, IPPROTO_UDP);
+    ASSERT_NE(s, INVALID_SOCKET);
+    DWORD ifindex = index;
+    ::setsockopt(s, IPPROTO_IPV6, IPV6_MULTICAST_IF, reinterpret_cast<const char*>(&ifindex), sizeof ifindex);
+    sockaddr_in6 to{};
+    to.sin6_family = AF_INET6;
+    to.sin6_port = htons(9);  // discard
+    ::inet_pton(AF_INET6, "ff02::1", &to.sin6_addr);
+    to.sin6_scope_id = index;
+    char payload[512] = {};
+    for (int i = 0; i < datagrams; ++i)
+        ::sendto(s, payload, sizeof payload, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    ::closesocket(s);
+}
+
+class ActivityTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WSADATA wsa;
+        ::WSAStartup(MAKEWORD(2, 2), &wsa);
+        if (!FindTestInterface(intf)) GTEST_SKIP() << "no interface \"pvtest0\" (tools/test.sh creates it as root)";
+        ::CreateDirectoryW(DataFolder().c_str(), nullptr);
+        intfsFile = DataFolder() + L"\\PvoIntfs.ini";
+        ::DeleteFileW((DataFolder() + L"\\PvoOpts.ini").c_str());
+        // Watch the test interface with its own icon; the all-interfaces icon only as a fallback.
+        const std::wstring key(intf.key.begin(), intf.key.end());
+        WriteUtf16File(intfsFile, L"[{PULSIVO-ALL}]\r\nOwnIcon=0\r\n\r\n[" + key +
+                                      L"]\r\nOwnIcon=1\r\nInetIcon=0\r\nIconSet=Default2\r\n\r\n");
+        InitTrayUnit();
+        BindIpHelper();
+        LoadLangTable();
+        win32::TheApplication().CreateOwnerWindow();
+    }
+    void TearDown() override {
+        if (form) form->FormDestroy();
+        form.reset();
+        window.reset();
+        FreeLangTable();
+        UnbindIpHelper();
+        if (!intfsFile.empty()) ::DeleteFileW(intfsFile.c_str());
+        ::WSACleanup();
+    }
+    TNetIntf* Watched() { return form->Intfs()->Find(intf.key); }
+    // The picture index the watched icon shows after the next tick.
+    std::int32_t NextPicture() {
+        const std::uint64_t ticks = form->TickCount();
+        EXPECT_TRUE(test::PumpUntil([&] { return form->TickCount() > ticks; }, 5000));
+        return Watched() != nullptr ? Watched()->TrayIcon->IconIndex() : -1;
+    }
+
+    FoundInterface intf;
+    std::wstring intfsFile;
+    std::unique_ptr<win32::MainWindow> window;
+    std::unique_ptr<TfrmMainPLV> form;
+};
+
+TEST_F(ActivityTest, WatchedInterfaceShowsTrafficThenIdles) {
+    window = std::make_unique<win32::MainWindow>(reinterpret_cast<HWND>(win32::TheApplication().OwnerWindow()));
+    form = std::make_unique<TfrmMainPLV>(*window);
+    window->Attach(form.get());
+    form->FormCreate();
+    ASSERT_FALSE(form->Terminated());
+    ASSERT_GT(form->Sets()->Count(), 0) << "the shipped icon sets are beside the test program";
+    form->Launch();
+
+    ASSERT_TRUE(test::PumpUntil([&] { return Watched() != nullptr && Watched()->TrayIcon->Visible(); }, 10000))
+        << "the watched interface gets its own visible icon";
+    TNetIntf* all = form->Intfs()->Find(kAllIntfsKey);
+    ASSERT_NE(all, nullptr);
+    EXPECT_FALSE(all->TrayIcon->Visible()) << "show-only: hidden while an interface shows its own icon";
+
+    int index = -1;
+    const TIconSet* set = form->Sets()->FindIconSet(u"Default2", index);
+    ASSERT_NE(set, nullptr);
+
+    // The link may still be settling (router solicitations and the like): wait for an idle tick.
+    bool idle = false;
+    for (int i = 0; i < 12 && !idle; ++i) idle = NextPicture() == set->Idle;
+    ASSERT_TRUE(idle) << "the veth pair never went quiet";
+
+    bool sending = false;
+    for (int i = 0; i < 6 && !sending; ++i) {
+        SendOnLink(intf.index, 20);
+        const std::int32_t picture = NextPicture();
+        sending = picture == set->SentOnly || picture == set->Both;
+    }
+    EXPECT_TRUE(sending) << "traffic on the watched interface shows";
+    EXPECT_NE(Watched()->TrayIcon->Hint().find(u"\r\n"), std::u16string::npos) << "a tip with traffic lines";
+
+    idle = false;
+    for (int i = 0; i < 12 && !idle; ++i) idle = NextPicture() == set->Idle;
+    EXPECT_TRUE(idle) << "back to idle once the traffic stopped";
+}
+
+}  // namespace
+}  // namespace pv
