@@ -1,0 +1,26 @@
+#pragma once
+// The current user's part of the registry (the Run key of the log-on start).
+#include <cstdint>
+#include <string>
+
+#include "platform/service.h"
+
+namespace pv {
+
+using RegKeyHandle = std::uintptr_t;  // 0 = none
+
+class IUserRegistry {
+public:
+    virtual ~IUserRegistry() = default;
+    // Opens a key under HKEY_CURRENT_USER for reading and writing, creating it when asked; 0 on failure.
+    virtual RegKeyHandle OpenKey(const std::u16string& path, bool create) = 0;
+    virtual void CloseKey(RegKeyHandle key) = 0;
+    virtual bool ValueExists(RegKeyHandle key, const std::u16string& name) = 0;
+    virtual bool DeleteValue(RegKeyHandle key, const std::u16string& name) = 0;
+    // Writes a REG_SZ value.
+    virtual bool WriteString(RegKeyHandle key, const std::u16string& name, const std::u16string& value) = 0;
+};
+
+inline IUserRegistry& UserRegistry() { return Service<IUserRegistry>::Get(); }
+
+}  // namespace pv
