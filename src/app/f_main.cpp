@@ -6,6 +6,7 @@
 #include "platform/monitors.h"
 #include "platform/system_info.h"
 #include "platform/windowing.h"
+#include "settings/u_autostart.h"
 #include "settings/u_langs.h"
 
 namespace pv {
@@ -68,6 +69,8 @@ void TfrmMainPLV::FormCreate() {
     Timer_->SetOnTimer([this](TMyTimer& t) { ActivityTick(t); });
     Timer_->SetEnabled(false);
     CenterOnCursorMonitor();
+    // The log-on start is put back when it is wanted and missing; nothing is removed here.
+    if (Opts_->StartUp && !IsAutostartSet()) SetAutostart(Opts_->StartUp);
     View_.MenuChanged(MainMenu1_);
 }
 
