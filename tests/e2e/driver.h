@@ -150,6 +150,17 @@ inline std::wstring OptsFile() { return DataFolder() + L"PvoOpts.ini"; }
 inline std::wstring IntfsFile() { return DataFolder() + L"PvoIntfs.ini"; }
 inline bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+inline constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// The log-on start value, or "<none>".
+inline std::wstring RunValue() {
+    wchar_t buf[1024];
+    DWORD size = sizeof buf;
+    if (::RegGetValueW(HKEY_CURRENT_USER, kRunKey, L"Pulsivo", RRF_RT_REG_SZ, nullptr, buf, &size) != ERROR_SUCCESS)
+        return L"<none>";
+    return buf;
+}
+
 // Every test starts with no Pulsivo running and no settings files, and leaves no Pulsivo behind.
 class PulsivoTest : public ::testing::Test {
 protected:
@@ -157,6 +168,7 @@ protected:
         ASSERT_EQ(::OpenMutexW(SYNCHRONIZE, FALSE, L"Pulsivo"), nullptr) << "Pulsivo runs";
         ::DeleteFileW(OptsFile().c_str());
         ::DeleteFileW(IntfsFile().c_str());
+        ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Pulsivo");
     }
 };
 

@@ -88,5 +88,24 @@ TEST_F(Lifecycle, SessionEndEndsTheProcess) {
     EXPECT_TRUE(p.WaitForExit(10000));
 }
 
+TEST_F(Lifecycle, FirstStartWritesTheLogOnStartValue) {
+    ASSERT_EQ(RunValue(), L"<none>");
+    Pulsivo p(L"/tray");
+    ASSERT_TRUE(p.WaitForWindow());
+    EXPECT_EQ(RunValue(), L"\"" + ExeDir() + L"Pulsivo.exe\" /tray");
+    p.Exit();
+}
+
+TEST_F(Lifecycle, AnExistingLogOnValueIsLeftAsItIs) {
+    const std::wstring old = L"\"C:\\Elsewhere\\Pulsivo.exe\" /tray";
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Pulsivo", REG_SZ, old.c_str(),
+                                static_cast<DWORD>((old.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    Pulsivo p(L"/tray");
+    ASSERT_TRUE(p.WaitForWindow());
+    EXPECT_EQ(RunValue(), old);
+    p.Exit();
+}
+
 }  // namespace
 }  // namespace pv::e2e
