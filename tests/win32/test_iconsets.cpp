@@ -388,3 +388,53 @@ TEST_F(Win32IconSets, CommonControlsVersionIsTheLoadedOne) {
 
 }  // namespace
 }  // namespace pv
+
+namespace pv {
+namespace {
+
+// Draws picture `index` of a list onto a white 16 x 16 surface and returns its pixels (0x00RRGGBB).
+std::vector<std::uint32_t> DrawOnWhite(TImageList& list, int index) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = 16;
+    bi.bmiHeader.biHeight = -16;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    win32::UniqueDc dc(::CreateCompatibleDC(nullptr));
+    std::uint32_t* bits = nullptr;
+    win32::UniqueGdiObject bmp(::CreateDIBSection(dc.Get(), &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0));
+    HGDIOBJ old = ::SelectObject(dc.Get(), bmp.Get());
+    for (int i = 0; i < 256; ++i) bits[i] = 0x00FFFFFFu;
+    EXPECT_TRUE(list.Draw(index, reinterpret_cast<std::uintptr_t>(dc.Get()), 0, 0));
+    ::GdiFlush();
+    std::vector<std::uint32_t> out(bits, bits + 256);
+    for (auto& p : out) p &= 0x00FFFFFFu;
+    ::SelectObject(dc.Get(), old);
+    return out;
+}
+
+TEST_F(Win32IconSets, AlphaIconsDrawBlendedFromTheSharedList) {
+    // The overlay is transparent but for a globe in its lower left corner.
+    TPngImage overlay;
+    ASSERT_TRUE(overlay.LoadFromFile(ShippedFolder() + u"Default1\\006.png"));
+    TImageList list;
+    TIcon icon(PngToAlphaIcon(overlay));
+    const int index = list.AddIcon(icon.Handle());
+    ASSERT_GE(index, 0);
+    const auto px = DrawOnWhite(list, index);
+    int checked = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const std::uint8_t a = overlay.AlphaScanline(y)[x];
+            if (a != 0 && a != 255) continue;
+            const TColor c = overlay.Pixel(x, y);
+            const std::uint32_t want = a == 0 ? 0xFFFFFFu : (std::uint32_t{RedOf(c)} << 16) | (GreenOf(c) << 8) | BlueOf(c);
+            EXPECT_EQ(px[static_cast<std::size_t>(y) * 16 + x], want) << x << "," << y;
+            ++checked;
+        }
+    EXPECT_EQ(checked, 256);
+}
+
+}  // namespace
+}  // namespace pv
