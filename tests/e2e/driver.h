@@ -89,8 +89,8 @@ inline std::wstring BoxText(HWND box) {
 
 class Pulsivo {
 public:
-    explicit Pulsivo(const std::wstring& args) {
-        exe_ = ExeDir() + L"Pulsivo.exe";
+    explicit Pulsivo(const std::wstring& args, const std::wstring& exe = ExeDir() + L"Pulsivo.exe") {
+        exe_ = exe;
         std::wstring cmd = L"\"" + exe_ + L"\"";
         if (!args.empty()) cmd += L" " + args;
         STARTUPINFOW si{};
