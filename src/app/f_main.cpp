@@ -6,6 +6,7 @@
 #include "platform/monitors.h"
 #include "platform/system_info.h"
 #include "platform/windowing.h"
+#include "settings/u_common.h"
 #include "settings/u_autostart.h"
 #include "settings/u_langs.h"
 
@@ -31,9 +32,21 @@ std::u16string TfrmMainPLV::T(std::uint16_t id) const {
 void TfrmMainPLV::BuildMainMenu() {
     MainMenu1_.Name = u"MainMenu1";
     MenuItemOpts_ = MainMenu1_.Add(u"MenuItemOpts");
+    // ---- Settings window: the options submenu and the language menu ----
+    MenuItemStartup_ = MenuItemOpts_->Add(u"MenuItemStartup");
+    MenuItemStartup_->Command = kCmdStartup;
+    MenuItemExcludeSvc_ = MenuItemOpts_->Add(u"MenuItemExcludeSvc");
+    MenuItemExcludeSvc_->Command = kCmdExcludeSvc;
+    MenuItemExcludeSvc_->OnClick = [this](TMenuItem&) { MenuItemExcludeSvcClick(); };
+    MenuItemBytes_ = MenuItemOpts_->Add(u"MenuItemBytes");
+    MenuItemBytes_->Command = kCmdBytes;
+    MenuItemBytes_->OnClick = [this](TMenuItem&) { MenuItemBytesClick(); };
+    MenuItemOpts_->Add(u"MenuItemDiv1", u"-");
+    // ----
     MenuItemExit_ = MenuItemOpts_->Add(u"MenuItemExit");
     MenuItemExit_->Command = kCmdExit;
     MenuItemExit_->OnClick = [this](TMenuItem&) { MenuItemExitClick(); };
+    MenuItemLang_ = MainMenu1_.Add(u"MenuItemLang");  // settings window: the language menu
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -63,6 +76,7 @@ void TfrmMainPLV::FormCreate() {
     Intfs_->Reset();
     // Only a process that goes on running gets a window another process could find.
     View_.HandleNeeded();
+    FillIconSetList();  // settings window
     ApplyLangTexts();
     TickPeriod_ = TickPeriodFor(SystemInfo().NumberOfProcessors());
     Timer_ = std::make_unique<TMyTimer>();
@@ -71,6 +85,11 @@ void TfrmMainPLV::FormCreate() {
     CenterOnCursorMonitor();
     // The log-on start is put back when it is wanted and missing; nothing is removed here.
     if (Opts_->StartUp && !IsAutostartSet()) SetAutostart(Opts_->StartUp);
+    // ---- Settings window: menu check marks from the options ----
+    MenuItemStartup_->Checked = Opts_->StartUp;
+    MenuItemExcludeSvc_->Checked = Opts_->ExcludeSvc;
+    MenuItemBytes_->Checked = Opts_->UseRound;
+    // ----
     View_.MenuChanged(MainMenu1_);
 }
 
@@ -172,6 +191,10 @@ bool TfrmMainPLV::WndProc(std::uint32_t message, std::uintptr_t wParam, std::int
             ShowForIntf(kAllIntfsKey);
             result = 0;
             return true;
+        case kMsgTrayAction:  // settings window and context menu
+            TrayActionPosted();
+            result = 0;
+            return true;
         case msg::kClose:
             CloseRequested();
             result = 0;
@@ -201,13 +224,24 @@ void TfrmMainPLV::ApplyLangTexts() {
     App().SetTitle(T(1));
     View_.SetCaption(T(2));
     MenuItemOpts_->Caption = T(20);
+    // ---- Settings window: options items, language menu, version label ----
+    MenuItemStartup_->Caption = T(22);
+    MenuItemExcludeSvc_->Caption = T(41);
+    MenuItemBytes_->Caption = T(40);
+    // ----
     MenuItemExit_->Caption = T(19);
+    // ---- Settings window ----
+    const std::u16string language = T(21);
+    MenuItemLang_->Caption = LowerCaseText(language) != u"language" ? u"Language/" + language : language;
+    Controls_.LabelVer.Caption = T(11) + u" " + kVersionText;
+    // ----
     if (Intfs_) {
         if (TNetIntf* all = Intfs_->Find(kAllIntfsKey)) {
             all->Alias = T(3);
             all->Description = T(4);
         }
     }
+    ApplyControlTexts();  // settings window: buttons, labels, boxes, and the interface list
     View_.MenuChanged(MainMenu1_);
 }
 
@@ -223,6 +257,7 @@ void TfrmMainPLV::ShowForIntf(const std::u16string& key) {
     if (!Intfs_) return;
     int index = -1;
     if (Intfs_->FindIndex(key, index) == nullptr) return;
+    SelectIntfItem(index);  // settings window: loads the entry into the controls
     ShowSettings();
     Windowing().SetForegroundWindow(View_.Handle());
 }

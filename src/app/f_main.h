@@ -3,9 +3,11 @@
 // keeps the program alive in the notification area, places, shows and hides the settings window,
 // and tears everything down in order.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
+#include "app/u_controls.h"
 #include "app/u_menu.h"
 #include "iconsets/u_iconsets.h"
 #include "netmon/u_netintf.h"
@@ -16,6 +18,8 @@
 #include "platform/named_mutex.h"
 #include "platform/types.h"
 #include "timing/u_timer.h"
+#include "tray/u_mytray.h"
+#include "tray/u_tray.h"
 
 namespace pv {
 
@@ -29,6 +33,33 @@ inline constexpr std::uintptr_t kScMaximize = 0xF030;
 inline constexpr std::uintptr_t kScClose = 0xF060;
 inline constexpr std::uint32_t kMinOsMajorVersion = 6;
 inline constexpr std::uint16_t kCmdExit = 100;  // command id of MenuItemExit
+
+// ---- Settings window and context menu ----
+inline constexpr std::uint16_t kCmdStartup = 101;     // command id of MenuItemStartup
+inline constexpr std::uint16_t kCmdExcludeSvc = 102;  // command id of MenuItemExcludeSvc
+inline constexpr std::uint16_t kCmdBytes = 103;       // command id of MenuItemBytes
+inline constexpr char16_t kVersionText[] = u"1.4";
+// Posted to the form's own window: a tray icon's click waits to be handled (WM_APP + 1).
+inline constexpr std::uint32_t kMsgTrayAction = 0x8000 + 1;
+inline constexpr char16_t kCplNetConnections[] = u"ncpa.cpl";
+inline constexpr char16_t kCplSharingCenter[] = u"/name Microsoft.NetworkandSharingCenter";
+inline constexpr char16_t kCplFirewall[] = u"firewall.cpl";
+
+// The command codes of the context menu's items (an item's Tag).
+enum class TIntfCommand : int {
+    Interfaces = 0,  // parent of the per-interface items; does nothing
+    Status = 1,
+    Properties = 2,
+    NetConnections = 3,
+    SharingCenter = 4,
+    Firewall = 5,
+    Settings = 6,
+    Exit = 7,
+};
+constexpr std::uint16_t IntfCommandTextId(TIntfCommand c) {
+    constexpr std::uint16_t ids[] = {27, 15, 16, 17, 18, 47, 2, 19};
+    return ids[static_cast<int>(c)];
+}
 
 // Steady tick period by processor count.
 std::uint32_t TickPeriodFor(std::uint32_t processors);
@@ -75,6 +106,47 @@ public:
     // Menu handlers.
     void MenuItemExitClick();
 
+    // ---- Settings window (f_main_settings.cpp) ----
+    void FillIconSetList();
+    void FillInterfaceList();
+    void CBIntfChange();
+    // Paints the preview of icon set `index` into the item rectangle of a device context.
+    void CBIconsDrawItem(int index, const TRect& rect, std::uintptr_t dc, int dpi);
+    void CBIconsChange();
+    void CheckBoxShowIconClick();
+    bool ApplyChanges();
+    void BtnOKClick();
+    void BtnCancelClick();
+    void BtnApplyClick();
+    void MenuItemExcludeSvcClick();
+    void MenuItemBytesClick();
+    // Selects item `index` of CBIntf and loads its entry.
+    void SelectIntfItem(int index);
+    // The texts of the settings window's controls, and the interface list refilled.
+    void ApplyControlTexts();
+    // Events of the real controls: a click of a box, radio button or button; a new selection of
+    // a combo box; the pointer entering or leaving a label.
+    void ControlClick(TControlId id);
+    void ComboSelect(TControlId id, int index);
+    void LabelHover(TControlId id, bool inside);
+    // The width of a combo box's list that is about to open; 0 leaves it as it is.
+    int ComboDropDownWidth(TControlId id, int widestText, int scrollBarWidth, int controlWidth, int dpi) const;
+    const TSettingsControls& Controls() const { return Controls_; }
+    TSettingsControls& Controls() { return Controls_; }
+
+    // ---- Tray icon clicks and the context menu (f_main_menu.cpp) ----
+    void TrayIconMouseUp(TMyTrayIcon& icon, TMouseButton button, TShiftState shift, int x, int y);
+    // The main window's kMsgTrayAction: runs the oldest waiting click.
+    void TrayActionPosted();
+    void ShowIntfMenu(TNetIntf& entry);
+    void PopupItemClick(TMenuItem& item);
+    void IntfItemClick(TMenuItem& item);
+    void OpenAdapter(const TNetIntf& entry);
+    void OpenAdapterProperties(const TNetIntf& entry);
+    void OpenControl(const std::u16string& argument);
+    TPopupMenu* PopupMenu1() const { return PopupMenu1_.get(); }
+    bool MenuOpen() const { return MenuOpen_; }
+
     // State.
     TMyOpts* Opts() const { return Opts_.get(); }
     TMyIconSets* Sets() const { return Sets_.get(); }
@@ -96,6 +168,16 @@ private:
     std::u16string T(std::uint16_t id) const;
     void BuildMainMenu();
 
+    // ---- Settings window and context menu ----
+    struct TTrayAction {
+        std::u16string Key;
+        TMouseButton Button;
+    };
+    void SyncControls();
+    void DefaultIntfAction(const TNetIntf& entry);
+    void AddPopupCommand(TIntfCommand command, const std::u16string& key, bool isDefault);
+    int IntfMenuImage(const TNetIntf& intf) const;
+
     IFormView& View_;
     std::unique_ptr<TImageList> ImageList1_;
     std::unique_ptr<TMyOpts> Opts_;
@@ -113,6 +195,16 @@ private:
     TMenuItem MainMenu1_;
     TMenuItem* MenuItemOpts_ = nullptr;
     TMenuItem* MenuItemExit_ = nullptr;
+
+    // ---- Settings window and context menu ----
+    TMenuItem* MenuItemStartup_ = nullptr;
+    TMenuItem* MenuItemExcludeSvc_ = nullptr;
+    TMenuItem* MenuItemBytes_ = nullptr;
+    TMenuItem* MenuItemLang_ = nullptr;
+    TSettingsControls Controls_;
+    std::unique_ptr<TPopupMenu> PopupMenu1_;
+    std::deque<TTrayAction> TrayActions_;
+    bool MenuOpen_ = false;
 };
 
 }  // namespace pv

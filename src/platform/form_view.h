@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/icons.h"
 #include "platform/types.h"
 
 namespace pv {
 
 struct TMenuItem;
+struct TSettingsControls;
 
 class IFormView {
 public:
@@ -33,6 +35,20 @@ public:
     virtual void MenuChanged(const TMenuItem& mainMenu) = 0;
     // Ends the outermost message loop (also from inside a nested loop such as a menu's).
     virtual void EndMessageLoop() = 0;
+
+    // --- The settings window's controls and the context menu ---------------------------------------
+    // The controls' state changed: mirror it onto the real controls.
+    virtual void ControlsChanged(const TSettingsControls& controls) = 0;
+    // Posts a message to the form's own window; it reaches the form's WndProc later, from the
+    // message loop.
+    virtual void PostToForm(std::uint32_t message) = 0;
+    // Brings the application's window to the foreground, handles the messages already waiting,
+    // shows the menu at the screen point with the pictures of its items (ImageIndex in the image
+    // list) and waits until an item is chosen or the menu is dismissed. Returns the chosen command
+    // item, or nullptr.
+    virtual TMenuItem* TrackMenu(TMenuItem& menu, ImageListHandle images, TPoint at) = 0;
+    // Closes the menu that TrackMenu shows, if any (its TrackMenu then returns nullptr).
+    virtual void CancelMenu() = 0;
 };
 
 }  // namespace pv

@@ -4,11 +4,13 @@
 // and reset them with ResetFakes().
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/u_controls.h"
 #include "app/u_menu.h"
 #include "netmon/u_iphlpapi.h"
 #include "platform/application.h"
@@ -208,6 +210,20 @@ public:
     void SetCaption(const std::u16string& c) override { caption = c; }
     void MenuChanged(const TMenuItem&) override { ++menuChanges; }
     void EndMessageLoop() override { ++loopEnds; }
+    // ---- Settings window and context menu ----
+    void ControlsChanged(const TSettingsControls& c) override {
+        controls = c;
+        ++controlsChanges;
+    }
+    void PostToForm(std::uint32_t message) override { postedToForm.push_back(message); }
+    TMenuItem* TrackMenu(TMenuItem& menu, ImageListHandle images, TPoint at) override {
+        ++menusShown;
+        menuImages = images;
+        menuAt = at;
+        return onTrackMenu ? onTrackMenu(menu) : nullptr;
+    }
+    void CancelMenu() override { ++menuCancels; }
+    // ----
 
     WindowHandle handle = 0x2000;
     TRect bounds{0, 0, 482, 335};
@@ -217,6 +233,16 @@ public:
     std::vector<int> showCommands;
     int handleNeeded = 0;
     int shows = 0, hides = 0, menuChanges = 0, loopEnds = 0, setBounds = 0;
+    // ---- Settings window and context menu ----
+    TSettingsControls controls;  // as last mirrored
+    int controlsChanges = 0;
+    std::vector<std::uint32_t> postedToForm;
+    // Plays the user while a menu is open: returns the chosen item (nullptr: dismissed).
+    std::function<TMenuItem*(TMenuItem& menu)> onTrackMenu;
+    int menusShown = 0, menuCancels = 0;
+    ImageListHandle menuImages = 0;
+    TPoint menuAt{};
+    // ----
 };
 
 FakeApplication& Application();

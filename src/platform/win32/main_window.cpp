@@ -3,6 +3,7 @@
 #include "app/f_main.h"
 #include "platform/errors.h"
 #include "platform/win32/application.h"
+#include "platform/win32/popup_menu.h"
 #include "platform/win32/wstr.h"
 
 namespace pv::win32 {
@@ -51,7 +52,24 @@ void MainWindow::HandleNeeded() {
     }
     ::SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // ---- Settings window: the controls ----
+    controls_ = std::make_unique<SettingsControls>(hwnd_, dpi);
+    controls_->Attach(form_);
 }
+
+void MainWindow::ControlsChanged(const TSettingsControls& controls) {
+    if (controls_) controls_->Mirror(controls);
+}
+
+void MainWindow::PostToForm(std::uint32_t message) { ::PostMessageW(hwnd_, message, 0, 0); }
+
+TMenuItem* MainWindow::TrackMenu(TMenuItem& menu, ImageListHandle images, TPoint at) {
+    HWND owner = owner_ != nullptr ? owner_ : hwnd_;
+    return TrackMenuAt(menu, reinterpret_cast<HIMAGELIST>(images), owner, POINT{at.X, at.Y});
+}
+
+void MainWindow::CancelMenu() { ::EndMenu(); }
+// ----
 
 void MainWindow::Destroy() noexcept {
     if (hwnd_ != nullptr) {
@@ -59,6 +77,7 @@ void MainWindow::Destroy() noexcept {
         ::DestroyWindow(hwnd_);
         hwnd_ = nullptr;
     }
+    controls_.reset();  // after its controls are gone
     menu_.Reset();
     commands_.clear();
     form_ = nullptr;
@@ -176,6 +195,19 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         std::intptr_t result = 0;
         if (form_->WndProc(message, wParam, lParam, result)) return result;
     }
+    // ---- Settings window: the controls' notifications, drawing and DPI ----
+    if (controls_) {
+        LRESULT result = 0;
+        if (controls_->HandleMessage(message, wParam, lParam, result)) return result;
+        if (message == WM_DPICHANGED) {
+            controls_->DpiChanged(HIWORD(wParam));
+            const RECT* r = reinterpret_cast<const RECT*>(lParam);
+            ::SetWindowPos(hwnd_, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
+    }
+    // ----
     switch (message) {
         case WM_COMMAND:
             if (HIWORD(wParam) == 0 && lParam == 0) {

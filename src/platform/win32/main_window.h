@@ -4,10 +4,12 @@
 #include <windows.h>
 
 #include <map>
+#include <memory>
 
 #include "app/u_menu.h"
 #include "platform/form_view.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/settings_window.h"
 
 namespace pv {
 class TfrmMainPLV;
@@ -26,7 +28,10 @@ public:
 
     // Prepares the window; HandleNeeded creates it hidden. The form is attached before that.
     explicit MainWindow(HWND owner) : owner_(owner) {}
-    void Attach(TfrmMainPLV* form) { form_ = form; }
+    void Attach(TfrmMainPLV* form) {
+        form_ = form;
+        if (controls_) controls_->Attach(form);
+    }
     void Destroy() noexcept;
     HWND Hwnd() const { return hwnd_; }
 
@@ -43,6 +48,13 @@ public:
     void SetCaption(const std::u16string& caption) override;
     void MenuChanged(const TMenuItem& mainMenu) override;
     void EndMessageLoop() override;
+    // ---- Settings window and context menu ----
+    void ControlsChanged(const TSettingsControls& controls) override;
+    void PostToForm(std::uint32_t message) override;
+    TMenuItem* TrackMenu(TMenuItem& menu, ImageListHandle images, TPoint at) override;
+    void CancelMenu() override;
+    SettingsControls* Controls() const { return controls_.get(); }
+    // ----
 
     // Runs the message loop until EndMessageLoop.
     static void RunMessageLoop(HWND dialog);
@@ -60,6 +72,7 @@ private:
     UniqueMenu menu_;
     std::map<UINT, const TMenuItem*> commands_;
     UINT nextCommand_ = 0;
+    std::unique_ptr<SettingsControls> controls_;  // settings window
 };
 
 }  // namespace pv::win32

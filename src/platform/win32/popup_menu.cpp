@@ -1,0 +1,127 @@
+#include "platform/win32/popup_menu.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/win32/wstr.h"
+
+namespace pv::win32 {
+
+HBITMAP PremultipliedBitmap(HIMAGELIST images, int index) {
+    if (images == nullptr || index < 0 || index >= ::ImageList_GetImageCount(images)) return nullptr;
+    UniqueIcon icon(::ImageList_GetIcon(images, index, ILD_NORMAL));
+    if (!icon) return nullptr;
+    ICONINFO info{};
+    if (!::GetIconInfo(icon.Get(), &info)) return nullptr;
+    UniqueGdiObject color(info.hbmColor);
+    UniqueGdiObject mask(info.hbmMask);
+    BITMAP bm{};
+    if (!color || ::GetObjectW(color.Get(), sizeof bm, &bm) == 0) return nullptr;
+    const int w = bm.bmWidth;
+    const int h = bm.bmHeight;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
+    std::vector<std::uint32_t> mk(px.size(), 0);
+    HDC dc = ::GetDC(nullptr);
+    const bool ok = ::GetDIBits(dc, static_cast<HBITMAP>(color.Get()), 0, static_cast<UINT>(h), px.data(), &bi,
+                                DIB_RGB_COLORS) != 0;
+    if (ok && mask) ::GetDIBits(dc, static_cast<HBITMAP>(mask.Get()), 0, static_cast<UINT>(h), mk.data(), &bi, DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, dc);
+    if (!ok) return nullptr;
+    bool hasAlpha = false;
+    for (std::uint32_t p : px) hasAlpha = hasAlpha || (p >> 24) != 0;
+    void* bits = nullptr;
+    HBITMAP out = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (out == nullptr) return nullptr;
+    auto* dst = static_cast<std::uint32_t*>(bits);
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        std::uint32_t p = px[i];
+        // A picture without alpha takes its transparency from the mask.
+        const std::uint32_t a = hasAlpha ? p >> 24 : ((mk[i] & 0x00FFFFFFu) != 0 ? 0u : 255u);
+        const std::uint32_t r = ((p >> 16) & 0xFF) * a / 255;
+        const std::uint32_t g = ((p >> 8) & 0xFF) * a / 255;
+        const std::uint32_t b = (p & 0xFF) * a / 255;
+        dst[i] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+    ::GdiFlush();
+    return out;
+}
+
+namespace {
+
+HMENU Build(TMenuItem& parent, HIMAGELIST images, BuiltMenu& out) {
+    HMENU menu = ::CreatePopupMenu();
+    if (menu == nullptr) return nullptr;
+    UINT position = 0;
+    for (auto& child : parent.Items) {
+        TMenuItem& item = *child;
+        MENUITEMINFOW mii{};
+        mii.cbSize = sizeof mii;
+        if (item.IsSeparator()) {
+            mii.fMask = MIIM_FTYPE;
+            mii.fType = MFT_SEPARATOR;
+            ::InsertMenuItemW(menu, position++, TRUE, &mii);
+            continue;
+        }
+        mii.fMask = MIIM_STRING | MIIM_STATE | MIIM_ID;
+        mii.dwTypeData = const_cast<wchar_t*>(W(item.Caption));
+        mii.fState = (item.Checked ? MFS_CHECKED : 0u) | (item.Enabled ? 0u : MFS_DISABLED) |
+                     (item.Default ? MFS_DEFAULT : 0u);
+        if (!item.Items.empty()) {
+            HMENU sub = Build(item, images, out);
+            if (sub == nullptr) continue;
+            mii.fMask |= MIIM_SUBMENU;
+            mii.hSubMenu = sub;
+            mii.wID = 0;
+        } else {
+            out.Commands.push_back(&item);
+            mii.wID = static_cast<UINT>(out.Commands.size());
+        }
+        if (HBITMAP bmp = PremultipliedBitmap(images, item.ImageIndex)) {
+            out.Bitmaps.emplace_back(bmp);
+            mii.fMask |= MIIM_BITMAP;
+            mii.hbmpItem = bmp;
+        }
+        if (!::InsertMenuItemW(menu, position++, TRUE, &mii) && mii.hSubMenu != nullptr) ::DestroyMenu(mii.hSubMenu);
+    }
+    return menu;
+}
+
+}  // namespace
+
+void BuildPopupMenu(TMenuItem& items, HIMAGELIST images, BuiltMenu& out) {
+    out.Commands.clear();
+    out.Bitmaps.clear();
+    out.Menu.Reset(Build(items, images, out));
+}
+
+TMenuItem* TrackMenuAt(TMenuItem& items, HIMAGELIST images, HWND owner, POINT at) {
+    // The menu closes on a click elsewhere only when its owner is in the foreground.
+    ::SetForegroundWindow(owner);
+    MSG m;
+    while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(m.wParam));  // left for the loop that owns it
+            return nullptr;
+        }
+        ::TranslateMessage(&m);
+        ::DispatchMessageW(&m);
+    }
+    BuiltMenu built;
+    BuildPopupMenu(items, images, built);
+    if (!built.Menu) return nullptr;
+    const UINT flags = TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY |
+                       (::GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0 ? TPM_RIGHTALIGN : TPM_LEFTALIGN);
+    const BOOL chosen = ::TrackPopupMenu(built.Menu.Get(), flags, at.x, at.y, 0, owner, nullptr);
+    ::PostMessageW(owner, WM_NULL, 0, 0);
+    if (chosen <= 0 || static_cast<std::size_t>(chosen) > built.Commands.size()) return nullptr;
+    return built.Commands[static_cast<std::size_t>(chosen) - 1];
+}
+
+}  // namespace pv::win32

@@ -1,0 +1,432 @@
+#include "platform/win32/settings_window.h"
+
+#include <commctrl.h>
+#include <uxtheme.h>
+
+#include <string>
+
+#include "app/f_main.h"
+#include "platform/errors.h"
+#include "platform/win32/application.h"
+#include "platform/win32/system_dll.h"
+#include "platform/win32/wstr.h"
+
+namespace pv::win32 {
+
+namespace {
+
+// Desktop composition and themed text, bound at run time: neither DLL is a KnownDLL, and both may
+// be missing or inert (as under Wine).
+struct GlassApi {
+    using IsCompositionEnabledFn = HRESULT(WINAPI*)(BOOL*);
+    using ExtendFrameFn = HRESULT(WINAPI*)(HWND, const MARGINS*);
+    using OpenThemeDataFn = HTHEME(WINAPI*)(HWND, LPCWSTR);
+    using CloseThemeDataFn = HRESULT(WINAPI*)(HTHEME);
+    using DrawThemeTextExFn = HRESULT(WINAPI*)(HTHEME, HDC, int, int, LPCWSTR, int, DWORD, LPRECT, const DTTOPTS*);
+    using BeginBufferedPaintFn = HPAINTBUFFER(WINAPI*)(HDC, const RECT*, BP_BUFFERFORMAT, BP_PAINTPARAMS*, HDC*);
+    using EndBufferedPaintFn = HRESULT(WINAPI*)(HPAINTBUFFER, BOOL);
+
+    GlassApi() {
+        dwm = LoadSystemLibrary(L"dwmapi.dll");
+        uxtheme = LoadSystemLibrary(L"uxtheme.dll");
+        isCompositionEnabled = GetProc<IsCompositionEnabledFn>(dwm, "DwmIsCompositionEnabled");
+        extendFrame = GetProc<ExtendFrameFn>(dwm, "DwmExtendFrameIntoClientArea");
+        openTheme = GetProc<OpenThemeDataFn>(uxtheme, "OpenThemeData");
+        closeTheme = GetProc<CloseThemeDataFn>(uxtheme, "CloseThemeData");
+        drawText = GetProc<DrawThemeTextExFn>(uxtheme, "DrawThemeTextEx");
+        beginPaint = GetProc<BeginBufferedPaintFn>(uxtheme, "BeginBufferedPaint");
+        endPaint = GetProc<EndBufferedPaintFn>(uxtheme, "EndBufferedPaint");
+    }
+    bool Composition() const {
+        if (isCompositionEnabled == nullptr || extendFrame == nullptr || openTheme == nullptr || drawText == nullptr ||
+            beginPaint == nullptr || endPaint == nullptr || closeTheme == nullptr)
+            return false;
+        BOOL on = FALSE;
+        return SUCCEEDED(isCompositionEnabled(&on)) && on != FALSE;
+    }
+
+    HMODULE dwm = nullptr;
+    HMODULE uxtheme = nullptr;
+    IsCompositionEnabledFn isCompositionEnabled = nullptr;
+    ExtendFrameFn extendFrame = nullptr;
+    OpenThemeDataFn openTheme = nullptr;
+    CloseThemeDataFn closeTheme = nullptr;
+    DrawThemeTextExFn drawText = nullptr;
+    BeginBufferedPaintFn beginPaint = nullptr;
+    EndBufferedPaintFn endPaint = nullptr;
+};
+
+GlassApi& Glass() {
+    static GlassApi api;
+    return api;
+}
+
+HFONT MakeFont(const char16_t* face, int designHeight, UINT dpi, int weight, bool underline) {
+    LOGFONTW lf{};
+    lf.lfHeight = ScaleByDpi(designHeight, static_cast<int>(dpi));
+    lf.lfWeight = weight;
+    lf.lfUnderline = underline ? TRUE : FALSE;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfQuality = CLEARTYPE_QUALITY;
+    ::lstrcpynW(lf.lfFaceName, reinterpret_cast<const wchar_t*>(face), LF_FACESIZE);
+    return ::CreateFontIndirectW(&lf);
+}
+
+constexpr UINT_PTR kLabelSubclass = 1;
+
+// The plain bottom strip where there is no glass: a little darker than the face, with an edge.
+COLORREF StripColor() {
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    return RGB(GetRValue(face) * 15 / 16, GetGValue(face) * 15 / 16, GetBValue(face) * 15 / 16);
+}
+
+}  // namespace
+
+SettingsControls::SettingsControls(HWND parent, UINT dpi) : parent_(parent), dpi_(dpi) {
+    CreateFonts();
+    for (const TControl* c : model_.All()) {
+        const auto index = static_cast<std::size_t>(c->Id);
+        const wchar_t* cls = WC_STATICW;
+        DWORD style = WS_CHILD | WS_VISIBLE;
+        switch (c->Kind) {
+            case TControlKind::Label:
+                style |= c->Glow ? SS_OWNERDRAW | SS_NOTIFY : SS_LEFT | SS_NOTIFY;
+                break;
+            case TControlKind::Bevel:
+                style |= SS_ETCHEDFRAME;
+                break;
+            case TControlKind::ComboBox:
+                cls = WC_COMBOBOXW;
+                style |= CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP;
+                if (c->ItemHeight != 0) style |= CBS_OWNERDRAWFIXED;
+                else style |= CBS_HASSTRINGS;
+                break;
+            case TControlKind::CheckBox:
+                cls = WC_BUTTONW;
+                style |= BS_CHECKBOX | WS_TABSTOP | WS_GROUP;  // the model decides the check mark
+                break;
+            case TControlKind::RadioButton:
+                cls = WC_BUTTONW;
+                style |= BS_RADIOBUTTON | WS_TABSTOP | (c->Id == TControlId::RadioBtnAlways ? WS_GROUP : 0u);
+                break;
+            case TControlKind::Button:
+                cls = WC_BUTTONW;
+                style |= (c->Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP | WS_GROUP;
+                break;
+        }
+        // Enter presses the default button (IDOK); Escape sends IDCANCEL, which no control has.
+        const int id = c->Default ? IDOK : kFirstId + static_cast<int>(index);
+        const RECT r = WantedRect(*c);
+        HWND hwnd = ::CreateWindowExW(0, cls, W(c->Caption), style, r.left, r.top, r.right - r.left,
+                                      r.bottom - r.top, parent_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                      Instance(), nullptr);
+        if (hwnd == nullptr) throw EError(u"Cannot create the settings window's controls");
+        hwnds_[index] = hwnd;
+        if (c->Kind == TControlKind::Label && c->Link) ::SetWindowSubclass(hwnd, LabelProc, kLabelSubclass, reinterpret_cast<DWORD_PTR>(this));
+        if (c->Kind == TControlKind::ComboBox) ::SendMessageW(hwnd, CB_SETMINVISIBLE, static_cast<WPARAM>(c->DropDownCount), 0);
+        if (!c->Enabled) ::EnableWindow(hwnd, FALSE);
+    }
+    ApplyFonts();
+    for (const TControl* c : model_.All()) Layout(*c, true);
+    UpdateGlass();
+}
+
+void SettingsControls::CreateFonts() {
+    font_.Reset(MakeFont(design::kFontName, design::kFontHeight, dpi_, FW_NORMAL, false));
+    bold_.Reset(MakeFont(design::kFontName, design::kFontHeight, dpi_, FW_BOLD, false));
+    glass_.Reset(MakeFont(design::kGlassFontName, design::kLinkFontHeight, dpi_, FW_NORMAL, false));
+    glassUnderline_.Reset(MakeFont(design::kGlassFontName, design::kLinkFontHeight, dpi_, FW_NORMAL, true));
+}
+
+HFONT SettingsControls::FontOf(const TControl& c) const {
+    switch (c.Font) {
+        case TFontKind::Bold:
+            return static_cast<HFONT>(bold_.Get());
+        case TFontKind::Glass:
+            return static_cast<HFONT>(c.Underline ? glassUnderline_.Get() : glass_.Get());
+        case TFontKind::Normal:
+            break;
+    }
+    return static_cast<HFONT>(font_.Get());
+}
+
+void SettingsControls::ApplyFonts() {
+    for (const TControl* c : model_.All())
+        ::SendMessageW(Control(c->Id), WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(*c)), TRUE);
+    HWND icons = Control(TControlId::CBIcons);
+    const int item = Scale(model_.CBIcons.ItemHeight);
+    ::SendMessageW(icons, CB_SETITEMHEIGHT, 0, item);
+    ::SendMessageW(icons, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item);
+}
+
+void SettingsControls::UpdateGlass() {
+    composited_ = Glass().Composition();
+    if (composited_) {
+        MARGINS m{0, 0, 0, Scale(design::kGlassBottom)};
+        composited_ = SUCCEEDED(Glass().extendFrame(parent_, &m));
+    }
+    ::InvalidateRect(parent_, nullptr, TRUE);
+}
+
+RECT SettingsControls::WantedRect(const TControl& c) const {
+    RECT r{Scale(c.Left), Scale(c.Top), Scale(c.Left + c.Width), Scale(c.Top + c.Height)};
+    HWND hwnd = hwnds_[static_cast<std::size_t>(c.Id)];
+    if (c.AutoSize && hwnd != nullptr) {
+        // The label takes the size of its text; one that is aligned right keeps its right edge.
+        HDC dc = ::GetDC(hwnd);
+        HGDIOBJ old = ::SelectObject(dc, FontOf(c));
+        RECT t{0, 0, 0, 0};
+        const std::u16string text = c.Caption.empty() ? u" " : c.Caption;
+        ::DrawTextW(dc, W(text), -1, &t, DT_CALCRECT | DT_SINGLELINE | (c.Glow ? DT_NOPREFIX : 0u));
+        ::SelectObject(dc, old);
+        ::ReleaseDC(hwnd, dc);
+        const int w = t.right - t.left;
+        if (c.RightAligned) r.left = r.right - w;
+        else r.right = r.left + w;
+        r.bottom = r.top + (t.bottom - t.top);
+    }
+    return r;
+}
+
+void SettingsControls::Layout(const TControl& c, bool force) {
+    HWND hwnd = Control(c.Id);
+    RECT r = WantedRect(c);
+    if (c.Kind == TControlKind::ComboBox) {
+        // A combo box's window height is its height with the list open.
+        const int item = c.ItemHeight != 0 ? Scale(c.ItemHeight) : Scale(16);
+        r.bottom = r.top + Scale(c.Height) + item * c.DropDownCount + 2;
+    }
+    RECT now{};
+    ::GetWindowRect(hwnd, &now);
+    ::MapWindowPoints(nullptr, parent_, reinterpret_cast<POINT*>(&now), 2);
+    if (force || !::EqualRect(&now, &r))
+        ::SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void SettingsControls::Mirror(const TSettingsControls& model) {
+    for (const TControl* c : model.All()) {
+        const TControl& was = model_[c->Id];
+        HWND hwnd = Control(c->Id);
+        const bool captionChanged = c->Caption != was.Caption;
+        if (captionChanged) ::SetWindowTextW(hwnd, W(c->Caption));
+        if (c->Underline != was.Underline) {
+            ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(*c)), FALSE);
+            ::InvalidateRect(hwnd, nullptr, TRUE);
+        }
+        if (c->Kind == TControlKind::ComboBox) {
+            if (c->Items != was.Items) {
+                ::SendMessageW(hwnd, CB_RESETCONTENT, 0, 0);
+                for (const std::u16string& item : c->Items) {
+                    if (c->ItemHeight != 0) ::SendMessageW(hwnd, CB_ADDSTRING, 0, 0);  // owner-drawn, no text
+                    else ::SendMessageW(hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(item)));
+                }
+            }
+            if (::SendMessageW(hwnd, CB_GETCURSEL, 0, 0) != c->ItemIndex)
+                ::SendMessageW(hwnd, CB_SETCURSEL, static_cast<WPARAM>(c->ItemIndex), 0);
+        }
+        if (c->Kind == TControlKind::CheckBox || c->Kind == TControlKind::RadioButton) {
+            const WPARAM state = c->Checked ? BST_CHECKED : BST_UNCHECKED;
+            if (static_cast<WPARAM>(::SendMessageW(hwnd, BM_GETCHECK, 0, 0)) != state)
+                ::SendMessageW(hwnd, BM_SETCHECK, state, 0);
+        }
+        if (c->Left != was.Left || c->Top != was.Top || c->Width != was.Width || c->Height != was.Height ||
+            (c->AutoSize && captionChanged))
+            Layout(*c, false);
+        if ((::IsWindowEnabled(hwnd) != FALSE) != c->Enabled) ::EnableWindow(hwnd, c->Enabled ? TRUE : FALSE);
+        if ((::GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0 ? !c->Visible : c->Visible)
+            ::ShowWindow(hwnd, c->Visible ? SW_SHOWNA : SW_HIDE);
+    }
+    model_ = model;
+}
+
+void SettingsControls::DpiChanged(UINT dpi) {
+    dpi_ = dpi;
+    CreateFonts();
+    ApplyFonts();
+    for (const TControl* c : model_.All()) Layout(*c, true);
+    UpdateGlass();
+}
+
+std::optional<TControlId> SettingsControls::IdOf(HWND control) const {
+    for (std::size_t i = 0; i < hwnds_.size(); ++i)
+        if (hwnds_[i] == control && control != nullptr) return static_cast<TControlId>(i);
+    return std::nullopt;
+}
+
+void SettingsControls::Command(WORD /*id*/, WORD code, HWND control) {
+    const std::optional<TControlId> which = IdOf(control);
+    if (!which || form_ == nullptr) return;
+    const TControl& c = model_[*which];
+    switch (c.Kind) {
+        case TControlKind::ComboBox:
+            if (code == CBN_SELCHANGE) {
+                form_->ComboSelect(*which, static_cast<int>(::SendMessageW(control, CB_GETCURSEL, 0, 0)));
+            } else if (code == CBN_DROPDOWN) {
+                int widest = 0;
+                HDC dc = ::GetDC(control);
+                HGDIOBJ old = ::SelectObject(dc, FontOf(c));
+                for (const std::u16string& item : c.Items) {
+                    SIZE s{};
+                    ::GetTextExtentPoint32W(dc, W(item), static_cast<int>(item.size()), &s);
+                    if (s.cx > widest) widest = s.cx;
+                }
+                ::SelectObject(dc, old);
+                ::ReleaseDC(control, dc);
+                RECT r{};
+                ::GetWindowRect(control, &r);
+                const int width = form_->ComboDropDownWidth(*which, widest, ::GetSystemMetrics(SM_CXVSCROLL),
+                                                            r.right - r.left, static_cast<int>(dpi_));
+                if (width > 0) ::SendMessageW(control, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
+            }
+            break;
+        case TControlKind::CheckBox:
+        case TControlKind::RadioButton:
+        case TControlKind::Button:
+        case TControlKind::Label:
+            if (code == BN_CLICKED) form_->ControlClick(*which);  // STN_CLICKED has the same code
+            break;
+        case TControlKind::Bevel:
+            break;
+    }
+}
+
+void SettingsControls::DrawGlassLabel(const DRAWITEMSTRUCT& di, const TControl& c) {
+    const std::u16string& text = c.Caption;
+    RECT r = di.rcItem;
+    const COLORREF color = ::GetSysColor(c.Link ? COLOR_HOTLIGHT : COLOR_BTNTEXT);
+    const UINT format = DT_SINGLELINE | DT_NOPREFIX | (c.RightAligned ? DT_RIGHT : DT_LEFT);
+    GlassApi& g = Glass();
+    if (composited_) {
+        HDC paintDc = nullptr;
+        BP_PAINTPARAMS params{sizeof params, BPPF_ERASE, nullptr, nullptr};
+        HPAINTBUFFER buffer = g.beginPaint(di.hDC, &r, BPBF_TOPDOWNDIB, &params, &paintDc);
+        if (buffer != nullptr) {
+            HTHEME theme = g.openTheme(parent_, L"WINDOW");
+            HGDIOBJ old = ::SelectObject(paintDc, FontOf(c));
+            DTTOPTS opts{};
+            opts.dwSize = sizeof opts;
+            opts.dwFlags = DTT_COMPOSITED | DTT_GLOWSIZE | DTT_TEXTCOLOR;
+            opts.iGlowSize = Scale(design::kGlowSize);
+            opts.crText = color;
+            g.drawText(theme, paintDc, 0, 0, W(text), -1, format, &r, &opts);
+            ::SelectObject(paintDc, old);
+            if (theme != nullptr) g.closeTheme(theme);
+            g.endPaint(buffer, TRUE);
+            return;
+        }
+    }
+    ::SetBkColor(di.hDC, StripColor());
+    ::ExtTextOutW(di.hDC, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+    HGDIOBJ old = ::SelectObject(di.hDC, FontOf(c));
+    ::SetBkMode(di.hDC, TRANSPARENT);
+    ::SetTextColor(di.hDC, color);
+    ::DrawTextW(di.hDC, W(text), -1, &r, format);
+    ::SelectObject(di.hDC, old);
+}
+
+void SettingsControls::DrawItem(const DRAWITEMSTRUCT& di) {
+    const std::optional<TControlId> which = IdOf(di.hwndItem);
+    if (!which) return;
+    const TControl& c = model_[*which];
+    if (c.Kind == TControlKind::Label) {
+        DrawGlassLabel(di, c);
+        return;
+    }
+    // An icon set's preview: highlight or window colour, the pictures, the focus rectangle.
+    const bool selected = (di.itemState & ODS_SELECTED) != 0;
+    ::FillRect(di.hDC, &di.rcItem, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    if (static_cast<int>(di.itemID) >= 0 && form_ != nullptr) {
+        const TRect rect{di.rcItem.left, di.rcItem.top, di.rcItem.right, di.rcItem.bottom};
+        form_->CBIconsDrawItem(static_cast<int>(di.itemID), rect, reinterpret_cast<std::uintptr_t>(di.hDC),
+                               static_cast<int>(dpi_));
+    }
+    if ((di.itemState & ODS_FOCUS) != 0 && (di.itemState & ODS_NOFOCUSRECT) == 0) ::DrawFocusRect(di.hDC, &di.rcItem);
+}
+
+void SettingsControls::PaintStrip(HDC dc) {
+    RECT client{};
+    ::GetClientRect(parent_, &client);
+    RECT strip = client;
+    strip.top = strip.bottom - Scale(design::kGlassBottom);
+    if (composited_) {
+        ::FillRect(dc, &strip, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));  // the glass shows through
+        return;
+    }
+    ::SetBkColor(dc, StripColor());
+    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &strip, nullptr, 0, nullptr);
+    RECT edge = strip;
+    edge.bottom = edge.top + 1;
+    ::FillRect(dc, &edge, ::GetSysColorBrush(COLOR_3DSHADOW));
+}
+
+bool SettingsControls::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (message) {
+        case WM_COMMAND:
+            if (lParam == 0) return false;  // menus and accelerators
+            Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+            result = 0;
+            return true;
+        case DM_GETDEFID:
+            result = MAKELRESULT(IDOK, DC_HASDEFID);
+            return true;
+        case WM_MEASUREITEM: {
+            auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            if (mi->CtlType != ODT_COMBOBOX) return false;
+            mi->itemHeight = static_cast<UINT>(Scale(design::kIconsItemHeight));
+            result = TRUE;
+            return true;
+        }
+        case WM_DRAWITEM:
+            DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            result = TRUE;
+            return true;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = ::BeginPaint(parent_, &ps);
+            PaintStrip(dc);
+            ::EndPaint(parent_, &ps);
+            result = 0;
+            return true;
+        }
+        case WM_DWMCOMPOSITIONCHANGED:
+            UpdateGlass();
+            for (HWND h : hwnds_) ::InvalidateRect(h, nullptr, TRUE);
+            result = 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+LRESULT CALLBACK SettingsControls::LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                             DWORD_PTR ref) {
+    auto* self = reinterpret_cast<SettingsControls*>(ref);
+    try {
+        switch (message) {
+            case WM_SETCURSOR:
+                ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+                return TRUE;
+            case WM_MOUSEMOVE:
+                if (!self->tracking_) {
+                    TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd, 0};
+                    self->tracking_ = ::TrackMouseEvent(&tme) != FALSE;
+                    if (self->form_ != nullptr) self->form_->LabelHover(TControlId::LabelWeb, true);
+                }
+                break;
+            case WM_MOUSELEAVE:
+                self->tracking_ = false;
+                if (self->form_ != nullptr) self->form_->LabelHover(TControlId::LabelWeb, false);
+                break;
+            case WM_NCDESTROY:
+                ::RemoveWindowSubclass(hwnd, LabelProc, kLabelSubclass);
+                break;
+            default:
+                break;
+        }
+    } catch (...) {
+        ReportException();
+    }
+    return ::DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace pv::win32

@@ -1,0 +1,68 @@
+#pragma once
+// The settings window's real controls: created on the main window, kept in step with the form's
+// control model (positions scaled to the window's DPI), and their notifications turned into the
+// form's events. The bottom strip is a glass frame with glowing labels where desktop composition
+// is on, and a plain strip otherwise.
+#include <windows.h>
+
+#include <array>
+#include <optional>
+
+#include "app/u_controls.h"
+#include "platform/win32/handles.h"
+
+namespace pv {
+class TfrmMainPLV;
+}
+
+namespace pv::win32 {
+
+class SettingsControls {
+public:
+    SettingsControls(HWND parent, UINT dpi);
+    ~SettingsControls() noexcept = default;
+    SettingsControls(const SettingsControls&) = delete;
+    SettingsControls& operator=(const SettingsControls&) = delete;
+
+    void Attach(TfrmMainPLV* form) { form_ = form; }
+    // Mirrors the model onto the controls.
+    void Mirror(const TSettingsControls& model);
+    // The parent's messages that concern the controls; true when handled (result set).
+    bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // The window moved to a monitor with another DPI: fonts, positions and item heights follow.
+    void DpiChanged(UINT dpi);
+
+    HWND Control(TControlId id) const { return hwnds_[static_cast<std::size_t>(id)]; }
+    UINT Dpi() const { return dpi_; }
+    int Scale(int designPixels) const { return ScaleByDpi(designPixels, static_cast<int>(dpi_)); }
+    // The control's rectangle in client pixels, as the model asks for it at this DPI (labels that
+    // size themselves measured with their font).
+    RECT WantedRect(const TControl& c) const;
+    bool Composited() const { return composited_; }
+
+    static constexpr int kFirstId = 1000;
+
+private:
+    void CreateFonts();
+    void ApplyFonts();
+    void UpdateGlass();
+    HFONT FontOf(const TControl& c) const;
+    void Layout(const TControl& c, bool force);
+    void Command(WORD id, WORD code, HWND control);
+    void DrawItem(const DRAWITEMSTRUCT& di);
+    void DrawGlassLabel(const DRAWITEMSTRUCT& di, const TControl& c);
+    void PaintStrip(HDC dc);
+    std::optional<TControlId> IdOf(HWND control) const;
+    static LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR ref);
+
+    HWND parent_;
+    UINT dpi_;
+    TfrmMainPLV* form_ = nullptr;
+    std::array<HWND, kControlCount> hwnds_{};
+    TSettingsControls model_;  // as last mirrored
+    UniqueGdiObject font_, bold_, glass_, glassUnderline_;
+    bool composited_ = false;
+    bool tracking_ = false;
+};
+
+}  // namespace pv::win32

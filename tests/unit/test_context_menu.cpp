@@ -1,0 +1,320 @@
+// Tray icon clicks, the context menu of network shortcuts and the shell requests behind them.
+#include <gtest/gtest.h>
+
+#include "unit/test_form_ui.h"
+
+namespace pv::test {
+namespace {
+
+constexpr char16_t kFolder[] =
+    u"::{208D2C60-3AEA-1069-A2D7-08002B30309D}\\::{7007ACC7-3202-11D1-AAD2-00805FC1270E}\\::";
+constexpr char16_t kControl[] = u"C:\\Windows\\system32\\control.exe";
+
+struct TShownItem {
+    std::u16string Caption;
+    bool Default = false;
+    std::size_t SubItems = 0;
+    friend bool operator==(const TShownItem&, const TShownItem&) = default;
+};
+
+std::vector<TShownItem> Shape(const TMenuItem& menu) {
+    std::vector<TShownItem> out;
+    for (const auto& item : menu.Items) out.push_back({item->Caption, item->Default, item->Items.size()});
+    return out;
+}
+
+void PrintTo(const TShownItem& i, std::ostream* os) {
+    *os << std::string(i.Caption.begin(), i.Caption.end()) << (i.Default ? "*" : "") << "/" << i.SubItems;
+}
+
+class ContextMenuTest : public FormUiTest {
+protected:
+    // The shell's callback message for an icon, as the notification area sends it.
+    void Click(TNetIntf& entry, std::uint32_t mouseMessage) {
+        entry.TrayIcon->TrayWindowProc(kTrayCallbackMessage, 0, static_cast<std::intptr_t>(mouseMessage));
+    }
+    // The main window's message loop: delivers what was posted to the form, in order.
+    void Deliver() {
+        while (!view.postedToForm.empty()) {
+            const std::uint32_t m = view.postedToForm.front();
+            view.postedToForm.erase(view.postedToForm.begin());
+            std::intptr_t result = 0;
+            EXPECT_TRUE(form->WndProc(m, 0, 0, result));
+        }
+    }
+    void RightClick(TNetIntf& entry) {
+        Click(entry, shell::kWmRButtonDown);
+        Click(entry, shell::kWmRButtonUp);
+        Deliver();
+    }
+    // The menu item with a command code (top level).
+    static TMenuItem* Command(TMenuItem& menu, TIntfCommand code) {
+        for (auto& item : menu.Items)
+            if (!item->IsSeparator() && item->Tag == static_cast<std::intptr_t>(code)) return item.get();
+        return nullptr;
+    }
+    static TShellRequest Control(const std::u16string& argument) {
+        return {fake::Application().owner, u"open", kControl, argument, {}, sw::kShowNormal};
+    }
+    static TShellRequest Adapter(const std::u16string& verb, const std::u16string& key) {
+        return {fake::Application().owner, verb, kFolder + key, {}, {}, sw::kShowNormal};
+    }
+};
+
+TEST_F(ContextMenuTest, FourShapesWithTheirDefaultItems) {
+    AddSet(u"Default1");
+    Start();
+    const TShownItem sep{u"-", false, 0};
+    const TShownItem nc{u"Network connections", false, 0}, ncDefault{u"Network connections", true, 0};
+    const std::vector<TShownItem> tail = {{u"Sharing centre"}, {u"Firewall"}, sep, {u"Settings"}, {u"Exit"}};
+    auto with = [&](std::vector<TShownItem> head) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+
+    view.onTrackMenu = [](TMenuItem&) { return nullptr; };
+    form->ShowIntfMenu(Entry(0));
+    EXPECT_EQ(Shape(form->PopupMenu1()->Items), with({ncDefault})) << "all-interfaces entry alone";
+
+    TNetIntf& up = AddIntf(1, u"LAN");
+    TNetIntf& down = AddIntf(2, u"WLAN", u"Wireless", false);
+    form->ShowIntfMenu(Entry(0));
+    EXPECT_EQ(Shape(form->PopupMenu1()->Items), with({{u"Interfaces", false, 2}, sep, ncDefault}));
+    form->ShowIntfMenu(up);
+    EXPECT_EQ(Shape(form->PopupMenu1()->Items), with({{u"Status", true}, {u"Properties"}, sep, nc}));
+    form->ShowIntfMenu(down);
+    EXPECT_EQ(Shape(form->PopupMenu1()->Items), with({{u"Properties", true}, sep, nc}));
+    EXPECT_EQ(view.menusShown, 4);
+    EXPECT_EQ(view.menuImages, form->ImageList1().Handle());
+    EXPECT_EQ(view.menuAt, (TPoint{1800, 1060}));
+
+    // Every command item carries its code and the key of the menu's entry.
+    for (const auto& item : form->PopupMenu1()->Items.Items) {
+        if (item->IsSeparator()) continue;
+        EXPECT_EQ(item->Hint, down.Key);
+        EXPECT_EQ(item->ImageIndex, -1);
+    }
+    EXPECT_EQ(form->PopupMenu1()->Items.Items[0]->Tag, 2);
+    EXPECT_EQ(form->PopupMenu1()->Items.Items.back()->Tag, 7);
+}
+
+TEST_F(ContextMenuTest, LeftClickRunsTheEntrysDefaultActionOtherButtonsNothing) {
+    Start();
+    TNetIntf& up = AddIntf(1, u"LAN");
+    TNetIntf& down = AddIntf(2, u"WLAN", u"Wireless", false);
+    struct Case {
+        TNetIntf* entry;
+        std::uint32_t up;
+        std::vector<TShellRequest> expected;
+    };
+    const Case cases[] = {
+        {&Entry(0), shell::kWmLButtonUp, {Control(u"ncpa.cpl")}},
+        {&up, shell::kWmLButtonUp, {Adapter(u"", up.Key)}},
+        {&down, shell::kWmLButtonUp, {Adapter(u"properties", down.Key)}},
+        {&up, shell::kWmMButtonUp, {}},
+        {&Entry(0), shell::kWmMButtonUp, {}},
+    };
+    for (const Case& c : cases) {
+        Requests().clear();
+        Click(*c.entry, c.up - 1);  // button down
+        Click(*c.entry, c.up);
+        EXPECT_TRUE(Requests().empty()) << "nothing runs inside the icon's own window procedure";
+        Deliver();
+        EXPECT_EQ(Requests(), c.expected) << std::string(c.entry->Key.begin(), c.entry->Key.end()) << " " << c.up;
+    }
+    EXPECT_EQ(view.menusShown, 0);
+}
+
+TEST_F(ContextMenuTest, EveryCommandRunsItsAction) {
+    Start();
+    TNetIntf& lan = AddIntf(1, u"LAN");
+    const std::u16string key = lan.Key;
+    struct Case {
+        TIntfCommand code;
+        std::vector<TShellRequest> expected;
+    };
+    const Case cases[] = {
+        {TIntfCommand::Status, {Adapter(u"", key)}},
+        {TIntfCommand::Properties, {Adapter(u"properties", key)}},
+        {TIntfCommand::NetConnections, {Control(u"ncpa.cpl")}},
+        {TIntfCommand::SharingCenter, {Control(u"/name Microsoft.NetworkandSharingCenter")}},
+        {TIntfCommand::Firewall, {Control(u"firewall.cpl")}},
+        {TIntfCommand::Settings, {}},
+    };
+    for (const Case& c : cases) {
+        Requests().clear();
+        view.onTrackMenu = [&](TMenuItem& menu) { return Command(menu, c.code); };
+        RightClick(lan);
+        EXPECT_EQ(Requests(), c.expected) << static_cast<int>(c.code);
+    }
+    // The settings item opened the window on this entry.
+    EXPECT_TRUE(view.visible);
+    EXPECT_EQ(form->Controls().CBIntf.ItemIndex, 1);
+    EXPECT_TRUE(form->Controls().CheckBoxShowIcon.Visible);
+
+    view.onTrackMenu = [&](TMenuItem& menu) { return Command(menu, TIntfCommand::Exit); };
+    RightClick(lan);
+    EXPECT_TRUE(form->Exiting());
+    EXPECT_EQ(view.loopEnds, 1);
+}
+
+TEST_F(ContextMenuTest, EntryRemovedWhileItsMenuIsOpenMakesEveryCommandDoNothing) {
+    Start();
+    for (int code = 1; code <= 7; ++code) {
+        TNetIntf& lan = AddIntf(static_cast<std::uint32_t>(code), u"LAN");
+        const std::u16string key = lan.Key;
+        Requests().clear();
+        const int shows = view.shows;
+        view.onTrackMenu = [&](TMenuItem& menu) {
+            // A tick inside the menu's loop: the interface went away, its icon is freed.
+            form->Intfs()->Remove(key);
+            form->FillInterfaceList();
+            return Command(menu, static_cast<TIntfCommand>(code));
+        };
+        RightClick(lan);  // the icon that was clicked is gone before the click's handling ends
+        EXPECT_EQ(form->Intfs()->Find(key), nullptr);
+        EXPECT_TRUE(Requests().empty()) << code;
+        EXPECT_EQ(view.shows, shows) << code;
+        EXPECT_FALSE(form->Exiting()) << code;
+    }
+    EXPECT_TRUE(UiErrors().empty());
+}
+
+TEST_F(ContextMenuTest, MenuOpensFromTheMainWindowNotFromTheIconsProcedure) {
+    Start();
+    TNetIntf& lan = AddIntf(1, u"LAN");
+    Click(lan, shell::kWmRButtonDown);
+    Click(lan, shell::kWmRButtonUp);
+    EXPECT_EQ(view.menusShown, 0);
+    ASSERT_EQ(view.postedToForm, (std::vector<std::uint32_t>{kMsgTrayAction}));
+    Deliver();
+    EXPECT_EQ(view.menusShown, 1);
+    // A message with nothing waiting does nothing.
+    std::intptr_t r = 0;
+    form->WndProc(kMsgTrayAction, 0, 0, r);
+    EXPECT_EQ(view.menusShown, 1);
+}
+
+// Observes the destruction of a menu.
+struct FreeWatch : IFreeNotification {
+    void Notification(const void*) noexcept override { ++freed; }
+    int freed = 0;
+};
+
+TEST_F(ContextMenuTest, TwoRightClicksLeaveOneMenu) {
+    Start();
+    TNetIntf& lan = AddIntf(1, u"LAN");
+    FreeWatch first;
+    view.onTrackMenu = [](TMenuItem&) { return nullptr; };
+    RightClick(lan);
+    TPopupMenu* menu1 = form->PopupMenu1();
+    menu1->FreeNotifier().Add(&first);
+    RightClick(Entry(0));
+    EXPECT_EQ(first.freed, 1) << "the first menu is freed when the second is built";
+    EXPECT_NE(form->PopupMenu1(), nullptr);
+    EXPECT_EQ(form->PopupMenu1()->Items.Items.back()->Hint, kAllIntfsKey);
+}
+
+TEST_F(ContextMenuTest, RightClickWhileAMenuIsOpenClosesItFirstThenOpensTheNewOne) {
+    Start();
+    TNetIntf& lan = AddIntf(1, u"LAN");
+    std::vector<std::u16string> opened;
+    FreeWatch watch;
+    view.onTrackMenu = [&](TMenuItem& menu) -> TMenuItem* {
+        opened.push_back(menu.Items.back()->Hint);
+        if (opened.size() == 1) {
+            form->PopupMenu1()->FreeNotifier().Add(&watch);
+            // The menu's own loop delivers the second click's message.
+            RightClick(Entry(0));
+            EXPECT_EQ(watch.freed, 0) << "the open menu is never freed under its loop";
+            EXPECT_EQ(view.menuCancels, 1);
+        }
+        return nullptr;
+    };
+    RightClick(lan);
+    Deliver();
+    EXPECT_EQ(opened, (std::vector<std::u16string>{lan.Key, kAllIntfsKey}));
+    EXPECT_EQ(watch.freed, 1);
+}
+
+TEST_F(ContextMenuTest, SubItemsShowTheStatePictureOfTheirSet) {
+    AddSet(u"Default1");
+    AddSet(u"Default2", {1, 2, 3, 4, 5});
+    Start();
+    TIconSet& first = *form->Sets()->GetIconSet(0);
+    TIconSet& second = *form->Sets()->GetIconSet(1);
+    ASSERT_EQ(second.Name, u"Default2");
+    TNetIntf& idle = AddIntf(1, u"Idle");
+    TNetIntf& inet = AddIntf(2, u"Inet");
+    inet.Internet = true;
+    TNetIntf& inetOff = AddIntf(3, u"NoInetIcon");
+    inetOff.Internet = true;
+    inetOff.InetIcon = false;
+    TNetIntf& down = AddIntf(4, u"Down", u"x", false);
+    down.Internet = true;
+    TNetIntf& unknown = AddIntf(5, u"Unknown");
+    unknown.IconSet = u"No such set";
+    TNetIntf& lower = AddIntf(6, u"Lower");
+    lower.IconSet = u"default1";
+
+    form->ShowIntfMenu(Entry(0));
+    const TMenuItem& parent = *form->PopupMenu1()->Items.Items[0];
+    ASSERT_EQ(parent.Items.size(), 6u);
+    const int expected[] = {second.Idle, second.IdleInet, second.Idle, second.Down, first.Idle, first.Idle};
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(parent.Items[i]->ImageIndex, expected[i]) << i;
+        EXPECT_NE(parent.Items[i]->ImageIndex, -1) << i;
+    }
+    EXPECT_EQ(parent.Items[0]->Hint, idle.Key);
+}
+
+TEST_F(ContextMenuTest, WithoutIconSetsSubItemsHaveNoPictureButStillOpenProperties) {
+    Start();
+    ASSERT_EQ(form->Sets()->Count(), 0);
+    TNetIntf& lan = AddIntf(1, u"R&D", u"Adapter");
+    AddIntf(2, u"", u"Only a description");
+    view.onTrackMenu = [](TMenuItem& menu) { return menu.Items[0]->Items[0].get(); };
+    RightClick(Entry(0));
+    const TMenuItem& parent = *form->PopupMenu1()->Items.Items[0];
+    ASSERT_EQ(parent.Items.size(), 2u);
+    EXPECT_EQ(parent.Items[0]->Caption, u"R&&D") << "an ampersand of a name shows literally";
+    EXPECT_EQ(parent.Items[1]->Caption, u"Only a description");
+    for (const auto& sub : parent.Items) EXPECT_EQ(sub->ImageIndex, -1);
+    EXPECT_EQ(Requests(), (std::vector<TShellRequest>{Adapter(u"properties", lan.Key)}));
+}
+
+TEST_F(ContextMenuTest, NoCursorPositionShowsNoMenu) {
+    Start();
+    TNetIntf& lan = AddIntf(1, u"LAN");
+    fake::Screens().cursorFails = true;
+    RightClick(lan);
+    EXPECT_EQ(view.menusShown, 0);
+    EXPECT_EQ(form->PopupMenu1(), nullptr);
+}
+
+TEST_F(ContextMenuTest, ControlPanelStartsOnlyFromTheSystemFolder) {
+    Start();
+    form->OpenControl(u"ncpa.cpl");
+    fake::ShellRequests().systemFolder = u"D:\\WinNT\\System32\\";
+    form->OpenControl(u"firewall.cpl");
+    fake::ShellRequests().systemFolder.clear();
+    form->OpenControl(u"ncpa.cpl");  // no system folder: nothing is started rather than a search
+    ASSERT_EQ(Requests().size(), 2u);
+    EXPECT_EQ(Requests()[0].File, kControl);
+    EXPECT_EQ(Requests()[1].File, u"D:\\WinNT\\System32\\control.exe");
+    EXPECT_EQ(Requests()[1].Parameters, u"firewall.cpl");
+}
+
+TEST_F(ContextMenuTest, ClickOnAnIconWhoseEntryIsGoneDoesNothing) {
+    Start();
+    TNetIntf& lan = AddIntf(1, u"LAN");
+    const std::u16string key = lan.Key;
+    Click(lan, shell::kWmLButtonDown);
+    Click(lan, shell::kWmLButtonUp);
+    form->Intfs()->Remove(key);  // gone before the posted click is handled
+    Deliver();
+    EXPECT_TRUE(Requests().empty());
+}
+
+}  // namespace
+}  // namespace pv::test

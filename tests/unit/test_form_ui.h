@@ -1,0 +1,122 @@
+#pragma once
+// The main form started in memory with two icon sets and a language, for the tests of the settings
+// window and the context menu. Interfaces are added from table rows; the view records what the
+// window would show.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/f_main.h"
+#include "fakes/fake_dir_list.h"
+#include "fakes/fake_files.h"
+#include "fakes/fake_icon_builder.h"
+#include "fakes/fake_icons.h"
+#include "fakes/fake_locale.h"
+#include "fakes/fake_netmon.h"
+#include "fakes/fake_platform.h"
+#include "fakes/fake_shell.h"
+#include "fakes/fake_tray.h"
+#include "netmon/u_iphlpapi.h"
+#include "platform/errors.h"
+#include "settings/u_common.h"
+#include "settings/u_langs.h"
+#include "unit/test_png_writer.h"
+
+namespace pv::test {
+
+inline constexpr char16_t kUiSets[] = u"/opt/pulsivo/IconSets/";
+inline constexpr char16_t kUiLocal[] = u"C:\\Users\\me\\AppData\\Local";
+inline constexpr char16_t kUiIntfsFile[] = u"C:\\Users\\me\\AppData\\Local\\Pulsivo\\PvoIntfs.ini";
+inline constexpr char16_t kUiOptsFile[] = u"C:\\Users\\me\\AppData\\Local\\Pulsivo\\PvoOpts.ini";
+
+inline std::vector<std::u16string>& UiErrors() {
+    static std::vector<std::u16string> errors;
+    return errors;
+}
+
+class FormUiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::ResetFakes();
+        fake::ResetIconFakes();
+        fake::ResetIconBuilder();
+        fake::ResetDirList();
+        fake::ResetTrayFakes();
+        fake::ResetNetmonFakes();
+        fake::ResetShellFake();
+        fake::UserLocale() = fake::FakeLocale{};
+        fake::Disk() = fake::FakeFiles{};
+        fake::Disk().specialFolders[kCsidlLocalAppData] = kUiLocal;
+        fake::Disk().AddDir(kUiLocal);
+        fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+        fake::Screens().cursor = {1800, 1060};
+        fake::Screens().windowRect = view.bounds;
+        fake::Dirs().AddFolder(kUiSets);
+        SetTable({});
+        BindIpHelper();
+        UiErrors().clear();
+        SetErrorHandler([](const std::u16string& m) noexcept { UiErrors().push_back(m); });
+        LangTable().LoadFromText(
+            u"[English]\n2=Settings\n3=All interfaces\n4=Sum\n5=OK\n6=Cancel\n7=Apply\n8=Interface\n9=Show icon\n"
+            u"10=Icons\n11=Version\n15=Status\n16=Properties\n17=Network connections\n18=Sharing centre\n"
+            u"19=Exit\n27=Interfaces\n42=Always\n43=Only\n44=Internet pictures\n47=Firewall\n");
+    }
+    void TearDown() override {
+        form.reset();
+        NLM.reset();
+        FreeLangTable();
+        UnbindIpHelper();
+        SetTable({});
+        SetErrorHandler(nullptr);
+        fake::ResetShellFake();
+        fake::ResetNetmonFakes();
+        fake::ResetTrayFakes();
+        fake::ResetDirList();
+        fake::ResetIconFakes();
+        fake::ResetFakes();
+    }
+
+    // An icon set folder with the pictures 001..006 given by number.
+    static void AddSet(const std::u16string& name, std::vector<int> files = {1, 2, 3, 4, 5, 6}) {
+        fake::Dirs().AddFolder(kUiSets + name);
+        for (int n : files) {
+            const std::u16string file = kUiSets + name + u"/00" + static_cast<char16_t>(u'0' + n) + u".png";
+            fake::Dirs().AddFile(file, SolidPng(16, 16, 0xFF000000u | static_cast<std::uint32_t>(n * 10)));
+        }
+    }
+    static void SetTable(std::vector<TMibIfRow2> rows) {
+        TOwnIfTable2& s = Snapshot();
+        s.NumEntries = static_cast<std::uint32_t>(rows.size());
+        s.Table = std::move(rows);
+    }
+    TfrmMainPLV& Start() {
+        form = std::make_unique<TfrmMainPLV>(view);
+        form->FormCreate();
+        EXPECT_FALSE(form->Terminated());
+        return *form;
+    }
+    // Adds an interface entry as discovery would, and refills the window's list as the list's
+    // change handler does.
+    TNetIntf& AddIntf(std::uint32_t n, std::u16string alias, std::u16string description = u"Adapter",
+                      bool linkUp = true) {
+        TMibIfRow2 row = fake::MakeRow(n, std::move(alias), std::move(description));
+        if (!linkUp) row.OperStatus = 2;
+        TNetIntf* e = form->Intfs()->AddIntf(row);
+        form->FillInterfaceList();
+        return *e;
+    }
+    TNetIntf& Entry(int index) const { return *form->Intfs()->ByIndex(index); }
+    const TSettingsControls& Shown() const { return view.controls; }
+    std::vector<TShellRequest>& Requests() { return fake::ShellRequests().requests; }
+    std::string IntfsFile() {
+        auto it = fake::Disk().files.find(kUiIntfsFile);
+        return it == fake::Disk().files.end() ? std::string() : it->second;
+    }
+
+    fake::FakeFormView view;
+    std::unique_ptr<TfrmMainPLV> form;
+};
+
+}  // namespace pv::test

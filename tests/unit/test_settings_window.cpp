@@ -1,0 +1,393 @@
+// The settings window's controls as the main form keeps them: filling, loading an entry, the
+// preview row, applying, the buttons, the options menu and the width of the opened lists.
+#include <gtest/gtest.h>
+
+#include "unit/test_form_ui.h"
+
+namespace pv::test {
+namespace {
+
+using I = TControlId;
+
+class SettingsWindowTest : public FormUiTest {
+protected:
+    void SetUp() override {
+        FormUiTest::SetUp();
+        AddSet(u"Default1");
+        AddSet(u"Default2", {1, 2, 3, 4, 5});
+        AddSet(u"Mono");
+    }
+    TfrmMainPLV& F() { return *form; }
+    const TSettingsControls& C() { return form->Controls(); }
+    static int RadiosChecked(const TSettingsControls& c) {
+        return static_cast<int>(c.RadioBtnAlways.Checked) + static_cast<int>(c.RadioBtnOnly.Checked);
+    }
+};
+
+TEST_F(SettingsWindowTest, StartUpFillsBothListsAndTheTexts) {
+    Start();
+    EXPECT_EQ(Shown().CBIcons.Items, std::vector<std::u16string>(3, u"")) << "one empty item per icon set";
+    EXPECT_EQ(Shown().CBIntf.Items, std::vector<std::u16string>{u"All interfaces (Sum)"});
+    EXPECT_EQ(Shown().CBIntf.ItemIndex, 0);
+    EXPECT_EQ(Shown().LabelIntf.Caption, u"Interface:");
+    EXPECT_EQ(Shown().LabelIcons.Caption, u"Icons:");
+    EXPECT_EQ(Shown().BtnOK.Caption, u"OK");
+    EXPECT_EQ(Shown().BtnCancel.Caption, u"Cancel");
+    EXPECT_EQ(Shown().BtnApply.Caption, u"Apply");
+    EXPECT_EQ(Shown().CheckBoxShowIcon.Caption, u"Show icon");
+    EXPECT_EQ(Shown().RadioBtnAlways.Caption, u"Always");
+    EXPECT_EQ(Shown().RadioBtnOnly.Caption, u"Only");
+    EXPECT_EQ(Shown().CheckBoxShowInet.Caption, u"Internet pictures");
+    EXPECT_EQ(Shown().LabelVer.Caption, u"Version 1.4");
+    EXPECT_FALSE(Shown().BtnApply.Enabled);
+    EXPECT_EQ(F().MainMenu1().Find(u"MenuItemLang")->Caption, u"Language/") << "no text 21 in the file";
+    // The options menu: order, separator, check marks from the options.
+    const TMenuItem& opts = *F().MainMenu1().Find(u"MenuItemOpts");
+    std::vector<std::u16string> names;
+    for (const auto& i : opts.Items) names.push_back(i->Name);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"MenuItemStartup", u"MenuItemExcludeSvc", u"MenuItemBytes",
+                                                   u"MenuItemDiv1", u"MenuItemExit"}));
+    EXPECT_TRUE(opts.Items[3]->IsSeparator());
+    EXPECT_TRUE(F().MainMenu1().Find(u"MenuItemStartup")->Checked);
+    EXPECT_FALSE(F().MainMenu1().Find(u"MenuItemExcludeSvc")->Checked);
+    EXPECT_TRUE(F().MainMenu1().Find(u"MenuItemBytes")->Checked);
+}
+
+TEST_F(SettingsWindowTest, LanguageMenuCaptionKeepsAnEnglishWordAlone) {
+    struct Case {
+        std::u16string text, caption;
+    };
+    for (const Case& c : {Case{u"LANGUAGE", u"LANGUAGE"}, Case{u"Language", u"Language"},
+                          Case{u"Sprache", u"Language/Sprache"}}) {
+        LangTable().LoadFromText(u"[English]\n21=" + c.text + u"\n");
+        Start();
+        EXPECT_EQ(F().MainMenu1().Find(u"MenuItemLang")->Caption, c.caption);
+        form.reset();
+    }
+}
+
+TEST_F(SettingsWindowTest, FillInterfaceListBindsEveryIconAndShowsTheAllEntry) {
+    Start();
+    TNetIntf& lan = AddIntf(1, u"LAN", u"Intel");
+    AddIntf(2, u"", u"Wireless");
+    AddIntf(3, u"   ", u"Blank alias");
+    F().SelectIntfItem(2);
+    F().FillInterfaceList();
+    EXPECT_EQ(Shown().CBIntf.Items, (std::vector<std::u16string>{u"All interfaces (Sum)", u"LAN (Intel)", u"Wireless",
+                                                                 u"Blank alias"}));
+    EXPECT_EQ(Shown().CBIntf.ItemIndex, 0) << "a rebuild shows the all-interfaces entry";
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(static_cast<bool>(Entry(i).TrayIcon->OnMouseUp)) << i;
+    // The bound handler is the tray click: it queues the click for the main window.
+    lan.TrayIcon->OnMouseUp(*lan.TrayIcon, mbLeft, 0, 0, 0);
+    EXPECT_EQ(view.postedToForm, std::vector<std::uint32_t>{kMsgTrayAction});
+}
+
+TEST_F(SettingsWindowTest, LoadingAnEntryShowsItsChoices) {
+    Start();
+    TNetIntf& lan = AddIntf(1, u"LAN");
+    TNetIntf& wifi = AddIntf(2, u"WLAN");
+    lan.OwnIcon = true;
+    lan.InetIcon = false;
+    lan.IconSet = u"MONO";
+    wifi.OwnIcon = false;
+    wifi.InetIcon = true;
+    wifi.IconSet = u"Default2";
+    struct Case {
+        int item;
+        bool allOwn;
+        bool showIcon, showInet;
+        int inetTop;
+        int iconsIndex;
+    };
+    const Case cases[] = {
+        {0, true, false, true, 123, 0},  // all-interfaces: Default1, shown always
+        {0, false, false, true, 123, 0}, // all-interfaces, shown only as fallback
+        {1, true, true, false, 104, 2},  // set found without regard to case
+        {2, true, false, true, 104, 1},
+    };
+    for (const Case& c : cases) {
+        Entry(0).OwnIcon = c.allOwn;
+        F().ComboSelect(I::CBIntf, c.item);
+        const TSettingsControls& s = Shown();
+        const bool isAll = c.item == 0;
+        EXPECT_EQ(s.CheckBoxShowIcon.Visible, !isAll) << c.item;
+        EXPECT_EQ(s.RadioBtnAlways.Visible, isAll) << c.item;
+        EXPECT_EQ(s.RadioBtnOnly.Visible, isAll) << c.item;
+        EXPECT_EQ(s.CheckBoxShowInet.Top, c.inetTop) << c.item;
+        EXPECT_EQ(RadiosChecked(s), 1) << "exactly one radio button is selected";
+        if (isAll) {
+            EXPECT_EQ(s.RadioBtnAlways.Checked, c.allOwn);
+            EXPECT_EQ(s.RadioBtnOnly.Checked, !c.allOwn);
+        } else {
+            EXPECT_EQ(s.CheckBoxShowIcon.Checked, c.showIcon) << c.item;
+        }
+        EXPECT_EQ(s.CheckBoxShowInet.Checked, c.showInet) << c.item;
+        EXPECT_EQ(s.CBIcons.ItemIndex, c.iconsIndex) << c.item;
+        EXPECT_FALSE(s.BtnApply.Enabled) << c.item;
+    }
+}
+
+TEST_F(SettingsWindowTest, LoadingAnEntryNeverLeavesApplyEnabled) {
+    Start();
+    AddIntf(1, u"LAN");
+    // Every way of changing the controls enables Apply; every way of loading an entry disables it.
+    const std::vector<std::function<void()>> changes = {
+        [&] { F().ControlClick(I::CheckBoxShowIcon); },
+        [&] { F().ControlClick(I::CheckBoxShowInet); },
+        [&] { F().ComboSelect(I::CBIcons, 2); },
+    };
+    const std::vector<std::function<void()>> loads = {
+        [&] { F().ComboSelect(I::CBIntf, 0); },
+        [&] { F().ShowForIntf(Entry(1).Key); },
+        [&] { F().ApplyLangTexts(); },
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i)
+        for (std::size_t j = 0; j < loads.size(); ++j) {
+            F().ComboSelect(I::CBIntf, 1);
+            changes[i]();
+            EXPECT_TRUE(Shown().BtnApply.Enabled) << i;
+            loads[j]();
+            EXPECT_FALSE(Shown().BtnApply.Enabled) << i << " " << j;
+        }
+}
+
+TEST_F(SettingsWindowTest, RadioButtonsExcludeEachOtherAndTheSelectedOneChangesNothing) {
+    Start();
+    Entry(0).OwnIcon = true;
+    F().SelectIntfItem(0);
+    F().ControlClick(I::RadioBtnAlways);
+    EXPECT_FALSE(Shown().BtnApply.Enabled) << "selecting the selected button is no change";
+    F().ControlClick(I::RadioBtnOnly);
+    EXPECT_TRUE(Shown().RadioBtnOnly.Checked);
+    EXPECT_FALSE(Shown().RadioBtnAlways.Checked);
+    EXPECT_TRUE(Shown().BtnApply.Enabled);
+    F().ControlClick(I::RadioBtnAlways);
+    EXPECT_EQ(RadiosChecked(Shown()), 1);
+    EXPECT_TRUE(Shown().RadioBtnAlways.Checked);
+}
+
+TEST_F(SettingsWindowTest, ApplyForTheAllEntryStoresTheChoiceAndSetsTheFallbackMark) {
+    Start();
+    TNetIntf& all = Entry(0);
+    AddIntf(1, u"LAN").OwnIcon = false;
+    F().SelectIntfItem(0);
+
+    F().ControlClick(I::RadioBtnOnly);
+    F().ComboSelect(I::CBIcons, 2);
+    F().ControlClick(I::BtnApply);
+    EXPECT_FALSE(all.OwnIcon);
+    EXPECT_TRUE(all.FallbackIcon);
+    EXPECT_TRUE(all.TrayIcon->Visible()) << "no interface shows its icon: the fallback is shown";
+    EXPECT_EQ(all.IconSet, u"Mono");
+    EXPECT_FALSE(Shown().BtnApply.Enabled);
+    const std::string onlyFile = IntfsFile();
+    const std::u16string text = DecodeUtf16(std::string_view(onlyFile).substr(2), false);
+    EXPECT_NE(text.find(u"[{PULSIVO-ALL}]\r\nOwnIcon=0\r\nInetIcon=1\r\nIconSet=Mono\r\n"), std::u16string::npos);
+    EXPECT_EQ(text.find(u"Fallback"), std::u16string::npos) << "the fallback mark is never stored";
+
+    F().ControlClick(I::RadioBtnAlways);
+    F().ControlClick(I::CheckBoxShowInet);
+    F().ControlClick(I::BtnApply);
+    EXPECT_TRUE(all.OwnIcon);
+    EXPECT_FALSE(all.FallbackIcon);
+    EXPECT_FALSE(all.InetIcon);
+    EXPECT_TRUE(all.TrayIcon->Visible());
+    const std::u16string text2 = DecodeUtf16(std::string_view(IntfsFile()).substr(2), false);
+    EXPECT_NE(text2.find(u"OwnIcon=1\r\nInetIcon=0\r\nIconSet=Mono"), std::u16string::npos);
+    EXPECT_EQ(text2.find(u"Fallback"), std::u16string::npos);
+}
+
+TEST_F(SettingsWindowTest, ApplyForAnInterfaceShowsItsIconAndHidesTheFallback) {
+    Start();
+    TNetIntf& lan = AddIntf(1, u"LAN");
+    Entry(0).OwnIcon = false;
+    F().RefreshIconVisibility();
+    ASSERT_TRUE(Entry(0).FallbackIcon);
+    F().SelectIntfItem(1);
+    F().ControlClick(I::CheckBoxShowIcon);
+    F().ControlClick(I::BtnApply);
+    EXPECT_TRUE(lan.OwnIcon);
+    EXPECT_TRUE(lan.TrayIcon->Visible());
+    EXPECT_FALSE(Entry(0).TrayIcon->Visible());
+    EXPECT_FALSE(lan.FallbackIcon);
+}
+
+TEST_F(SettingsWindowTest, UnknownStoredSetOpensOnTheFirstSetAndApplyStoresItsName) {
+    Start();
+    TNetIntf& lan = AddIntf(1, u"LAN");
+    lan.IconSet = u"Gone";
+    F().SelectIntfItem(1);
+    EXPECT_EQ(Shown().CBIcons.ItemIndex, 0);
+    EXPECT_TRUE(F().ApplyChanges());
+    EXPECT_EQ(lan.IconSet, u"Default1");
+    const std::u16string text = DecodeUtf16(std::string_view(IntfsFile()).substr(2), false);
+    EXPECT_NE(text.find(u"[" + lan.Key + u"]\r\nOwnIcon=0\r\nInetIcon=1\r\nIconSet=Default1\r\n"), std::u16string::npos);
+}
+
+TEST_F(SettingsWindowTest, OkWithoutPendingChangesHidesAndWritesNothing) {
+    Start();
+    AddIntf(1, u"LAN");
+    F().ShowForIntf(Entry(1).Key);
+    ASSERT_TRUE(view.visible);
+    const int trims = fake::System().trims;
+    F().ControlClick(I::BtnOK);
+    EXPECT_FALSE(view.visible);
+    EXPECT_EQ(fake::System().trims, trims + 1);
+    EXPECT_TRUE(IntfsFile().empty()) << "nothing was written";
+
+    // With a pending change OK applies, then hides.
+    F().ShowForIntf(Entry(1).Key);
+    F().ControlClick(I::CheckBoxShowIcon);
+    F().ControlClick(I::BtnOK);
+    EXPECT_FALSE(view.visible);
+    EXPECT_TRUE(Entry(1).OwnIcon);
+    EXPECT_FALSE(IntfsFile().empty());
+}
+
+TEST_F(SettingsWindowTest, CancelDropsTheChoiceAndTheNextShowingReloads) {
+    Start();
+    AddIntf(1, u"LAN");
+    F().ShowForIntf(Entry(1).Key);
+    F().ControlClick(I::CheckBoxShowIcon);
+    F().ControlClick(I::BtnCancel);
+    EXPECT_FALSE(view.visible);
+    EXPECT_FALSE(Entry(1).OwnIcon);
+    F().ShowForIntf(Entry(1).Key);
+    EXPECT_FALSE(Shown().CheckBoxShowIcon.Checked);
+    EXPECT_TRUE(IntfsFile().empty());
+}
+
+TEST_F(SettingsWindowTest, WithoutIconSetsNothingCanBeAppliedAndOkKeepsTheWindowOpen) {
+    fake::ResetDirList();
+    fake::Dirs().AddFolder(kUiSets);
+    Start();
+    AddIntf(1, u"LAN");
+    F().ShowForIntf(Entry(1).Key);
+    EXPECT_TRUE(Shown().CBIcons.Items.empty());
+    EXPECT_EQ(Shown().CBIcons.ItemIndex, -1);
+    F().ControlClick(I::CheckBoxShowIcon);
+    EXPECT_FALSE(F().ApplyChanges());
+    F().ControlClick(I::BtnOK);
+    EXPECT_TRUE(view.visible) << "a failed apply keeps the window open";
+    EXPECT_FALSE(Entry(1).OwnIcon);
+    F().ControlClick(I::BtnCancel);
+    EXPECT_FALSE(view.visible);
+    EXPECT_TRUE(IntfsFile().empty());
+}
+
+TEST_F(SettingsWindowTest, PreviewDrawsSixPictures34PixelsApartAndSkipsMissingOnes) {
+    Start();
+    const TIconSet& full = *F().Sets()->GetIconSet(0);
+    const TIconSet& noOverlay = *F().Sets()->GetIconSet(1);
+    ASSERT_EQ(noOverlay.InetOverlay, -1);
+    auto draws = [&](int index, TRect rect, int dpi) {
+        fake::ImageListStore().draws.clear();
+        F().CBIconsDrawItem(index, rect, 0x77, dpi);
+        std::vector<std::tuple<int, int, int>> out;
+        for (const auto& d : fake::ImageListStore().draws) {
+            EXPECT_EQ(d.dc, 0x77u);
+            EXPECT_EQ(d.list, F().ImageList1().Handle());
+            out.emplace_back(d.index, d.x, d.y);
+        }
+        return out;
+    };
+    using T3 = std::vector<std::tuple<int, int, int>>;
+    EXPECT_EQ(draws(0, {10, 50, 239, 72}, 96),
+              (T3{{full.Idle, 14, 53}, {full.Both, 48, 53}, {full.SentOnly, 82, 53}, {full.ReceivedOnly, 116, 53},
+                  {full.Down, 150, 53}, {full.InetOverlay, 184, 53}}));
+    EXPECT_EQ(draws(1, {0, 0, 229, 22}, 96).size(), 5u) << "no overlay picture: an empty sixth place";
+    // At 150 %: the cells are 24 wide, 51 apart; the 16-pixel pictures sit in their middle.
+    EXPECT_EQ(draws(0, {0, 0, 344, 33}, 144),
+              (T3{{full.Idle, 6 + 4, 5 + 4}, {full.Both, 57 + 4, 9}, {full.SentOnly, 108 + 4, 9},
+                  {full.ReceivedOnly, 159 + 4, 9}, {full.Down, 210 + 4, 9}, {full.InetOverlay, 261 + 4, 9}}));
+    EXPECT_TRUE(draws(3, {0, 0, 229, 22}, 96).empty()) << "no set at that index";
+    EXPECT_TRUE(draws(-1, {0, 0, 229, 22}, 96).empty());
+}
+
+TEST_F(SettingsWindowTest, OpenedListWidth) {
+    struct Case {
+        int widest, items, dpi, expected;
+    };
+    const int sb = 17;
+    const Case cases[] = {
+        {500, 16, 96, 508},        // widest caption + 8
+        {500, 17, 96, 508 + sb},   // more items than shown at once: a scroll bar
+        {426, 16, 96, 435},        // narrower than the control: the control's width
+        {427, 16, 96, 435},
+        {428, 16, 96, 436},
+        {426, 17, 96, 451},
+        {1000, 3, 96, 800},        // capped
+        {795, 40, 96, 800},
+        {750, 16, 144, 762},       // at 150 %: padding 12, cap 1200, control 653
+        {1500, 16, 144, 1200},
+        {100, 16, 144, 653},
+    };
+    for (const Case& c : cases) {
+        const int control = ScaleByDpi(435, c.dpi);
+        EXPECT_EQ(DropDownWidth(c.widest, c.items, 16, sb, control, c.dpi), c.expected) << c.widest << " " << c.items;
+    }
+    Start();
+    EXPECT_EQ(F().ComboDropDownWidth(I::CBIntf, 500, sb, 435, 96), 508);
+    EXPECT_EQ(F().ComboDropDownWidth(I::CBIcons, 0, sb, 229, 96), 229) << "items without text";
+    F().Controls().CBIcons.Items.clear();
+    EXPECT_EQ(F().ComboDropDownWidth(I::CBIcons, 0, sb, 229, 96), 0) << "an empty list keeps its width";
+}
+
+TEST_F(SettingsWindowTest, OptionItemsToggleTheirOptionsAndWriteNothing) {
+    Start();
+    TMenuItem& bytes = *F().MainMenu1().Find(u"MenuItemBytes");
+    TMenuItem& svc = *F().MainMenu1().Find(u"MenuItemExcludeSvc");
+    const bool round = F().Opts()->UseRound;
+    const auto filesBefore = fake::Disk().files;
+    bytes.OnClick(bytes);
+    EXPECT_EQ(F().Opts()->UseRound, !round);
+    EXPECT_EQ(bytes.Checked, !round);
+    bytes.OnClick(bytes);
+    EXPECT_EQ(F().Opts()->UseRound, round);
+    EXPECT_EQ(bytes.Checked, round);
+    svc.OnClick(svc);
+    EXPECT_TRUE(F().Opts()->ExcludeSvc);
+    EXPECT_TRUE(svc.Checked);
+    EXPECT_EQ(fake::Disk().files, filesBefore) << "the options file is written only at the next save";
+}
+
+TEST_F(SettingsWindowTest, ExitItemEndsTheProgram) {
+    Start();
+    TMenuItem& exit = *F().MainMenu1().Find(u"MenuItemExit");
+    exit.OnClick(exit);
+    EXPECT_TRUE(F().Exiting());
+    EXPECT_EQ(view.loopEnds, 1);
+}
+
+TEST_F(SettingsWindowTest, DesignPositionsOfTheControls) {
+    const TSettingsControls c;
+    struct Case {
+        const TControl* control;
+        int left, top, width, height, tab;
+    };
+    const Case cases[] = {
+        {&c.LabelIntf, 16, 11, 60, 13, -1},         {&c.CBIntf, 16, 30, 435, 21, 0},
+        {&c.Bevel2, 16, 65, 435, 147, -1},          {&c.CheckBoxShowIcon, 28, 79, 415, 17, 1},
+        {&c.RadioBtnAlways, 28, 77, 415, 17, 2},    {&c.RadioBtnOnly, 28, 98, 415, 17, 3},
+        {&c.CheckBoxShowInet, 28, 121, 415, 17, 4}, {&c.LabelIcons, 44, 151, 54, 13, -1},
+        {&c.CBIcons, 44, 171, 229, 28, 5},          {&c.BtnOK, 161, 221, 93, 25, 6},
+        {&c.BtnCancel, 260, 221, 92, 25, 7},        {&c.BtnApply, 358, 221, 92, 25, 8},
+        {&c.LabelVer, 8, 261, 37, 31, -1},          {&c.LabelWeb, 410, 261, 48, 31, -1},
+    };
+    for (const Case& k : cases) {
+        const TControl& x = *k.control;
+        EXPECT_EQ(std::vector<int>({x.Left, x.Top, x.Width, x.Height, x.TabOrder}),
+                  std::vector<int>({k.left, k.top, k.width, k.height, k.tab}))
+            << std::string(x.Name.begin(), x.Name.end());
+        EXPECT_EQ(&c[x.Id], &x);
+    }
+    EXPECT_TRUE(c.BtnOK.Default);
+    EXPECT_FALSE(c.BtnCancel.Default);
+    EXPECT_FALSE(c.BtnApply.Enabled);
+    EXPECT_EQ(c.CBIntf.DropDownCount, 16);
+    EXPECT_EQ(c.CBIcons.ItemHeight, 22);
+    EXPECT_TRUE(c.LabelWeb.RightAligned);
+}
+
+}  // namespace
+}  // namespace pv::test
