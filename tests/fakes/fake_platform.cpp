@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "fakes/fake_files.h"
+#include "fakes/fake_locale.h"
 #include "platform/errors.h"
 
 namespace pv {
@@ -65,6 +67,8 @@ void ResetFakes() {
     MmTimer() = FakeMultimediaTimer{};
     for (const RawIfTable* t : IpHelp().outstanding) delete t;
     IpHelp() = FakeIpHelper{};
+    Disk() = FakeFiles{};
+    UserLocale() = FakeLocale{};
 }
 
 MutexHandle FakeNamedMutex::Open(const std::u16string& name) {
