@@ -27,6 +27,7 @@ TNetIntf* TMyIntfs::Append(std::unique_ptr<TNetIntf> entry) {
     UpperKeys_.push_back(UpperCaseText(raw->Key));
     Items_.push_back(std::move(entry));
     Index_.emplace(UpperKeys_.back(), Items_.size() - 1);  // an earlier entry with the key keeps it
+    if (const auto guid = GuidFromKey(UpperKeys_.back())) GuidIndex_.Insert(*guid, Items_.size() - 1);
     return raw;
 }
 
@@ -79,7 +80,11 @@ void TMyIntfs::FreeEntry(TNetIntf& entry) noexcept {
 
 void TMyIntfs::RebuildIndex() {
     Index_.clear();
-    for (std::size_t i = 0; i < UpperKeys_.size(); ++i) Index_.emplace(UpperKeys_[i], i);
+    GuidIndex_.Clear();
+    for (std::size_t i = 0; i < UpperKeys_.size(); ++i) {
+        Index_.emplace(UpperKeys_[i], i);
+        if (const auto guid = GuidFromKey(UpperKeys_[i])) GuidIndex_.Insert(*guid, i);
+    }
 }
 
 void TMyIntfs::Remove(std::u16string_view key) {
@@ -88,6 +93,7 @@ void TMyIntfs::Remove(std::u16string_view key) {
     if (entry == nullptr) return;
     SaveIntf(*entry);  // an error leaves the entry where it is
     PendingRemoval_.erase(entry);
+    ++Generation_;
     FreeEntry(*entry);
     Items_.erase(Items_.begin() + index);
     UpperKeys_.erase(UpperKeys_.begin() + index);
@@ -96,12 +102,14 @@ void TMyIntfs::Remove(std::u16string_view key) {
 
 void TMyIntfs::Clear() noexcept {
     PendingRemoval_.clear();
+    ++Generation_;
     while (!Items_.empty()) {
         FreeEntry(*Items_.back());
         Items_.pop_back();
     }
     UpperKeys_.clear();
     Index_.clear();
+    GuidIndex_.Clear();
 }
 
 bool TMyIntfs::Next(int& index, TNetIntf*& entry) const {
@@ -125,6 +133,11 @@ TNetIntf* TMyIntfs::FindUpper(const std::u16string& upperKey, int& index) const 
     }
     index = static_cast<int>(it->second);
     return Items_[it->second].get();
+}
+
+TNetIntf* TMyIntfs::FindGuid(const TGuid& guid) const {
+    const std::size_t* pos = GuidIndex_.Find(guid);
+    return pos != nullptr ? Items_[*pos].get() : nullptr;
 }
 
 TNetIntf* TMyIntfs::FindIndex(std::u16string_view key, int& index) const {

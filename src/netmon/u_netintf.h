@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "netmon/u_guidmap.h"
 #include "netmon/u_iphlpapi.h"
 #include "tray/u_mytray.h"
 
@@ -148,26 +149,45 @@ private:
     void RebuildIndex();
     // Lookup by a key already in upper case: the hash index, no case mapping.
     TNetIntf* FindUpper(const std::u16string& upperKey, int& index) const;
+    // Lookup of a row's key by its GUID.
+    TNetIntf* FindGuid(const TGuid& guid) const;
     void SaveSucceeded() { SaveFailureShown_ = false; }
 
-    // The keys of the rows of a table, computed once per pass into reused strings.
-    void ComputeRowKeys(const TOwnIfTable2& table);
-    bool TableChangedKeys(std::size_t rows);
-    bool SkipKeyed(const TMibIfRow2& row, const std::u16string& key) const;
-    void RefreshKeyed(const TOwnIfTable2& table, std::vector<std::uint32_t>& accepted);
+    // What the filter and the key comparison read of a row, gathered in one walk over the table so
+    // that the later walks stay within a small array.
+    struct TRowInfo {
+        TGuid Guid;
+        std::uint32_t Type = 0;
+        std::uint32_t MediaConnectState = 0;
+        std::uint8_t Flags = 0;
+    };
+    struct TAcceptedRow {
+        std::uint32_t Pos = 0;
+        TNetIntf* Entry = nullptr;  // valid while Generation_ is unchanged
+    };
+    void ReadRowInfo(const TOwnIfTable2& table);
+    bool TableChangedRows();
+    bool SkipInfo(const TRowInfo& row) const;
+    void RefreshRows(const TOwnIfTable2& table);
     void ReportPendingSaveError() noexcept;
 
     std::vector<std::unique_ptr<TNetIntf>> Items_;
     std::vector<std::u16string> UpperKeys_;                    // UpperCaseText of each key, parallel to Items_
     std::unordered_map<std::u16string, std::size_t> Index_;  // upper-case key -> first position
+    // The same index for the keys that are GUIDs in the registry form: the rows' lookups.
+    TGuidMap<std::size_t> GuidIndex_;
     std::unordered_set<std::u16string> TcpipKeys_;
-    // Upper-case table key -> number of the last pass that saw it (finds repeated keys in one walk).
-    std::unordered_map<std::u16string, std::uint64_t> TableKeys_;
+    TGuidMap<bool> TcpipGuids_;  // the TcpipKeys that are GUIDs in the registry form
+    // The table's keys as last seen, each with the number of the walk that saw it last (which also
+    // finds a key held by two rows in one walk).
+    TGuidMap<std::uint64_t> TableKeys_;
     std::uint64_t KeyWalk_ = 0;
     std::int32_t NlmCounter_ = kNlmCounterStart;
 
-    std::vector<std::u16string> RowKeys_;  // reused between passes
-    std::vector<std::uint32_t> Accepted_;  // reused between passes
+    std::vector<TRowInfo> RowInfo_;        // reused between passes
+    std::vector<TAcceptedRow> Accepted_;  // reused between passes
+    std::uint64_t AcceptedGeneration_ = 0;
+    std::uint64_t Generation_ = 0;  // counts the entries ever freed
     std::vector<std::u16string> Noted_;
 
     // Entries whose settings could not be saved when their interface went away.

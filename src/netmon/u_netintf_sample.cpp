@@ -1,9 +1,9 @@
 // Discovery and sampling: which rows of the interface table are monitored, reconciling the entries
 // with the table, and the pass that sets every entry's activity and the all-interfaces aggregate.
 //
-// The pass is linear in the number of rows: every row's key is formatted once per pass into a
-// reused string, and every lookup goes through a hash index by upper-case key. A row's key is the
-// GUID's registry form, whose letters are already upper case, so it needs no case mapping.
+// The pass is linear in the number of rows. A row's key is its GUID in the registry form, whose
+// letters are upper case already; keys compare equal exactly when their GUIDs do, so the pass looks
+// rows up by GUID in flat hash maps and formats no text and maps no case for a row it knows.
 #include <algorithm>
 #include <optional>
 
@@ -18,28 +18,6 @@
 namespace pv {
 
 namespace {
-
-void AppendHex(std::u16string& out, std::uint64_t value, int digits) {
-    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-    for (int i = digits - 1; i >= 0; --i) out += kHex[(value >> (i * 4)) & 0xF];
-}
-
-// GuidToString into an existing string, keeping its buffer.
-void FormatGuid(const TGuid& g, std::u16string& out) {
-    out.clear();
-    out += u'{';
-    AppendHex(out, g.Data1, 8);
-    out += u'-';
-    AppendHex(out, g.Data2, 4);
-    out += u'-';
-    AppendHex(out, g.Data3, 4);
-    out += u'-';
-    AppendHex(out, g.Data4[0], 2);
-    AppendHex(out, g.Data4[1], 2);
-    out += u'-';
-    for (int i = 2; i < 8; ++i) AppendHex(out, g.Data4[static_cast<std::size_t>(i)], 2);
-    out += u'}';
-}
 
 std::size_t RowCount(const TOwnIfTable2& table) {
     return std::min<std::size_t>(table.NumEntries, table.Table.size());
@@ -72,20 +50,16 @@ TIntfCounters TMyIntfs::ReadCounters(const TMibIfRow2& row, std::uint64_t& recvS
     return c;
 }
 
-bool TMyIntfs::SkipKeyed(const TMibIfRow2& row, const std::u16string& key) const {
+bool TMyIntfs::SkipInfo(const TRowInfo& row) const {
     if (row.Type == kIfTypeSoftwareLoopback) return true;
     if (row.MediaConnectState == kMediaConnectStateUnknown) return true;
-    if (TcpipKeys_.empty()) {
-        return (row.InterfaceAndOperStatusFlags & kIfFlagFilterInterface) != 0 ||
-               (row.InterfaceAndOperStatusFlags & kIfFlagHardwareInterface) == 0;
-    }
-    return TcpipKeys_.count(key) == 0;
+    if (TcpipKeys_.empty())
+        return (row.Flags & kIfFlagFilterInterface) != 0 || (row.Flags & kIfFlagHardwareInterface) == 0;
+    return TcpipGuids_.Find(row.Guid) == nullptr;
 }
 
 bool TMyIntfs::Skip(const TMibIfRow2& row) const {
-    std::u16string key;
-    FormatGuid(row.InterfaceGuid, key);
-    return SkipKeyed(row, key);
+    return SkipInfo({row.InterfaceGuid, row.Type, row.MediaConnectState, row.InterfaceAndOperStatusFlags});
 }
 
 // --- Registry and table keys -----------------------------------------------------------------------
@@ -95,79 +69,86 @@ void TMyIntfs::ReadTcpipKeys() {
         std::vector<std::u16string> names;
         if (!RegistryReader().SubkeyNames(kTcpipInterfacesKey, names)) return;  // keeps what it had
         TcpipKeys_.clear();
-        for (const std::u16string& name : names) TcpipKeys_.insert(UpperCaseText(name));
+        TcpipGuids_.Clear();
+        for (const std::u16string& name : names) {
+            const std::u16string upper = UpperCaseText(name);
+            if (const auto guid = GuidFromKey(upper)) TcpipGuids_.Insert(*guid, true);
+            TcpipKeys_.insert(upper);
+        }
     } catch (const std::exception&) {
         // A failing read ends silently.
     }
 }
 
-void TMyIntfs::ComputeRowKeys(const TOwnIfTable2& table) {
+void TMyIntfs::ReadRowInfo(const TOwnIfTable2& table) {
     const std::size_t rows = RowCount(table);
-    if (RowKeys_.size() < rows) RowKeys_.resize(rows);
-    for (std::size_t i = 0; i < rows; ++i) FormatGuid(table.Table[i].InterfaceGuid, RowKeys_[i]);
+    RowInfo_.resize(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        const TMibIfRow2& r = table.Table[i];
+        RowInfo_[i] = {r.InterfaceGuid, r.Type, r.MediaConnectState, r.InterfaceAndOperStatusFlags};
+    }
 }
 
-bool TMyIntfs::TableChangedKeys(std::size_t rows) {
+bool TMyIntfs::TableChangedRows() {
     ++KeyWalk_;
     bool changed = false;
     bool repeated = false;  // a key held by more than one row
-    for (std::size_t i = 0; i < rows; ++i) {
-        const auto it = TableKeys_.find(RowKeys_[i]);
-        if (it == TableKeys_.end()) {
+    for (const TRowInfo& row : RowInfo_) {
+        std::uint64_t* seen = TableKeys_.Find(row.Guid);
+        if (seen == nullptr) {
             changed = true;
             continue;
         }
-        if (it->second == KeyWalk_) repeated = true;
-        it->second = KeyWalk_;
+        if (*seen == KeyWalk_) repeated = true;
+        *seen = KeyWalk_;
     }
-    if (!changed && TableKeys_.size() != rows) changed = true;
+    if (!changed && TableKeys_.Size() != RowInfo_.size()) changed = true;
     // When neither happened the rows hold exactly the keys held already: nothing to replace.
     if (changed || repeated) {
-        TableKeys_.clear();
-        for (std::size_t i = 0; i < rows; ++i) TableKeys_.emplace(RowKeys_[i], KeyWalk_);
+        TableKeys_.Clear();
+        for (const TRowInfo& row : RowInfo_) TableKeys_.Insert(row.Guid, KeyWalk_);
     }
     return changed;
 }
 
 bool TMyIntfs::TableChanged(const TOwnIfTable2& table) {
-    ComputeRowKeys(table);
-    return TableChangedKeys(RowCount(table));
+    ReadRowInfo(table);
+    return TableChangedRows();
 }
 
 std::vector<std::u16string> TMyIntfs::TableKeys() const {
     std::vector<std::u16string> keys;
-    keys.reserve(TableKeys_.size());
-    for (const auto& item : TableKeys_) keys.push_back(item.first);
+    keys.reserve(TableKeys_.Size());
+    TableKeys_.ForEach([&](const TGuid& guid, std::uint64_t) { keys.push_back(GuidToString(guid)); });
     std::sort(keys.begin(), keys.end());
     return keys;
 }
 
 // --- Reconciliation ------------------------------------------------------------------------------------
 
-void TMyIntfs::RefreshKeyed(const TOwnIfTable2& table, std::vector<std::uint32_t>& accepted) {
-    const std::size_t rows = RowCount(table);
-    if (TableChangedKeys(rows)) ReadTcpipKeys();
+void TMyIntfs::RefreshRows(const TOwnIfTable2& table) {
+    ReadRowInfo(table);
+    if (TableChangedRows()) ReadTcpipKeys();
 
     bool changed = false;
-    accepted.clear();
+    Accepted_.clear();
     std::optional<TIniDocument> store;  // read once, when the first new interface needs it
-    for (std::size_t i = 0; i < rows; ++i) {
-        const TMibIfRow2& row = table.Table[i];
-        const std::u16string& key = RowKeys_[i];
-        if (SkipKeyed(row, key)) continue;
-        accepted.push_back(static_cast<std::uint32_t>(i));
-        int index = -1;
-        TNetIntf* entry = FindUpper(key, index);
+    for (std::size_t i = 0; i < RowInfo_.size(); ++i) {
+        const TRowInfo& row = RowInfo_[i];
+        if (SkipInfo(row)) continue;
+        TNetIntf* entry = FindGuid(row.Guid);
         if (entry == nullptr) {
             changed = true;
             if (!store) {
                 store.emplace();
                 store->LoadFromFile(IntfsFilePath());
             }
-            entry = AddIntfKeyed(row, key, *store);
+            entry = AddIntfKeyed(table.Table[i], GuidToString(row.Guid), *store);
         }
         entry->Present = true;
+        Accepted_.push_back({static_cast<std::uint32_t>(i), entry});
     }
+    AcceptedGeneration_ = Generation_;
 
     Noted_.clear();
     for (std::size_t pos = Items_.size(); pos-- > 1;) {
@@ -216,8 +197,9 @@ void TMyIntfs::ReportPendingSaveError() noexcept {
 }
 
 void TMyIntfs::Refresh(const TOwnIfTable2& table, std::vector<std::uint32_t>& accepted) {
-    ComputeRowKeys(table);
-    RefreshKeyed(table, accepted);
+    RefreshRows(table);
+    accepted.clear();
+    for (const TAcceptedRow& row : Accepted_) accepted.push_back(row.Pos);
     ReportPendingSaveError();
 }
 
@@ -227,8 +209,7 @@ void TMyIntfs::Sample(bool excludeSvc) {
     {
         TSnapshotPass pass;  // the busy flag and the snapshot, until the end of this block
         const TOwnIfTable2& table = Snapshot();
-        ComputeRowKeys(table);
-        RefreshKeyed(table, Accepted_);
+        RefreshRows(table);
 
         if (NlmCounter_ > kNlmCounterLast || NlmCounter_ == kNlmCounterStart) {
             NlmCounter_ = 0;
@@ -244,11 +225,13 @@ void TMyIntfs::Sample(bool excludeSvc) {
         bool anyInternet = false;
         std::uint64_t recvSum = 0;
         std::uint64_t sentSum = 0;
-        for (const std::uint32_t pos : Accepted_) {
-            int index = -1;
-            TNetIntf* entry = FindUpper(RowKeys_[pos], index);
+        // Entries found by the refresh are still there unless one was freed since (a removal, or
+        // whatever the change handler did); then they are looked up again.
+        const bool entriesValid = AcceptedGeneration_ == Generation_;
+        for (const TAcceptedRow& accepted : Accepted_) {
+            const TMibIfRow2& row = table.Table[accepted.Pos];
+            TNetIntf* entry = entriesValid ? accepted.Entry : FindGuid(row.InterfaceGuid);
             if (entry == nullptr) continue;
-            const TMibIfRow2& row = table.Table[pos];
             const TIntfCounters c = ReadCounters(row, recvSum, sentSum);
             // Any difference counts, a falling counter too.
             if (excludeSvc) {

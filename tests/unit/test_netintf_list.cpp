@@ -196,3 +196,31 @@ TEST_F(IntfListTest, DestroyingTheListRemovesEveryIconWithoutSaving) {
 
 }  // namespace
 }  // namespace pv::test
+
+namespace pv::test {
+namespace {
+
+TEST(GuidKeyTest, OnlyTheUpperCaseRegistryFormIsReadAsAGuid) {
+    for (std::uint32_t n : {0u, 1u, 0xABu, 0xFFu}) {
+        TGuid g = fake::MakeRow(n).InterfaceGuid;
+        g.Data4[0] = static_cast<std::uint8_t>(n * 7);
+        const auto back = GuidFromKey(GuidToString(g));
+        ASSERT_TRUE(back.has_value()) << U8(GuidToString(g));
+        EXPECT_EQ(*back, g) << U8(GuidToString(g));
+    }
+    const char16_t* rejected[] = {
+        u"{PULSIVO-ALL}",
+        u"",
+        u"{a0000001-1234-5678-9ABC-DEF0123456AB}",   // lower case is another text
+        u"A0000001-1234-5678-9ABC-DEF0123456AB",     // no braces
+        u"{A0000001-1234-5678-9ABC-DEF0123456AB",    // no closing brace
+        u"{A0000001-1234-5678-9ABC-DEF0123456AB}x",  // trailing text
+        u"{A0000001+1234-5678-9ABC-DEF0123456AB}",   // wrong separator
+        u"{A000000G-1234-5678-9ABC-DEF0123456AB}",   // not a digit
+        u"{A0000001-1234-5678-9ABCD-EF0123456AB}",   // groups in the wrong place
+    };
+    for (const char16_t* key : rejected) EXPECT_FALSE(GuidFromKey(key).has_value()) << U8(key);
+}
+
+}  // namespace
+}  // namespace pv::test
