@@ -59,8 +59,9 @@ if(BUILD_TESTING)
   if(MINGW)
     target_link_options(e2e_tests PRIVATE ${PV_STATIC_LINK})
   endif()
-  add_dependencies(e2e_tests Pulsivo planted_iphlpapi)
-  # A stand-in iphlpapi.dll for the test that plants it beside the executable.
+  add_dependencies(e2e_tests Pulsivo)
+  add_dependencies(win32_tests planted_iphlpapi)
+  # A stand-in DLL for the test that plants one beside the program under a system DLL's name.
   add_library(planted_iphlpapi SHARED tests/e2e/planted/dllmain.cpp)
   set_target_properties(planted_iphlpapi PROPERTIES OUTPUT_NAME iphlpapi PREFIX ""
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/planted)

@@ -1,5 +1,5 @@
-// A stand-in "iphlpapi.dll" that a test plants beside Pulsivo.exe. If it is ever loaded it leaves
-// a marker file beside itself; the real program must take the system's copy instead.
+// A stand-in DLL that a test plants beside the program under a system DLL's name. When it is
+// loaded it leaves a marker file beside itself.
 #include <windows.h>
 
 #include <string>
