@@ -132,6 +132,15 @@ void TMyIntfs::RefreshRows(const TOwnIfTable2& table) {
 
     bool changed = false;
     Accepted_.clear();
+    // Marks of a refresh that ends through an error must not survive into the next one.
+    struct TClearMarks {
+        std::vector<std::unique_ptr<TNetIntf>>& items;
+        bool armed = true;
+        ~TClearMarks() {
+            if (armed)
+                for (auto& e : items) e->Present = false;
+        }
+    } clearMarks{Items_};
     std::optional<TIniDocument> store;  // read once, when the first new interface needs it
     for (std::size_t i = 0; i < RowInfo_.size(); ++i) {
         const TRowInfo& row = RowInfo_[i];
@@ -159,6 +168,7 @@ void TMyIntfs::RefreshRows(const TOwnIfTable2& table) {
             Noted_.push_back(entry.Key);
         }
     }
+    clearMarks.armed = false;
 
     PendingRemoval_.clear();
     for (const std::u16string& key : Noted_) {

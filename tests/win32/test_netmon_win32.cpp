@@ -21,6 +21,7 @@
 #include "platform/utf.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/wstr.h"
+#include "timing/u_timer.h"
 #include "settings/u_common.h"
 
 namespace pv {
@@ -94,16 +95,79 @@ TEST_F(Win32NetmonTest, ConnectionsEnumerateUntilTheEndAndEachHasAnAdapterAndCon
     EXPECT_EQ(connections->Next(), nullptr);  // stays at the end
 }
 
+TEST_F(Win32NetmonTest, APassOverTheRealTableFindsActivityAndInternetOfTheMonitoredInterfaces) {
+    ASSERT_TRUE(com.Ok());
+    BindIpHelper();
+    ASSERT_TRUE(GetIfTable2Bound());
+    auto takeSnapshot = [] {
+        RawIfTable* raw = nullptr;
+        ASSERT_EQ(CallGetIfTable2(raw), 0u);
+        SnapshotTable(raw, Snapshot());
+        CallFreeMibTable(raw);
+    };
+    takeSnapshot();
+    NLM = std::make_unique<TNLM>();
+    ASSERT_FALSE(NLM->Failed());
+    {
+        TMyIntfs list;
+        int changes = 0;
+        list.OnChange = [&](TMyIntfs&) { ++changes; };
+        list.Reset();
+        list.Sample(false);
+        takeSnapshot();
+        list.Sample(false);
+        EXPECT_FALSE(IsBusy());
+        std::cout << "[ INFO     ] TCP/IP interface keys: " << list.TcpipKeys().size() << ", entries: " << list.Count()
+                  << ", table rows: " << Snapshot().NumEntries << "\n";
+        EXPECT_EQ(changes, list.Count() > 1 ? 1 : 0);
+        std::uint64_t recvSum = 0;
+        bool anyInternet = false;
+        int index = 1;
+        TNetIntf* e = nullptr;
+        while (list.Next(index, e)) {
+            const TMibIfRow2* row = nullptr;
+            for (const TMibIfRow2& r : Snapshot().Table)
+                if (GuidToString(r.InterfaceGuid) == e->Key) row = &r;
+            ASSERT_NE(row, nullptr) << U8(e->Key);
+            std::cout << "[ INFO     ] " << U8(e->Key) << " " << U8(e->Alias) << " link " << e->LinkState
+                      << (e->Internet ? " internet" : "") << "\n";
+            EXPECT_NE(row->Type, kIfTypeSoftwareLoopback);
+            EXPECT_EQ(e->Alias, IfString(row->Alias));
+            EXPECT_EQ(e->RecvTotal, row->InOctets);
+            EXPECT_EQ(e->LinkSpeed, row->ReceiveLinkSpeed);
+            EXPECT_EQ(e->Internet, NLM->IsInternet(e->Key));
+            EXPECT_TRUE(e->LinkState == kLinkUp || e->LinkState == kLinkDown);
+            recvSum += e->RecvUnicast;
+            anyInternet = anyInternet || e->Internet;
+        }
+        EXPECT_EQ(list.ByIndex(0)->RecvUnicast, recvSum);
+        EXPECT_EQ(list.ByIndex(0)->Internet, anyInternet);
+    }
+    NLM.reset();
+    UnbindIpHelper();
+}
+
 class Win32TcpipKeysTest : public Win32NetmonTest {
 protected:
     // A GUID no interface has, as a subkey of the TCP/IP interfaces key.
     static constexpr char16_t kTestKey[] = u"{0B5E55ED-7E57-4A11-9C0D-00000000C0DE}";
     void TearDown() override {
-        const std::u16string path = std::u16string(kTcpipInterfacesKey) + u"\\" + kTestKey;
-        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, win32::W(path));
+        // Deepest first: the test's key, then every key above it that the test created.
+        for (auto it = created_.rbegin(); it != created_.rend(); ++it) ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, win32::W(*it));
+    }
+    static bool KeyExists(const std::u16string& path) {
+        HKEY raw = nullptr;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, win32::W(path), 0, KEY_READ, &raw) != ERROR_SUCCESS) return false;
+        ::RegCloseKey(raw);
+        return true;
     }
     bool CreateTestKey() {
         const std::u16string path = std::u16string(kTcpipInterfacesKey) + u"\\" + kTestKey;
+        for (std::size_t at = path.find(u'\\'); ; at = path.find(u'\\', at + 1)) {
+            const std::u16string part = path.substr(0, at);
+            if (!KeyExists(part)) created_.push_back(part);
+            if (at == std::u16string::npos) break;
+        }
         HKEY raw = nullptr;
         if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, win32::W(path), 0, nullptr, 0, KEY_WRITE, nullptr, &raw, nullptr) !=
             ERROR_SUCCESS)
@@ -111,6 +175,7 @@ protected:
         ::RegCloseKey(raw);
         return true;
     }
+    std::vector<std::u16string> created_;
 };
 
 TEST_F(Win32TcpipKeysTest, TheFilterFollowsTheRegistrysListOfBoundInterfaces) {
