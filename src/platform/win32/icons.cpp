@@ -117,7 +117,7 @@ class Win32ImageLists : public IImageLists {
 public:
     ImageListHandle Create() override {
         return reinterpret_cast<ImageListHandle>(
-            ::ImageList_Create(kImageSize, kImageSize, ILC_COLOR32, 0, kListGrowBy));
+            ::ImageList_Create(kImageSize, kImageSize, ILC_COLOR32 | ILC_MASK, 0, kListGrowBy));
     }
     void Destroy(ImageListHandle list) override {
         if (list != 0) ::ImageList_Destroy(AsList(list));
