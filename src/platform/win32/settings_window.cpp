@@ -87,13 +87,14 @@ SettingsControls::SettingsControls(HWND parent, UINT dpi) : parent_(parent), dpi
     for (const TControl* c : model_.All()) {
         const auto index = static_cast<std::size_t>(c->Id);
         const wchar_t* cls = WC_STATICW;
-        DWORD style = WS_CHILD | WS_VISIBLE;
+        // Siblings overlap (the frame holds the boxes; the radio buttons lie where the check box lies).
+        DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
         switch (c->Kind) {
             case TControlKind::Label:
                 style |= c->Glow ? SS_OWNERDRAW | SS_NOTIFY : SS_LEFT | SS_NOTIFY;
                 break;
             case TControlKind::Bevel:
-                style |= SS_ETCHEDFRAME;
+                style |= SS_OWNERDRAW;  // paints its face too: the window clips its children
                 break;
             case TControlKind::ComboBox:
                 cls = WC_COMBOBOXW;
@@ -126,8 +127,12 @@ SettingsControls::SettingsControls(HWND parent, UINT dpi) : parent_(parent), dpi
         if (c->Kind == TControlKind::ComboBox) ::SendMessageW(hwnd, CB_SETMINVISIBLE, static_cast<WPARAM>(c->DropDownCount), 0);
         if (!c->Enabled) ::EnableWindow(hwnd, FALSE);
     }
+    // The frame lies under everything it holds (children created later lie lower); tab stops keep
+    // their order.
+    ::SetWindowPos(Control(TControlId::Bevel2), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ApplyFonts();
     for (const TControl* c : model_.All()) Layout(*c, true);
+    ApplyItemHeights();
     UpdateGlass();
 }
 
@@ -153,6 +158,10 @@ HFONT SettingsControls::FontOf(const TControl& c) const {
 void SettingsControls::ApplyFonts() {
     for (const TControl* c : model_.All())
         ::SendMessageW(Control(c->Id), WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(*c)), TRUE);
+}
+
+void SettingsControls::ApplyItemHeights() {
+    // After fonts and sizes: a combo box measures its selection field anew when either changes.
     HWND icons = Control(TControlId::CBIcons);
     const int item = Scale(model_.CBIcons.ItemHeight);
     ::SendMessageW(icons, CB_SETITEMHEIGHT, 0, item);
@@ -169,7 +178,8 @@ void SettingsControls::UpdateGlass() {
 }
 
 RECT SettingsControls::WantedRect(const TControl& c) const {
-    RECT r{Scale(c.Left), Scale(c.Top), Scale(c.Left + c.Width), Scale(c.Top + c.Height)};
+    // Position and size scale each on their own, so every control keeps its scaled size.
+    RECT r{Scale(c.Left), Scale(c.Top), Scale(c.Left) + Scale(c.Width), Scale(c.Top) + Scale(c.Height)};
     HWND hwnd = hwnds_[static_cast<std::size_t>(c.Id)];
     if (c.AutoSize && hwnd != nullptr) {
         // The label takes the size of its text; one that is aligned right keeps its right edge.
@@ -244,6 +254,7 @@ void SettingsControls::DpiChanged(UINT dpi) {
     CreateFonts();
     ApplyFonts();
     for (const TControl* c : model_.All()) Layout(*c, true);
+    ApplyItemHeights();
     UpdateGlass();
 }
 
@@ -332,15 +343,39 @@ void SettingsControls::DrawItem(const DRAWITEMSTRUCT& di) {
         DrawGlassLabel(di, c);
         return;
     }
-    // An icon set's preview: highlight or window colour, the pictures, the focus rectangle.
-    const bool selected = (di.itemState & ODS_SELECTED) != 0;
-    ::FillRect(di.hDC, &di.rcItem, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    if (static_cast<int>(di.itemID) >= 0 && form_ != nullptr) {
-        const TRect rect{di.rcItem.left, di.rcItem.top, di.rcItem.right, di.rcItem.bottom};
-        form_->CBIconsDrawItem(static_cast<int>(di.itemID), rect, reinterpret_cast<std::uintptr_t>(di.hDC),
-                               static_cast<int>(dpi_));
+    if (c.Kind == TControlKind::Bevel) {
+        RECT r = di.rcItem;
+        ::FillRect(di.hDC, &r, ::GetSysColorBrush(COLOR_BTNFACE));
+        ::DrawEdge(di.hDC, &r, EDGE_ETCHED, BF_RECT);
+        return;
     }
-    if ((di.itemState & ODS_FOCUS) != 0 && (di.itemState & ODS_NOFOCUSRECT) == 0) ::DrawFocusRect(di.hDC, &di.rcItem);
+    // An icon set's preview, composed off screen (no flicker, and the pictures' alpha is blended
+    // on a 32-bit surface): highlight or window colour, the pictures, the focus rectangle.
+    const int w = di.rcItem.right - di.rcItem.left;
+    const int h = di.rcItem.bottom - di.rcItem.top;
+    if (w <= 0 || h <= 0) return;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    UniqueGdiObject bitmap(::CreateDIBSection(di.hDC, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    UniqueDc memory(::CreateCompatibleDC(di.hDC));
+    if (!bitmap || !memory) return;
+    HGDIOBJ old = ::SelectObject(memory.Get(), bitmap.Get());
+    RECT local{0, 0, w, h};
+    const bool selected = (di.itemState & ODS_SELECTED) != 0;
+    ::FillRect(memory.Get(), &local, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    if (static_cast<int>(di.itemID) >= 0 && form_ != nullptr) {
+        form_->CBIconsDrawItem(static_cast<int>(di.itemID), TRect{0, 0, w, h},
+                               reinterpret_cast<std::uintptr_t>(memory.Get()), static_cast<int>(dpi_));
+    }
+    if ((di.itemState & ODS_FOCUS) != 0 && (di.itemState & ODS_NOFOCUSRECT) == 0) ::DrawFocusRect(memory.Get(), &local);
+    ::BitBlt(di.hDC, di.rcItem.left, di.rcItem.top, w, h, memory.Get(), 0, 0, SRCCOPY);
+    ::SelectObject(memory.Get(), old);
 }
 
 void SettingsControls::PaintStrip(HDC dc) {

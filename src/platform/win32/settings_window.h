@@ -45,6 +45,7 @@ public:
 private:
     void CreateFonts();
     void ApplyFonts();
+    void ApplyItemHeights();
     void UpdateGlass();
     HFONT FontOf(const TControl& c) const;
     void Layout(const TControl& c, bool force);

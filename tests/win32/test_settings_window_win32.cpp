@@ -1,0 +1,356 @@
+// The settings window's real controls against the form's model, the owner-drawn icon set list, and
+// the context menu as Windows builds and shows it (menus stay inside this process under Wine).
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/f_main.h"
+#include "platform/win32/popup_menu.h"
+#include "netmon/u_iphlpapi.h"
+#include "platform/win32/application.h"
+#include "platform/win32/main_window.h"
+#include "settings/u_langs.h"
+#include "tray/u_tray.h"
+#include "win32/pump.h"
+
+namespace pv {
+namespace {
+
+using I = TControlId;
+
+TMibIfRow2 Row(std::uint32_t n, const std::u16string& alias, bool up) {
+    TMibIfRow2 row;
+    row.InterfaceGuid.Data1 = 0xB0000000u + n;
+    row.InterfaceGuid.Data2 = 0x1111;
+    row.InterfaceGuid.Data3 = 0x2222;
+    row.InterfaceGuid.Data4 = {1, 2, 3, 4, 5, 6, 7, static_cast<std::uint8_t>(n)};
+    SetIfString(row.Alias, alias);
+    SetIfString(row.Description, u"Test adapter");
+    row.OperStatus = up ? kIfOperStatusUp : 2;
+    return row;
+}
+
+// A 32-bit top-down surface filled with one colour.
+class Surface {
+public:
+    Surface(int w, int h, COLORREF fill) : w_(w) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        dc_ = ::CreateCompatibleDC(nullptr);
+        bmp_ = ::CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
+        old_ = ::SelectObject(dc_, bmp_);
+        RECT r{0, 0, w, h};
+        HBRUSH b = ::CreateSolidBrush(fill);
+        ::FillRect(dc_, &r, b);
+        ::DeleteObject(b);
+    }
+    ~Surface() {
+        ::SelectObject(dc_, old_);
+        ::DeleteObject(bmp_);
+        ::DeleteDC(dc_);
+    }
+    HDC Dc() const { return dc_; }
+    std::uint32_t Px(int x, int y) const {
+        ::GdiFlush();
+        return bits_[y * w_ + x] & 0x00FFFFFFu;
+    }
+
+private:
+    int w_;
+    HDC dc_;
+    HBITMAP bmp_;
+    HGDIOBJ old_;
+    std::uint32_t* bits_ = nullptr;
+};
+
+class SettingsWindowWin32 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitTrayUnit();
+        BindIpHelper();
+        LoadLangTable();
+        win32::TheApplication().CreateOwnerWindow();
+        window = std::make_unique<win32::MainWindow>(reinterpret_cast<HWND>(win32::TheApplication().OwnerWindow()));
+        form = std::make_unique<TfrmMainPLV>(*window);
+        window->Attach(form.get());
+        form->FormCreate();
+        ASSERT_FALSE(form->Terminated());
+        ASSERT_GT(form->Sets()->Count(), 0) << "the shipped icon sets are beside the test program";
+    }
+    void TearDown() override {
+        if (form) form->FormDestroy();
+        form.reset();
+        window.reset();
+        FreeLangTable();
+        UnbindIpHelper();
+    }
+    TNetIntf& Add(std::uint32_t n, const std::u16string& alias, bool up = true) {
+        TNetIntf* e = form->Intfs()->AddIntf(Row(n, alias, up));
+        form->FillInterfaceList();
+        return *e;
+    }
+    // The control's own visibility (the window itself may be hidden).
+    static bool Shows(HWND h) { return (::GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE) != 0; }
+    HWND Ctl(TControlId id) const { return window->Controls()->Control(id); }
+    RECT ClientRectOf(HWND h) const {
+        RECT r{};
+        ::GetWindowRect(h, &r);
+        ::MapWindowPoints(nullptr, window->Hwnd(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+    // Every control sits where the model says at this DPI.
+    void ExpectLayout(int dpi) {
+        for (const TControl* c : form->Controls().All()) {
+            const std::string name(c->Name.begin(), c->Name.end());
+            HWND h = Ctl(c->Id);
+            const RECT r = ClientRectOf(h);
+            const auto S = [dpi](int v) { return ScaleByDpi(v, dpi); };
+            if (c->AutoSize && c->RightAligned) {
+                EXPECT_EQ(r.right, S(c->Left + c->Width)) << name << " keeps its right edge";
+            } else {
+                EXPECT_EQ(r.left, S(c->Left)) << name;
+            }
+            EXPECT_EQ(r.top, S(c->Top)) << name;
+            if (c->AutoSize) continue;
+            EXPECT_EQ(r.right - r.left, S(c->Width)) << name;
+            if (c->Kind != TControlKind::ComboBox) {
+                EXPECT_EQ(r.bottom - r.top, S(c->Height)) << name;
+            }
+        }
+        // The owner-drawn list: items and the selection field are 22 design pixels high.
+        EXPECT_EQ(::SendMessageW(Ctl(I::CBIcons), CB_GETITEMHEIGHT, 0, 0), ScaleByDpi(22, dpi));
+        // The selection field: Windows answers the height that was set, Wine that height plus its
+        // two pixels of padding.
+        const LRESULT field = ::SendMessageW(Ctl(I::CBIcons), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+        EXPECT_TRUE(field == ScaleByDpi(22, dpi) || field == ScaleByDpi(22, dpi) + 2) << field;
+        RECT client{};
+        ::GetClientRect(window->Hwnd(), &client);
+        EXPECT_EQ(client.right, ScaleByDpi(466, dpi));
+    }
+
+    std::unique_ptr<win32::MainWindow> window;
+    std::unique_ptr<TfrmMainPLV> form;
+};
+
+TEST_F(SettingsWindowWin32, ControlsSitWhereTheModelSaysAndFollowTheDpi) {
+    Add(1, u"LAN");
+    ASSERT_EQ(window->Controls()->Dpi(), 96u) << "Xvfb runs at 96 pixels per inch";
+    ExpectLayout(96);
+    RECT suggested{};
+    ::GetWindowRect(window->Hwnd(), &suggested);
+    RECT wanted{0, 0, ScaleByDpi(466, 144), ScaleByDpi(277, 144)};
+    ::AdjustWindowRectEx(&wanted, static_cast<DWORD>(::GetWindowLongW(window->Hwnd(), GWL_STYLE)), TRUE,
+                         static_cast<DWORD>(::GetWindowLongW(window->Hwnd(), GWL_EXSTYLE)));
+    suggested.right = suggested.left + (wanted.right - wanted.left);
+    suggested.bottom = suggested.top + (wanted.bottom - wanted.top);
+    ::SendMessageW(window->Hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    ExpectLayout(144);
+    // A later move of a control follows at the new scale.
+    form->SelectIntfItem(1);
+    EXPECT_EQ(ClientRectOf(Ctl(I::CheckBoxShowInet)).top, ScaleByDpi(104, 144));
+    form->SelectIntfItem(0);
+    EXPECT_EQ(ClientRectOf(Ctl(I::CheckBoxShowInet)).top, ScaleByDpi(123, 144));
+}
+
+TEST_F(SettingsWindowWin32, MirrorShowsTheLoadedEntry) {
+    TNetIntf& lan = Add(1, u"LAN & Co");
+    lan.OwnIcon = true;
+    form->SelectIntfItem(1);
+    EXPECT_FALSE(Shows(Ctl(I::RadioBtnAlways)));
+    EXPECT_TRUE(Shows(Ctl(I::CheckBoxShowIcon)));
+    EXPECT_EQ(::SendMessageW(Ctl(I::CheckBoxShowIcon), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(::SendMessageW(Ctl(I::CBIntf), CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(::SendMessageW(Ctl(I::CBIntf), CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(::SendMessageW(Ctl(I::CBIcons), CB_GETCOUNT, 0, 0), form->Sets()->Count());
+    ASSERT_GE(form->Controls().CBIcons.ItemIndex, 0);
+    EXPECT_EQ(::SendMessageW(Ctl(I::CBIcons), CB_GETCURSEL, 0, 0), form->Controls().CBIcons.ItemIndex);
+    EXPECT_FALSE(::IsWindowEnabled(Ctl(I::BtnApply)));
+    form->SelectIntfItem(0);
+    EXPECT_TRUE(Shows(Ctl(I::RadioBtnAlways)));
+    EXPECT_FALSE(Shows(Ctl(I::CheckBoxShowIcon)));
+    const LRESULT always = ::SendMessageW(Ctl(I::RadioBtnAlways), BM_GETCHECK, 0, 0);
+    const LRESULT only = ::SendMessageW(Ctl(I::RadioBtnOnly), BM_GETCHECK, 0, 0);
+    EXPECT_EQ((always == BST_CHECKED) + (only == BST_CHECKED), 1) << "exactly one radio button";
+}
+
+TEST_F(SettingsWindowWin32, ClicksOnTheRealControlsReachTheForm) {
+    Add(1, u"LAN");
+    form->SelectIntfItem(1);
+    ::SendMessageW(Ctl(I::CheckBoxShowInet), BM_CLICK, 0, 0);
+    EXPECT_TRUE(::IsWindowEnabled(Ctl(I::BtnApply)));
+    EXPECT_EQ(::SendMessageW(Ctl(I::CheckBoxShowInet), BM_GETCHECK, 0, 0),
+              form->Controls().CheckBoxShowInet.Checked ? BST_CHECKED : BST_UNCHECKED);
+    // Choosing another entry drops the change.
+    ::SendMessageW(Ctl(I::CBIntf), CB_SETCURSEL, 0, 0);
+    ::SendMessageW(window->Hwnd(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(Ctl(I::CBIntf)), CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(Ctl(I::CBIntf)));
+    EXPECT_EQ(form->Controls().CBIntf.ItemIndex, 0);
+    EXPECT_FALSE(::IsWindowEnabled(Ctl(I::BtnApply)));
+    // Radio buttons: the model sets both.
+    const bool alwaysWas = form->Controls().RadioBtnAlways.Checked;
+    ::SendMessageW(Ctl(alwaysWas ? I::RadioBtnOnly : I::RadioBtnAlways), BM_CLICK, 0, 0);
+    EXPECT_EQ(::SendMessageW(Ctl(I::RadioBtnAlways), BM_GETCHECK, 0, 0), alwaysWas ? BST_UNCHECKED : BST_CHECKED);
+    EXPECT_EQ(::SendMessageW(Ctl(I::RadioBtnOnly), BM_GETCHECK, 0, 0), alwaysWas ? BST_CHECKED : BST_UNCHECKED);
+    EXPECT_TRUE(::IsWindowEnabled(Ctl(I::BtnApply)));
+}
+
+TEST_F(SettingsWindowWin32, EscapeDoesNotCancelAndEnterPressesOk) {
+    form->ShowSettings();
+    ASSERT_TRUE(::IsWindowVisible(window->Hwnd()));
+    EXPECT_NE(::GetDlgCtrlID(Ctl(I::BtnCancel)), IDCANCEL);
+    EXPECT_EQ(::GetDlgCtrlID(Ctl(I::BtnOK)), IDOK);
+    EXPECT_EQ(LOWORD(::SendMessageW(window->Hwnd(), DM_GETDEFID, 0, 0)), IDOK);
+    ::SetFocus(Ctl(I::CBIcons));
+    MSG esc{Ctl(I::CBIcons), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+    ::IsDialogMessageW(window->Hwnd(), &esc);
+    test::PumpFor(50);
+    EXPECT_TRUE(::IsWindowVisible(window->Hwnd())) << "Escape is not bound to Cancel";
+    ::SendMessageW(window->Hwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(Ctl(I::BtnOK)));
+    EXPECT_FALSE(::IsWindowVisible(window->Hwnd())) << "OK without pending changes hides the window";
+}
+
+TEST_F(SettingsWindowWin32, OwnerDrawnListPaintsSixPictures) {
+    const TIconSet& set = *form->Sets()->GetIconSet(0);
+    ASSERT_GE(set.InetOverlay, 0) << "the first shipped set has an overlay picture";
+    const COLORREF window = ::GetSysColor(COLOR_WINDOW);
+    const std::uint32_t bg = GetRValue(window) << 16 | GetGValue(window) << 8 | GetBValue(window);
+    Surface s(240, 24, RGB(255, 0, 255));
+    DRAWITEMSTRUCT di{};
+    di.CtlType = ODT_COMBOBOX;
+    di.CtlID = static_cast<UINT>(::GetDlgCtrlID(Ctl(I::CBIcons)));
+    di.itemID = 0;
+    di.itemAction = ODA_DRAWENTIRE;
+    di.hwndItem = Ctl(I::CBIcons);
+    di.hDC = s.Dc();
+    di.rcItem = {0, 0, 229, 22};
+    ::SendMessageW(this->window->Hwnd(), WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+    // Each cell holds a picture: some pixel differs from the background; the gaps are background.
+    for (int i = 0; i < 6; ++i) {
+        const int left = 4 + 34 * i;
+        bool drawn = false;
+        for (int y = 3; y < 19; ++y)
+            for (int x = left; x < left + 16; ++x) drawn = drawn || s.Px(x, y) != bg;
+        EXPECT_TRUE(drawn) << "picture " << i;
+        for (int y = 0; y < 22; ++y) EXPECT_EQ(s.Px(left + 24, y), bg) << "gap after picture " << i;
+    }
+    EXPECT_EQ(s.Px(2, 1), bg) << "the item is filled with the window colour";
+    EXPECT_EQ(s.Px(235, 10), 0xFF00FFu) << "nothing is drawn outside the item";
+    // Each drawn block equals the picture as the image list draws it on the same background.
+    Surface ref(16, 16, window);
+    ::ImageList_Draw(reinterpret_cast<HIMAGELIST>(form->ImageList1().Handle()), set.Down, ref.Dc(), 0, 0,
+                     ILD_TRANSPARENT);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) ASSERT_EQ(s.Px(4 + 34 * 4 + x, 3 + y), ref.Px(x, y)) << x << "," << y;
+}
+
+TEST_F(SettingsWindowWin32, BuiltPopupMenuHasItsItemsDefaultAndPictures) {
+    TNetIntf& lan = Add(1, u"R&D");
+    lan.Internet = false;
+    Add(2, u"Down", false);
+    // Shows the menu and closes it from inside its loop.
+    ::SetTimer(nullptr, 0, 150, [](HWND, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(nullptr, id);
+        ::EndMenu();
+    });
+    form->ShowIntfMenu(*form->Intfs()->ByIndex(0));
+    ASSERT_NE(form->PopupMenu1(), nullptr);
+    win32::BuiltMenu built;
+    win32::BuildPopupMenu(form->PopupMenu1()->Items, reinterpret_cast<HIMAGELIST>(form->ImageList1().Handle()), built);
+    HMENU menu = built.Menu.Get();
+    ASSERT_EQ(::GetMenuItemCount(menu), 8);
+    EXPECT_EQ(::GetMenuDefaultItem(menu, TRUE, 0), 2u) << "network connections is the default";
+    HMENU sub = ::GetSubMenu(menu, 0);
+    ASSERT_NE(sub, nullptr);
+    ASSERT_EQ(::GetMenuItemCount(sub), 2);
+    wchar_t text[64];
+    ::GetMenuStringW(sub, 0, text, 64, MF_BYPOSITION);
+    EXPECT_STREQ(text, L"R&&D");
+    for (int i = 0; i < 2; ++i) {
+        MENUITEMINFOW mii{};
+        mii.cbSize = sizeof mii;
+        mii.fMask = MIIM_BITMAP;
+        ASSERT_TRUE(::GetMenuItemInfoW(sub, static_cast<UINT>(i), TRUE, &mii));
+        ASSERT_NE(mii.hbmpItem, nullptr) << i;
+        DIBSECTION ds{};
+        ASSERT_EQ(::GetObjectW(mii.hbmpItem, sizeof ds, &ds), static_cast<int>(sizeof ds)) << "a DIB section";
+        EXPECT_EQ(ds.dsBm.bmBitsPixel, 32);
+        EXPECT_EQ(ds.dsBm.bmWidth, 16);
+        const auto* px = static_cast<const std::uint32_t*>(ds.dsBm.bmBits);
+        bool opaque = false;
+        for (int k = 0; k < 256; ++k) {
+            const std::uint32_t a = px[k] >> 24;
+            opaque = opaque || a == 255;
+            // Premultiplied: no colour channel exceeds alpha.
+            ASSERT_LE((px[k] >> 16) & 0xFF, a);
+            ASSERT_LE(px[k] & 0xFF, a);
+        }
+        EXPECT_TRUE(opaque) << i;
+    }
+    MENUITEMINFOW mii{};
+    mii.cbSize = sizeof mii;
+    mii.fMask = MIIM_BITMAP;
+    ::GetMenuItemInfoW(menu, 2, TRUE, &mii);
+    EXPECT_EQ(mii.hbmpItem, nullptr) << "command items have no picture";
+}
+
+TEST_F(SettingsWindowWin32, TickRemovingTheEntryOfAnOpenMenuDoesNotCrash) {
+    TNetIntf& lan = Add(1, u"LAN");
+    static TfrmMainPLV* current = nullptr;
+    static std::u16string key;
+    current = form.get();
+    key = lan.Key;
+    // The right click as the notification area delivers it to the icon's window.
+    ::SendMessageW(reinterpret_cast<HWND>(lan.TrayIcon->Handle()), kTrayCallbackMessage, 0, WM_RBUTTONDOWN);
+    ::SendMessageW(reinterpret_cast<HWND>(lan.TrayIcon->Handle()), kTrayCallbackMessage, 0, WM_RBUTTONUP);
+    // Inside the menu's loop: the entry and its icon go away, then the menu closes.
+    ::SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(nullptr, id);
+        if (current->MenuOpen()) {
+            current->Intfs()->Remove(key);
+            current->FillInterfaceList();
+        }
+        ::EndMenu();
+    });
+    ASSERT_TRUE(test::PumpUntil([&] { return form->Intfs()->Find(key) == nullptr; }, 5000));
+    test::PumpFor(100);
+    EXPECT_FALSE(form->MenuOpen());
+    ASSERT_NE(form->PopupMenu1(), nullptr);
+    // Any command of that menu now does nothing.
+    for (auto& item : form->PopupMenu1()->Items.Items)
+        if (!item->IsSeparator() && item->Tag != static_cast<std::intptr_t>(TIntfCommand::Exit)) item->OnClick(*item);
+    EXPECT_FALSE(::IsWindowVisible(window->Hwnd()));
+    EXPECT_EQ(form->Intfs()->Count(), 1);
+}
+
+// Screenshots for the eye: only when PV_SCREENSHOT_PAUSE is set (milliseconds to hold each view).
+TEST_F(SettingsWindowWin32, HoldForScreenshots) {
+    const char* pause = std::getenv("PV_SCREENSHOT_PAUSE");
+    if (pause == nullptr) GTEST_SKIP() << "PV_SCREENSHOT_PAUSE not set";
+    const DWORD ms = static_cast<DWORD>(std::atoi(pause));
+    TNetIntf& lan = Add(1, u"Ethernet");
+    Add(2, u"Wi-Fi", false);
+    form->ShowForIntf(kAllIntfsKey);
+    ::SetWindowPos(window->Hwnd(), nullptr, 40, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    test::PumpFor(ms);
+    form->ShowForIntf(lan.Key);
+    test::PumpFor(ms);
+    ::SetTimer(nullptr, 0, ms, [](HWND, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(nullptr, id);
+        ::EndMenu();
+    });
+    ::SetCursorPos(300, 120);
+    form->ShowIntfMenu(*form->Intfs()->ByIndex(0));
+}
+
+}  // namespace
+}  // namespace pv
