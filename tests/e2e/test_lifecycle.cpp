@@ -88,6 +88,25 @@ TEST_F(Lifecycle, SessionEndEndsTheProcess) {
     EXPECT_TRUE(p.WaitForExit(10000));
 }
 
+TEST_F(Lifecycle, MessageFromAnotherProcessOpensTheSettingsWindow) {
+    Pulsivo p(L"/tray");
+    ASSERT_TRUE(p.WaitForWindow());
+    Sleep(500);
+    ASSERT_FALSE(::IsWindowVisible(p.Window()));
+    p.ShowViaMessage();
+    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(p.Window()) != FALSE; }, 5000)) << "shown from hidden";
+    RECT before{};
+    ::GetWindowRect(p.Window(), &before);
+    p.ShowViaMessage();
+    Sleep(500);
+    RECT after{};
+    ::GetWindowRect(p.Window(), &after);
+    EXPECT_TRUE(::IsWindowVisible(p.Window())) << "still shown";
+    EXPECT_EQ(before.left, after.left) << "an open window keeps its place";
+    EXPECT_EQ(before.top, after.top);
+    p.Exit();
+}
+
 TEST_F(Lifecycle, FirstStartWritesTheLogOnStartValue) {
     ASSERT_EQ(RunValue(), L"<none>");
     Pulsivo p(L"/tray");
