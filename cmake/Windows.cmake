@@ -31,6 +31,7 @@ add_custom_target(pv_data ALL
           -P ${CMAKE_SOURCE_DIR}/cmake/CopyData.cmake
   COMMENT "Copying IconSets and PvoLangs.ini beside Pulsivo.exe")
 add_dependencies(Pulsivo pv_data)
+include(cmake/Bench.cmake)
 
 if(BUILD_TESTING)
   # GoogleTest from its Debian source package, built with our toolchain.

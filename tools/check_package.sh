@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Checks the release package that tools/package.sh made; fails loudly on the first fault.
+#  1. The portable zip holds exactly Pulsivo.exe (stripped, x64), IconSets/ (as in data/),
+#     PvoLangs.ini, README.md and LICENSE, under "Pulsivo/", with the repository's bytes.
+#  2. The installer, run silently (/S) under Wine in a fresh prefix, installs those files under the
+#     user's local programs folder, a Start-menu shortcut and the uninstall key under HKCU; its
+#     uninstaller refuses while Pulsivo runs, and afterwards removes the files, the shortcut, the
+#     key and the log-on start value, leaving other Run values and the user's settings alone.
+# Usage: tools/check_package.sh [package-dir]   (default build/package). Needs Wine; starts a
+# virtual display when there is none.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+out="$(realpath -m "${1:-$root/build/package}")"
+
+if [[ -z "${DISPLAY:-}" ]]; then
+  exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$out"
+fi
+
+fail() { echo "check_package: FAIL: $*" >&2; exit 1; }
+version="$(sed -n 's/^project(Pulsivo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+zip="$out/Pulsivo-$version-win64.zip"
+setup="$out/Pulsivo-$version-win64-setup.exe"
+[[ -f "$zip" ]] || fail "no $zip"
+[[ -f "$setup" ]] || fail "no $setup"
+
+echo "== zip: $zip"
+unpacked="$out/check/unzipped"
+rm -rf "$out/check"
+mkdir -p "$unpacked"
+python3 - "$zip" "$root" "$unpacked" <<'PY' || fail "zip content"
+import os, struct, sys, zipfile
+zpath, root, dest = sys.argv[1:]
+faults = []
+with zipfile.ZipFile(zpath) as z:
+    if z.testzip() is not None:
+        sys.exit("zip: a damaged entry")
+    names = set(z.namelist())
+    z.extractall(dest)
+expected = {"Pulsivo/" + n: os.path.join(root, src) for n, src in
+            [("PvoLangs.ini", "data/PvoLangs.ini"), ("README.md", "README.md"), ("LICENSE", "LICENSE")]}
+sets = os.path.join(root, "data", "IconSets")
+for folder, _, files in os.walk(sets):
+    for f in files:
+        p = os.path.join(folder, f)
+        expected["Pulsivo/IconSets/" + os.path.relpath(p, sets).replace(os.sep, "/")] = p
+if not any(n.startswith("Pulsivo/IconSets/") for n in expected):
+    faults.append("data/IconSets is empty")
+wanted = set(expected) | {"Pulsivo/Pulsivo.exe"}
+for n in sorted(wanted - names): faults.append("missing " + n)
+for n in sorted(names - wanted): faults.append("unexpected " + n)
+for n, src in sorted(expected.items()):
+    if n in names and open(os.path.join(dest, n), "rb").read() != open(src, "rb").read():
+        faults.append("differs from the repository: " + n)
+lic = open(os.path.join(root, "LICENSE"), encoding="utf-8").read()
+if "MIT License" not in lic or "the Pulsivo authors" not in lic:
+    faults.append("LICENSE is not the MIT licence of the Pulsivo authors")
+exe = os.path.join(dest, "Pulsivo/Pulsivo.exe")
+if os.path.exists(exe):
+    b = open(exe, "rb").read()
+    pe = struct.unpack_from("<I", b, 0x3C)[0] if b[:2] == b"MZ" else None
+    if pe is None or b[pe:pe + 4] != b"PE\0\0":
+        faults.append("Pulsivo.exe is not a PE file")
+    else:
+        machine, nsect, _, symptr, nsyms, optsize = struct.unpack_from("<HHIIIH", b, pe + 4)
+        if machine != 0x8664: faults.append("Pulsivo.exe is not x64 (machine %#x)" % machine)
+        if symptr or nsyms: faults.append("Pulsivo.exe keeps its symbol table (not stripped)")
+        sect = pe + 24 + optsize
+        for i in range(nsect):
+            raw = b[sect + 40 * i: sect + 40 * i + 8].rstrip(b"\0")
+            if raw.startswith(b".debug") or raw.startswith(b"/"):
+                faults.append("Pulsivo.exe keeps debug section " + raw.decode("latin-1"))
+if faults:
+    print("\n".join("  " + f for f in faults), file=sys.stderr)
+    sys.exit(1)
+print("  %d entries, as expected" % len(names))
+PY
+
+echo "== installer: $setup"
+export WINEPREFIX="$out/check/wineprefix" WINEDEBUG=-all WINEARCH=win64
+# No Mono/Gecko installs, and no desktop entries written into the real home folder.
+export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
+pulsivo_pid=""
+cleanup() {
+  [[ -n "$pulsivo_pid" ]] && kill "$pulsivo_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+wineserver -k 2>/dev/null || true
+wineboot -i >/dev/null 2>&1 || true
+wineserver -w || true
+
+winvar() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+unix() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+regq() { wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r'; }
+localwin="$(winvar LOCALAPPDATA)"
+instwin="$localwin\\Programs\\Pulsivo"
+inst="$(unix "$instwin")"
+shortcut="$(unix "$(winvar APPDATA)")/Microsoft/Windows/Start Menu/Programs/Pulsivo.lnk"
+settings="$(unix "$localwin")/Pulsivo"
+uninstkey='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pulsivo'
+runkey='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+[[ -n "$inst" && "$inst" == /* ]] || fail "cannot resolve the local programs folder ($instwin)"
+
+wine "$setup" /S 2>/dev/null || fail "silent install ended with status $?"
+wineserver -w || true
+[[ -f "$inst/Uninstall.exe" ]] || fail "no uninstaller in $inst"
+diff -r --exclude=Uninstall.exe "$unpacked/Pulsivo" "$inst" || fail "installed files differ from the zip's"
+[[ -f "$shortcut" ]] || fail "no Start-menu shortcut at $shortcut"
+regq "$uninstkey" DisplayName | grep -q 'REG_SZ *Pulsivo$' || fail "uninstall key: DisplayName"
+regq "$uninstkey" UninstallString | grep -qF "\"$instwin\\Uninstall.exe\"" || fail "uninstall key: UninstallString"
+regq "$uninstkey" InstallLocation | grep -qF "$instwin" || fail "uninstall key: InstallLocation"
+echo "  installed into $instwin, shortcut and uninstall key present"
+
+# Pulsivo started from the installation writes its log-on start value at first start (after it took
+# its mutex): wait for that value, then the uninstaller must refuse and leave everything in place.
+wine "$inst/Pulsivo.exe" /tray >/dev/null 2>&1 &
+pulsivo_pid=$!
+for _ in $(seq 150); do regq "$runkey" Pulsivo | grep -q REG_SZ && break; sleep 0.2; done
+regq "$runkey" Pulsivo | grep -qF "$instwin\\Pulsivo.exe" || fail "the installed Pulsivo did not start"
+status=0
+wine "$inst/Uninstall.exe" /S "_?=$instwin" 2>/dev/null || status=$?
+((status != 0)) || fail "the uninstaller went ahead while Pulsivo was running"
+[[ -f "$inst/Pulsivo.exe" && -f "$shortcut" ]] || fail "the refused uninstall removed files"
+regq "$uninstkey" DisplayName | grep -q Pulsivo || fail "the refused uninstall removed the uninstall key"
+echo "  uninstall refused while Pulsivo runs (status $status)"
+wine taskkill /f /im Pulsivo.exe >/dev/null 2>&1 || true
+wait "$pulsivo_pid" 2>/dev/null || true
+pulsivo_pid=""
+
+# Things that are not the uninstaller's to remove.
+wine reg add "$runkey" /v OtherProgram /t REG_SZ /d 'C:\other.exe' /f >/dev/null 2>&1 || fail "reg add"
+mkdir -p "$settings"
+echo "[Options]" > "$settings/PvoOpts.ini"
+
+wine "$inst/Uninstall.exe" /S 2>/dev/null || fail "silent uninstall ended with status $?"
+wineserver -w || true  # the uninstaller runs from a temporary copy; wait for it
+[[ ! -e "$inst" ]] || { find "$inst" >&2; fail "the installation folder is still there"; }
+[[ ! -e "$shortcut" ]] || fail "the Start-menu shortcut is still there"
+! regq "$uninstkey" DisplayName | grep -q Pulsivo || fail "the uninstall key is still there"
+! regq "$runkey" Pulsivo | grep -q REG_SZ || fail "the log-on start value is still there"
+regq "$runkey" OtherProgram | grep -q 'other.exe' || fail "another program's Run value was removed"
+[[ -f "$settings/PvoOpts.ini" ]] || fail "the user's settings were removed"
+echo "  uninstalled: files, shortcut, uninstall key and log-on start value gone; the rest kept"
+echo "check_package: OK"
