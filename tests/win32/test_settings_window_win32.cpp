@@ -76,6 +76,7 @@ private:
 class SettingsWindowWin32 : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(com.Ok());  // the icon sets' pictures are decoded through COM
         InitTrayUnit();
         BindIpHelper();
         LoadLangTable();
@@ -138,6 +139,7 @@ protected:
         EXPECT_EQ(client.right, ScaleByDpi(466, dpi));
     }
 
+    win32::ComScope com{COINIT_APARTMENTTHREADED};
     std::unique_ptr<win32::MainWindow> window;
     std::unique_ptr<TfrmMainPLV> form;
 };
@@ -222,6 +224,7 @@ TEST_F(SettingsWindowWin32, EscapeDoesNotCancelAndEnterPressesOk) {
 TEST_F(SettingsWindowWin32, OwnerDrawnListPaintsSixPictures) {
     const TIconSet& set = *form->Sets()->GetIconSet(0);
     ASSERT_GE(set.InetOverlay, 0) << "the first shipped set has an overlay picture";
+    for (int index : {set.Idle, set.Both, set.SentOnly, set.ReceivedOnly, set.Down}) ASSERT_GE(index, 0);
     const COLORREF window = ::GetSysColor(COLOR_WINDOW);
     const std::uint32_t bg = GetRValue(window) << 16 | GetGValue(window) << 8 | GetBValue(window);
     Surface s(240, 24, RGB(255, 0, 255));
@@ -341,12 +344,27 @@ TEST_F(SettingsWindowWin32, HoldForScreenshots) {
     Add(2, u"Wi-Fi", false);
     form->ShowForIntf(kAllIntfsKey);
     ::SetWindowPos(window->Hwnd(), nullptr, 40, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ::RedrawWindow(window->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     test::PumpFor(ms);
     form->ShowForIntf(lan.Key);
+    ::SendMessageW(Ctl(I::CBIcons), CB_SHOWDROPDOWN, TRUE, 0);
     test::PumpFor(ms);
+    ::SendMessageW(Ctl(I::CBIcons), CB_SHOWDROPDOWN, FALSE, 0);
     ::SetTimer(nullptr, 0, ms, [](HWND, UINT, UINT_PTR id, DWORD) {
         ::KillTimer(nullptr, id);
         ::EndMenu();
+    });
+    // Opens the submenu of the interfaces from the keyboard, so that its pictures show.
+    ::SetTimer(nullptr, 0, ms / 4, [](HWND, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(nullptr, id);
+        INPUT in[4] = {};
+        const WORD keys[2] = {VK_DOWN, VK_RIGHT};
+        for (int i = 0; i < 4; ++i) {
+            in[i].type = INPUT_KEYBOARD;
+            in[i].ki.wVk = keys[i / 2];
+            in[i].ki.dwFlags = (i % 2) != 0 ? KEYEVENTF_KEYUP : 0;
+        }
+        ::SendInput(4, in, sizeof(INPUT));
     });
     ::SetCursorPos(300, 120);
     form->ShowIntfMenu(*form->Intfs()->ByIndex(0));
