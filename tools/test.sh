@@ -16,6 +16,9 @@ echo "== mingw: configure, build"
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw -j "$jobs"
 
+echo "== package: portable zip and per-user installer (build/package)"
+bash tools/package.sh build/mingw
+
 echo "== mingw: tests under Wine + Xvfb"
 # A veth pair for the activity tests: Wine reads the near end "pvtest0" in this namespace; the far
 # end lives in a namespace of its own, so test traffic never leaves the machine.
@@ -48,4 +51,7 @@ if ((veth_ready)); then
   ip link del pvtest0 2>/dev/null || true
   ip netns del "$netns" 2>/dev/null || true
 fi
+
+echo "== package: the zip's content; the installer and uninstaller under Wine"
+bash tools/check_package.sh build/package || status=1
 exit "$status"
