@@ -35,6 +35,7 @@ void TfrmMainPLV::BuildMainMenu() {
     // ---- Settings window: the options submenu and the language menu ----
     MenuItemStartup_ = MenuItemOpts_->Add(u"MenuItemStartup");
     MenuItemStartup_->Command = kCmdStartup;
+    MenuItemStartup_->OnClick = [this](TMenuItem&) { MenuItemStartupClick(); };
     MenuItemExcludeSvc_ = MenuItemOpts_->Add(u"MenuItemExcludeSvc");
     MenuItemExcludeSvc_->Command = kCmdExcludeSvc;
     MenuItemExcludeSvc_->OnClick = [this](TMenuItem&) { MenuItemExcludeSvcClick(); };
@@ -91,6 +92,7 @@ void TfrmMainPLV::FormCreate() {
     MenuItemBytes_->Checked = Opts_->UseRound;
     // ----
     View_.MenuChanged(MainMenu1_);
+    BuildLangMenu();
 }
 
 void TfrmMainPLV::Launch() {
@@ -233,6 +235,7 @@ void TfrmMainPLV::ApplyLangTexts() {
     // ---- Settings window ----
     const std::u16string language = T(21);
     MenuItemLang_->Caption = LowerCaseText(language) != u"language" ? u"Language/" + language : language;
+    ApplyLinkTexts();
     Controls_.LabelVer.Caption = T(11) + u" " + kVersionText;
     // ----
     if (Intfs_) {

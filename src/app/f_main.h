@@ -105,6 +105,13 @@ public:
 
     // Menu handlers.
     void MenuItemExitClick();
+    // Languages, log-on start and the web link.
+    void BuildLangMenu();
+    void LangMenuItemClick(TMenuItem& item);
+    void MenuItemStartupClick();
+    void LabelWebClick();
+    TMenuItem& MenuItemLang() { return *MenuItemLang_; }
+    TMenuItem& MenuItemStartup() { return *MenuItemStartup_; }
 
     // ---- Settings window (f_main_settings.cpp) ----
     void FillIconSetList();
@@ -166,6 +173,7 @@ public:
 
 private:
     std::u16string T(std::uint16_t id) const;
+    void ApplyLinkTexts();
     void BuildMainMenu();
 
     // ---- Settings window and context menu ----

@@ -142,6 +142,9 @@ void TfrmMainPLV::ControlClick(TControlId id) {
         case TControlId::BtnApply:
             BtnApplyClick();
             break;
+        case TControlId::LabelWeb:
+            LabelWebClick();
+            break;
         default:
             break;
     }
