@@ -134,6 +134,8 @@ SettingsControls::SettingsControls(HWND parent, UINT dpi) : parent_(parent), dpi
     for (const TControl* c : model_.All()) Layout(*c, true);
     ApplyItemHeights();
     UpdateGlass();
+    for (const TControl* c : model_.All())
+        if (!c->Hint.empty()) SetHint(Control(c->Id), c->Hint);
 }
 
 void SettingsControls::CreateFonts() {
@@ -213,12 +215,32 @@ void SettingsControls::Layout(const TControl& c, bool force) {
         ::SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void SettingsControls::SetHint(HWND control, const std::u16string& hint) {
+    if (tooltip_ == nullptr) {
+        tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent_, nullptr,
+                                     Instance(), nullptr);
+        if (tooltip_ == nullptr) return;
+    }
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof ti;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = parent_;
+    ti.uId = reinterpret_cast<UINT_PTR>(control);
+    ::SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    if (hint.empty()) return;
+    std::u16string text = hint;  // the tool keeps its own copy of the text
+    ti.lpszText = const_cast<wchar_t*>(W(text));
+    ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
 void SettingsControls::Mirror(const TSettingsControls& model) {
     for (const TControl* c : model.All()) {
         const TControl& was = model_[c->Id];
         HWND hwnd = Control(c->Id);
         const bool captionChanged = c->Caption != was.Caption;
         if (captionChanged) ::SetWindowTextW(hwnd, W(c->Caption));
+        if (c->Hint != was.Hint) SetHint(hwnd, c->Hint);
         if (c->Underline != was.Underline) {
             ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(*c)), FALSE);
             ::InvalidateRect(hwnd, nullptr, TRUE);
@@ -301,10 +323,22 @@ void SettingsControls::Command(WORD /*id*/, WORD code, HWND control) {
     }
 }
 
+namespace {
+// The usual link colour, for a theme whose hot-light colour would not stand out from the strip.
+constexpr COLORREF kLinkBlue = RGB(0, 102, 204);
+
+int Luma(COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; }
+bool Contrasts(COLORREF a, COLORREF b) {
+    const int d = Luma(a) - Luma(b);
+    return d > 90 || d < -90;
+}
+}  // namespace
+
 void SettingsControls::DrawGlassLabel(const DRAWITEMSTRUCT& di, const TControl& c) {
     const std::u16string& text = c.Caption;
     RECT r = di.rcItem;
-    const COLORREF color = ::GetSysColor(c.Link ? COLOR_HOTLIGHT : COLOR_BTNTEXT);
+    COLORREF color = ::GetSysColor(c.Link ? COLOR_HOTLIGHT : COLOR_BTNTEXT);
+    if (c.Link && !Contrasts(color, StripColor())) color = kLinkBlue;  // some themes' hot-light is near white
     const UINT format = DT_SINGLELINE | DT_NOPREFIX | (c.RightAligned ? DT_RIGHT : DT_LEFT);
     GlassApi& g = Glass();
     if (composited_) {

@@ -50,6 +50,7 @@ private:
     HFONT FontOf(const TControl& c) const;
     void Layout(const TControl& c, bool force);
     void Command(WORD id, WORD code, HWND control);
+    void SetHint(HWND control, const std::u16string& hint);
     void DrawItem(const DRAWITEMSTRUCT& di);
     void DrawGlassLabel(const DRAWITEMSTRUCT& di, const TControl& c);
     void PaintStrip(HDC dc);
@@ -57,6 +58,7 @@ private:
     static LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR ref);
 
     HWND parent_;
+    HWND tooltip_ = nullptr;  // shows the hints of controls that have one (owned: goes with the window)
     UINT dpi_;
     TfrmMainPLV* form_ = nullptr;
     std::array<HWND, kControlCount> hwnds_{};
