@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -139,6 +140,164 @@ private:
     bool started_ = false;
     HWND window_ = nullptr;
 };
+
+// ---- Driving the settings window and reading the notification area from outside ----
+
+// Ids of the settings window's controls (the default button has IDOK).
+inline constexpr int kIdCBIntf = 1001;
+inline constexpr int kIdCheckBoxShowIcon = 1003;
+inline constexpr int kIdRadioBtnAlways = 1004;
+inline constexpr int kIdRadioBtnOnly = 1005;
+inline constexpr int kIdCBIcons = 1008;
+inline constexpr int kIdBtnOK = IDOK;
+inline constexpr int kIdBtnCancel = 1010;
+// Menu commands: the options items have fixed ids; the language items follow the first free one
+// in the order of the language file.
+inline constexpr UINT kCmdStartup = 101;
+inline constexpr UINT kCmdExcludeSvc = 102;
+inline constexpr UINT kCmdBytes = 103;
+inline constexpr UINT kCmdFirstLanguage = 0x1000;
+
+inline std::wstring WindowText(HWND h) {
+    wchar_t buf[512] = {};
+    DWORD_PTR n = 0;
+    if (!::SendMessageTimeoutW(h, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000, &n))
+        return L"<no answer>";
+    return std::wstring(buf, static_cast<std::size_t>(n));
+}
+
+inline int ComboCount(HWND combo) { return static_cast<int>(::SendMessageW(combo, CB_GETCOUNT, 0, 0)); }
+inline int ComboSelection(HWND combo) { return static_cast<int>(::SendMessageW(combo, CB_GETCURSEL, 0, 0)); }
+inline std::wstring ComboItem(HWND combo, int index) {
+    const LRESULT len = ::SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (len == CB_ERR) return {};
+    std::wstring text(static_cast<std::size_t>(len) + 1, L'\0');
+    const LRESULT n = ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(n == CB_ERR ? 0 : static_cast<std::size_t>(n));
+    return text;
+}
+// A new selection, as the user picking an item does: the box changes, then tells its parent.
+// Sent, and answered once handled; a modal box the handler opens ends the wait after a while.
+inline void ChooseComboItem(HWND parent, int id, int index) {
+    HWND combo = ::GetDlgItem(parent, id);
+    DWORD_PTR r = 0;
+    ::SendMessageTimeoutW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0, SMTO_ABORTIFHUNG, 5000, &r);
+    ::SendMessageTimeoutW(parent, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo),
+                          SMTO_ABORTIFHUNG, 5000, &r);
+}
+// A click of a button, check box or radio button (the same wait as above).
+inline void Click(HWND parent, int id) {
+    DWORD_PTR r = 0;
+    ::SendMessageTimeoutW(::GetDlgItem(parent, id), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
+}
+inline bool IsChecked(HWND parent, int id) {
+    return ::SendMessageW(::GetDlgItem(parent, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+// Waits until the program's main thread answers (what was sent before has been handled).
+inline bool Settle(HWND window) {
+    DWORD_PTR r = 0;
+    return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &r) != 0;
+}
+
+// Wine's notification area without a desktop panel: a small window "Wine System Tray" of the desktop
+// process, in which every shown icon is a child window.
+inline HWND TrayWindow() { return ::FindWindowW(nullptr, L"Wine System Tray"); }
+inline int TrayIconCount() {
+    HWND tray = TrayWindow();
+    if (tray == nullptr || !::IsWindowVisible(tray)) return 0;
+    int n = 0;
+    ::EnumChildWindows(
+        tray,
+        [](HWND h, LPARAM lp) -> BOOL {
+            if (::IsWindowVisible(h)) ++*reinterpret_cast<int*>(lp);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&n));
+    return n;
+}
+inline bool WaitForTrayCount(int count, DWORD ms = 10000) {
+    return WaitUntil([&] { return TrayIconCount() == count; }, ms);
+}
+
+// Every top-level window of a process with a class name.
+inline std::vector<HWND> TopLevelWindows(DWORD pid, const wchar_t* cls) {
+    struct Query {
+        DWORD pid;
+        const wchar_t* cls;
+        std::vector<HWND> found;
+    } q{pid, cls, {}};
+    ::EnumWindows(
+        [](HWND h, LPARAM lp) -> BOOL {
+            auto* q = reinterpret_cast<Query*>(lp);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(h, &owner);
+            wchar_t name[64];
+            if (owner == q->pid && ::GetClassNameW(h, name, 64) && lstrcmpW(name, q->cls) == 0) q->found.push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&q));
+    return q.found;
+}
+
+// A whole file's bytes; empty when it cannot be read.
+inline std::string ReadBytes(const std::wstring& path) {
+    HANDLE f = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+    if (f == INVALID_HANDLE_VALUE) return {};
+    std::string bytes;
+    char buf[65536];
+    DWORD n = 0;
+    while (::ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0) bytes.append(buf, n);
+    ::CloseHandle(f);
+    return bytes;
+}
+inline bool WriteBytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE f = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD n = 0;
+    const BOOL ok = ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    ::CloseHandle(f);
+    return ok && n == bytes.size();
+}
+// A settings file as text: UTF-16LE after its byte-order mark, or "" when it has none.
+inline std::wstring ReadUtf16File(const std::wstring& path) {
+    const std::string b = ReadBytes(path);
+    if (b.size() < 2 || static_cast<unsigned char>(b[0]) != 0xFF || static_cast<unsigned char>(b[1]) != 0xFE) return {};
+    std::wstring text((b.size() - 2) / 2, L'\0');
+    std::memcpy(text.data(), b.data() + 2, text.size() * sizeof(wchar_t));
+    return text;
+}
+// The lines of one section of an INI text ("key=value"), without regard to the case of its name.
+inline std::vector<std::wstring> IniSection(const std::wstring& text, const std::wstring& section) {
+    std::vector<std::wstring> lines;
+    bool inside = false;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = text.find(L'\n', pos);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        if (!line.empty() && line.front() == L'[') {
+            inside = lstrcmpiW(line.c_str(), (L"[" + section + L"]").c_str()) == 0;
+        } else if (inside && !line.empty()) {
+            lines.push_back(line);
+        }
+        pos = end + 1;
+    }
+    return lines;
+}
+inline bool HasLine(const std::vector<std::wstring>& lines, const std::wstring& line) {
+    for (const auto& l : lines)
+        if (lstrcmpiW(l.c_str(), line.c_str()) == 0) return true;
+    return false;
+}
+
+// The interface's key as the program writes it: the GUID in braces, upper case.
+inline std::wstring KeyOf(const GUID& g) {
+    wchar_t buf[64];
+    ::StringFromGUID2(g, buf, 64);
+    return ::CharUpperW(buf), std::wstring(buf);
+}
 
 // The per-user data folder, with a trailing delimiter.
 inline std::wstring DataFolder() {

@@ -1,0 +1,155 @@
+// A user's way through Pulsivo.exe, driven from another process through its real controls and
+// menus, checked by what the notification area, the window and the settings files show. (The
+// pictures moving with traffic are checked in process against a veth pair: Wine's tray gives no
+// way to read an icon's picture from outside.)
+#include "e2e/driver.h"
+
+#include <winsock2.h>
+#include <ws2ipdef.h>
+#include <iphlpapi.h>
+#include <netioapi.h>
+
+namespace pv::e2e {
+namespace {
+
+// The key of the interface a settings-window caption names ("alias (description)" or either alone).
+std::wstring KeyOfCaption(const std::wstring& caption) {
+    using GetTableFn = DWORD(WINAPI*)(PMIB_IF_TABLE2*);
+    using FreeFn = void(WINAPI*)(PVOID);
+    HMODULE lib = ::LoadLibraryW(L"iphlpapi.dll");
+    auto getTable = reinterpret_cast<GetTableFn>(reinterpret_cast<void*>(::GetProcAddress(lib, "GetIfTable2")));
+    auto freeTable = reinterpret_cast<FreeFn>(reinterpret_cast<void*>(::GetProcAddress(lib, "FreeMibTable")));
+    std::wstring key;
+    PMIB_IF_TABLE2 table = nullptr;
+    if (getTable != nullptr && freeTable != nullptr && getTable(&table) == NO_ERROR) {
+        for (ULONG i = 0; i < table->NumEntries && key.empty(); ++i) {
+            const MIB_IF_ROW2& r = table->Table[i];
+            const std::wstring alias = r.Alias, description = r.Description;
+            if (caption == alias + L" (" + description + L")" || caption == alias || caption == description)
+                key = KeyOf(r.InterfaceGuid);
+        }
+        freeTable(table);
+    }
+    return key;
+}
+
+// The settings window's interface item to watch: the test interface when there is one.
+int PickInterfaceItem(HWND window) {
+    HWND combo = ::GetDlgItem(window, kIdCBIntf);
+    const int count = ComboCount(combo);
+    for (int i = 1; i < count; ++i)
+        if (ComboItem(combo, i).find(L"pvtest0") != std::wstring::npos) return i;
+    return count > 1 ? 1 : -1;
+}
+
+class Scenario : public PulsivoTest {};
+
+TEST_F(Scenario, FirstStartChoicesExitAndRestart) {
+    // First start, no settings: the window shows, the all-interfaces icon is in the tray, the
+    // log-on start value is written.
+    std::wstring key;
+    int item = -1;
+    {
+        Pulsivo p(L"");
+        ASSERT_TRUE(p.WaitForWindow());
+        HWND w = p.Window();
+        EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(w) != FALSE; }, 5000));
+        EXPECT_TRUE(WaitForTrayCount(1)) << "the all-interfaces icon; tray shows " << TrayIconCount();
+        EXPECT_EQ(RunValue(), L"\"" + ExeDir() + L"Pulsivo.exe\" /tray");
+        EXPECT_EQ(ComboSelection(::GetDlgItem(w, kIdCBIntf)), 0) << "the all-interfaces entry is selected";
+        EXPECT_EQ(WindowText(::GetDlgItem(w, kIdBtnCancel)), L"Cancel");
+
+        // The interface list fills with the first tick.
+        ASSERT_TRUE(WaitUntil([&] { return PickInterfaceItem(w) > 0; }, 10000)) << "no interface to choose";
+        item = PickInterfaceItem(w);
+        const std::wstring caption = ComboItem(::GetDlgItem(w, kIdCBIntf), item);
+        key = KeyOfCaption(caption);
+        ASSERT_FALSE(key.empty()) << "no interface row for " << Narrow(caption);
+
+        // The interface gets an icon of its own, drawn by the second icon set.
+        ChooseComboItem(w, kIdCBIntf, item);
+        ASSERT_TRUE(Settle(w));
+        EXPECT_FALSE(IsChecked(w, kIdCheckBoxShowIcon)) << "a new interface shows no icon of its own";
+        Click(w, kIdCheckBoxShowIcon);
+        ASSERT_TRUE(Settle(w));
+        EXPECT_TRUE(IsChecked(w, kIdCheckBoxShowIcon));
+        ASSERT_GT(ComboCount(::GetDlgItem(w, kIdCBIcons)), 1) << "the shipped icon sets";
+        ChooseComboItem(w, kIdCBIcons, 1);
+        const std::wstring setName = L"Default2";  // the second set in name order
+        Click(w, kIdBtnOK);
+        ASSERT_TRUE(Settle(w));
+        EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(w) == FALSE; }, 5000)) << "OK hides the window";
+        std::vector<std::wstring> section = IniSection(ReadUtf16File(IntfsFile()), key);
+        EXPECT_TRUE(HasLine(section, L"OwnIcon=1")) << "PvoIntfs.ini has the interface's section";
+        EXPECT_TRUE(HasLine(section, L"IconSet=" + setName));
+        EXPECT_TRUE(WaitForTrayCount(2)) << "the interface's icon joins the all-interfaces icon; tray shows "
+                                         << TrayIconCount();
+
+        // The all-interfaces icon only while no interface shows its own.
+        p.ShowViaMessage();
+        ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(w) != FALSE; }, 5000));
+        ASSERT_TRUE(Settle(w));
+        EXPECT_EQ(ComboSelection(::GetDlgItem(w, kIdCBIntf)), 0) << "the message selects the all-interfaces entry";
+        EXPECT_TRUE(IsChecked(w, kIdRadioBtnAlways));
+        Click(w, kIdRadioBtnOnly);
+        ASSERT_TRUE(Settle(w));
+        EXPECT_TRUE(IsChecked(w, kIdRadioBtnOnly));
+        Click(w, kIdBtnOK);
+        ASSERT_TRUE(Settle(w));
+        EXPECT_TRUE(WaitForTrayCount(1)) << "the all-interfaces icon went under show-only; tray shows "
+                                         << TrayIconCount();
+        EXPECT_TRUE(HasLine(IniSection(ReadUtf16File(IntfsFile()), L"{PULSIVO-ALL}"), L"OwnIcon=0"));
+
+        // Another language: the captions change at once and the choice is saved.
+        const std::wstring englishCaption = WindowText(w);
+        ::PostMessageW(w, WM_COMMAND, kCmdFirstLanguage + 1, 0);  // the second language of the file
+        EXPECT_TRUE(WaitUntil([&] { return WindowText(::GetDlgItem(w, kIdBtnCancel)) == L"Abbrechen"; }, 5000))
+            << Narrow(WindowText(::GetDlgItem(w, kIdBtnCancel)));
+        EXPECT_NE(WindowText(w), englishCaption);
+        EXPECT_TRUE(HasLine(IniSection(ReadUtf16File(OptsFile()), L"Options"), L"CurLang=German"))
+            << "the language is saved when it is chosen";
+
+        // The options menu: both items switch their options on.
+        ::PostMessageW(w, WM_COMMAND, kCmdExcludeSvc, 0);
+        ::PostMessageW(w, WM_COMMAND, kCmdBytes, 0);
+        ASSERT_TRUE(Settle(w));
+
+        p.Exit();
+        EXPECT_EQ(p.ExitCode(), 0u);
+        EXPECT_TRUE(WaitForTrayCount(0)) << "every icon left the tray; tray shows " << TrayIconCount();
+    }
+    const std::wstring opts = ReadUtf16File(OptsFile());
+    const std::vector<std::wstring> options = IniSection(opts, L"Options");
+    EXPECT_TRUE(HasLine(options, L"CurLang=German")) << Narrow(opts);
+    EXPECT_TRUE(HasLine(options, L"ExcludeSvc=1")) << Narrow(opts);
+    const std::wstring intfsAtExit = ReadUtf16File(IntfsFile());
+    EXPECT_TRUE(HasLine(IniSection(intfsAtExit, key), L"OwnIcon=1"));
+
+    // A restart from the log-on value brings every choice back.
+    {
+        Pulsivo p(L"/tray");
+        ASSERT_TRUE(p.WaitForWindow());
+        HWND w = p.Window();
+        EXPECT_TRUE(WaitForTrayCount(1)) << "the interface's icon alone; tray shows " << TrayIconCount();
+        ASSERT_TRUE(Settle(w));
+        EXPECT_FALSE(::IsWindowVisible(w));
+        EXPECT_EQ(WindowText(::GetDlgItem(w, kIdBtnCancel)), L"Abbrechen") << "the language came back";
+        ASSERT_TRUE(WaitUntil([&] { return PickInterfaceItem(w) == item; }, 10000));
+        ChooseComboItem(w, kIdCBIntf, item);
+        ASSERT_TRUE(Settle(w));
+        EXPECT_TRUE(IsChecked(w, kIdCheckBoxShowIcon)) << "the interface's own icon came back";
+        EXPECT_EQ(ComboSelection(::GetDlgItem(w, kIdCBIcons)), 1) << "its icon set came back";
+        ChooseComboItem(w, kIdCBIntf, 0);
+        ASSERT_TRUE(Settle(w));
+        EXPECT_TRUE(IsChecked(w, kIdRadioBtnOnly)) << "show-only came back";
+        p.Exit();
+        EXPECT_TRUE(WaitForTrayCount(0));
+    }
+    const std::vector<std::wstring> again = IniSection(ReadUtf16File(OptsFile()), L"Options");
+    EXPECT_TRUE(HasLine(again, L"CurLang=German"));
+    EXPECT_TRUE(HasLine(again, L"ExcludeSvc=1"));
+    EXPECT_EQ(IniSection(ReadUtf16File(IntfsFile()), key), IniSection(intfsAtExit, key));
+}
+
+}  // namespace
+}  // namespace pv::e2e
