@@ -1,0 +1,311 @@
+// Pulsivo.exe under conditions a user does not choose: the shell restarting, a data folder that
+// cannot be made, hostile files beside the program and in the settings folder.
+#include "e2e/driver.h"
+
+#include <winsock2.h>
+#include <ws2ipdef.h>
+#include <iphlpapi.h>
+#include <netioapi.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace pv::e2e {
+namespace {
+
+std::vector<std::wstring> InterfaceKeys() {
+    using GetTableFn = DWORD(WINAPI*)(PMIB_IF_TABLE2*);
+    using FreeFn = void(WINAPI*)(PVOID);
+    HMODULE lib = ::LoadLibraryW(L"iphlpapi.dll");
+    auto getTable = reinterpret_cast<GetTableFn>(reinterpret_cast<void*>(::GetProcAddress(lib, "GetIfTable2")));
+    auto freeTable = reinterpret_cast<FreeFn>(reinterpret_cast<void*>(::GetProcAddress(lib, "FreeMibTable")));
+    std::vector<std::wstring> keys;
+    PMIB_IF_TABLE2 table = nullptr;
+    if (getTable != nullptr && freeTable != nullptr && getTable(&table) == NO_ERROR) {
+        for (ULONG i = 0; i < table->NumEntries; ++i) keys.push_back(KeyOf(table->Table[i].InterfaceGuid));
+        freeTable(table);
+    }
+    return keys;
+}
+
+std::string Utf16Le(const std::wstring& text) {
+    std::string bytes = "\xFF\xFE";
+    bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    return bytes;
+}
+
+// Copies the program, its language file and its icon sets to a folder of its own.
+void CopyTree(const std::wstring& from, const std::wstring& to) {
+    ::CreateDirectoryW(to.c_str(), nullptr);
+    WIN32_FIND_DATAW fd;
+    HANDLE h = ::FindFirstFileW((from + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            CopyTree(from + L"\\" + name, to + L"\\" + name);
+        } else {
+            ::CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE);
+        }
+    } while (::FindNextFileW(h, &fd));
+    ::FindClose(h);
+}
+void RemoveTree(const std::wstring& path) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = ::FindFirstFileW((path + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = fd.cFileName;
+            if (name == L"." || name == L"..") continue;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(path + L"\\" + name);
+            } else {
+                ::DeleteFileW((path + L"\\" + name).c_str());
+            }
+        } while (::FindNextFileW(h, &fd));
+        ::FindClose(h);
+    }
+    ::RemoveDirectoryW(path.c_str());
+}
+std::vector<std::wstring> FilesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
+    } while (::FindNextFileW(h, &fd));
+    ::FindClose(h);
+    return names;
+}
+
+std::uint32_t Crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+std::string BigEndian(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+std::string Chunk(const std::string& type, const std::string& data) {
+    return BigEndian(static_cast<std::uint32_t>(data.size())) + type + data + BigEndian(Crc32(type + data));
+}
+const std::string kPngSignature("\x89PNG\r\n\x1A\n", 8);
+// Broken and hostile pictures: each is a well-formed start that goes wrong somewhere.
+std::vector<std::string> HostilePngs() {
+    auto ihdr = [](std::uint32_t w, std::uint32_t h, char depth, char type) {
+        return Chunk("IHDR", BigEndian(w) + BigEndian(h) + std::string{depth, type, 0, 0, 0});
+    };
+    return {
+        std::string(),                                                                 // empty
+        kPngSignature.substr(0, 5),                                                    // cut in the signature
+        kPngSignature + ihdr(16, 16, 8, 6),                                            // no data, no end
+        kPngSignature + ihdr(0x7FFFFFFFu, 0x7FFFFFFFu, 8, 6) + Chunk("IEND", ""),      // absurd size
+        kPngSignature + ihdr(16, 16, 8, 6) + Chunk("IDAT", std::string(40, '\x55')) + Chunk("IEND", ""),  // bad data
+        kPngSignature + BigEndian(0xFFFFFFF0u) + "IHDR",                               // chunk length past the end
+        std::string(4096, '\xFF'),                                                     // not a PNG at all
+    };
+}
+
+class Robustness : public PulsivoTest {
+protected:
+    void SetUp() override {
+        PulsivoTest::SetUp();
+        wchar_t temp[MAX_PATH];
+        ::GetTempPathW(MAX_PATH, temp);
+        copy_ = std::wstring(temp) + L"pulsivo-e2e-copy";
+        RemoveTree(copy_);
+        ASSERT_TRUE(::CreateDirectoryW(copy_.c_str(), nullptr));
+        CopyTree(ExeDir().substr(0, ExeDir().size() - 1) + L"\\IconSets", copy_ + L"\\IconSets");
+        ::CopyFileW((ExeDir() + L"Pulsivo.exe").c_str(), (copy_ + L"\\Pulsivo.exe").c_str(), FALSE);
+        ::CopyFileW((ExeDir() + L"PvoLangs.ini").c_str(), (copy_ + L"\\PvoLangs.ini").c_str(), FALSE);
+    }
+    void TearDown() override {
+        RemoveTree(copy_);
+        ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Pulsivo");
+    }
+    std::wstring CopyExe() const { return copy_ + L"\\Pulsivo.exe"; }
+
+    std::wstring copy_;
+};
+
+TEST_F(Robustness, ShellRestartBringsEveryShownIconBack) {
+    // Every interface of the machine with an icon of its own, and the all-interfaces icon always.
+    std::wstring intfs = L"[{PULSIVO-ALL}]\r\nOwnIcon=1\r\n";
+    for (const std::wstring& key : InterfaceKeys()) intfs += L"[" + key + L"]\r\nOwnIcon=1\r\n";
+    ::CreateDirectoryW(DataFolder().c_str(), nullptr);
+    ASSERT_TRUE(WriteBytes(IntfsFile(), Utf16Le(intfs)));
+
+    Pulsivo p(L"/tray");
+    ASSERT_TRUE(p.WaitForWindow());
+    // The interface icons come with the first ticks; wait until the count holds still.
+    int shown = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const int before = TrayIconCount();
+            ::Sleep(1500);
+            shown = TrayIconCount();
+            return shown > 0 && shown == before;
+        },
+        20000));
+    ASSERT_GE(shown, 2) << "the all-interfaces icon and at least one interface's";
+
+    // The shell forgets every icon, as a crashed taskbar does: removed by their window and id.
+    const std::vector<HWND> iconWindows = TopLevelWindows(p.ProcessId(), L"PulsivoTrayIconWindow");
+    for (HWND h : iconWindows) {
+        NOTIFYICONDATAW nid{};
+        nid.cbSize = sizeof nid;
+        nid.hWnd = h;
+        nid.uID = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(h));
+        ::Shell_NotifyIconW(NIM_DELETE, &nid);
+    }
+    ASSERT_TRUE(WaitForTrayCount(0)) << "icons left in the tray: " << TrayIconCount();
+
+    const UINT taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
+    DWORD_PTR r = 0;
+    ::SendMessageTimeoutW(HWND_BROADCAST, taskbarCreated, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
+    EXPECT_TRUE(WaitForTrayCount(shown)) << "icons back: " << TrayIconCount() << " of " << shown;
+    // A second broadcast while the icons are there adds none twice.
+    ::SendMessageTimeoutW(HWND_BROADCAST, taskbarCreated, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
+    ::Sleep(1500);
+    EXPECT_EQ(TrayIconCount(), shown);
+    EXPECT_TRUE(p.Running());
+    p.Exit();
+    EXPECT_TRUE(WaitForTrayCount(0));
+}
+
+// The per-user folder's place is taken by a file: the settings go beside the program instead, and
+// when they cannot be written there either, one error names the file and the program goes on.
+class DataFolderBlocked : public Robustness {
+protected:
+    void SetUp() override {
+        Robustness::SetUp();
+        if (HasFatalFailure()) return;
+        folder_ = DataFolder().substr(0, DataFolder().size() - 1);
+        RemoveTree(folder_);
+        ASSERT_TRUE(WriteBytes(folder_, "not a folder"));
+    }
+    void TearDown() override {
+        ::DeleteFileW(folder_.c_str());
+        ::CreateDirectoryW(folder_.c_str(), nullptr);
+        Robustness::TearDown();
+    }
+    // Chooses the second language from the menu (which saves the options at once).
+    static void ChooseGerman(HWND w) { ::PostMessageW(w, WM_COMMAND, kCmdFirstLanguage + 1, 0); }
+    static bool IsGerman(HWND w) { return WindowText(::GetDlgItem(w, kIdBtnCancel)) == L"Abbrechen"; }
+
+    std::wstring folder_;
+};
+
+TEST_F(DataFolderBlocked, SettingsGoBesideTheProgram) {
+    const std::wstring opts = copy_ + L"\\PvoOpts.ini";
+    {
+        Pulsivo p(L"/tray", CopyExe());
+        ASSERT_TRUE(p.WaitForWindow());
+        ChooseGerman(p.Window());
+        EXPECT_TRUE(WaitUntil([&] { return IsGerman(p.Window()); }, 5000));
+        EXPECT_EQ(WaitForMessageBox(p.ProcessId(), 1500), nullptr) << "no error: the program's folder is writable";
+        EXPECT_TRUE(HasLine(IniSection(ReadUtf16File(opts), L"Options"), L"CurLang=German"));
+        p.Exit();
+    }
+    EXPECT_EQ(ReadBytes(folder_), "not a folder") << "the file in the folder's place is left alone";
+    EXPECT_FALSE(ReadUtf16File(copy_ + L"\\PvoIntfs.ini").empty()) << "the interfaces' file is beside the program";
+    Pulsivo again(L"/tray", CopyExe());
+    ASSERT_TRUE(again.WaitForWindow());
+    EXPECT_TRUE(WaitUntil([&] { return IsGerman(again.Window()); }, 5000)) << "read back from beside the program";
+    again.Exit();
+}
+
+TEST_F(DataFolderBlocked, UnwritableFileGivesOneErrorAndTheProgramGoesOn) {
+    // A folder where the options file would be, with a file in it: it can be neither written nor
+    // replaced, and what it holds stays where it is.
+    ASSERT_TRUE(::CreateDirectoryW((copy_ + L"\\PvoOpts.ini").c_str(), nullptr));
+    ASSERT_TRUE(WriteBytes(copy_ + L"\\PvoOpts.ini\\keep", "keep"));
+    Pulsivo p(L"/tray", CopyExe());
+    ASSERT_TRUE(p.WaitForWindow());
+    ASSERT_TRUE(WaitForTrayCount(1));
+    ChooseGerman(p.Window());
+    HWND box = WaitForMessageBox(p.ProcessId(), 10000);
+    ASSERT_NE(box, nullptr) << "the failed save is reported";
+    EXPECT_NE(BoxText(box).find(L"PvoOpts.ini"), std::wstring::npos) << Narrow(BoxText(box));
+    DismissMessageBox(box);
+    EXPECT_TRUE(WaitUntil([&] { return FindTopLevel(p.ProcessId(), L"#32770") == nullptr; }, 5000));
+    EXPECT_EQ(WaitForMessageBox(p.ProcessId(), 1500), nullptr) << "one error, not one per tick";
+    EXPECT_TRUE(p.Running());
+    EXPECT_TRUE(IsGerman(p.Window())) << "the choice stays in memory";
+    EXPECT_EQ(TrayIconCount(), 1);
+
+    // Leaving tries the save once more, reports it, and still ends in order.
+    ::PostMessageW(p.Window(), WM_COMMAND, kExitCommand, 0);
+    box = WaitForMessageBox(p.ProcessId(), 10000);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(BoxText(box).find(L"PvoOpts.ini"), std::wstring::npos);
+    DismissMessageBox(box);
+    EXPECT_TRUE(p.WaitForExit(15000));
+    EXPECT_TRUE(WaitForTrayCount(0)) << "the icons left the tray all the same";
+    EXPECT_FALSE(ReadUtf16File(copy_ + L"\\PvoIntfs.ini").empty()) << "the other file was written";
+    EXPECT_EQ(ReadBytes(folder_), "not a folder");
+    EXPECT_EQ(ReadBytes(copy_ + L"\\PvoOpts.ini\\keep"), "keep") << "the folder in the file's place is untouched";
+    std::vector<std::wstring> files = FilesIn(copy_);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::wstring>{L"Pulsivo.exe", L"PvoIntfs.ini", L"PvoLangs.ini"}))
+        << "no temporary file left over";
+}
+
+// Hostile files at start-up: the program starts in reasonable time, shows its icon, and leaves
+// whole settings files (and nothing else) behind.
+TEST_F(Robustness, HostileFilesAtStartUp) {
+    // A language file of 50 MB: a real language first, then a flood of sections and long lines.
+    {
+        std::wstring text = ReadUtf16File(copy_ + L"\\PvoLangs.ini");
+        ASSERT_FALSE(text.empty());
+        std::wstring flood;
+        for (int i = 0; flood.size() < 25u * 1024 * 1024; ++i) {
+            flood += L"[Flood" + std::to_wstring(i) + L"]\r\n0=" + std::wstring(2000, L'x') + L"\r\n";
+            flood += std::wstring(3000, L'=') + L"\r\n";
+        }
+        ASSERT_TRUE(WriteBytes(copy_ + L"\\PvoLangs.ini", Utf16Le(text + flood)));
+    }
+    // 500 more icon sets, every picture broken in its own way.
+    const std::vector<std::string> pngs = HostilePngs();
+    for (int s = 0; s < 500; ++s) {
+        const std::wstring set = copy_ + L"\\IconSets\\Broken" + std::to_wstring(s);
+        ASSERT_TRUE(::CreateDirectoryW(set.c_str(), nullptr));
+        for (int n = 1; n <= 6; ++n)
+            WriteBytes(set + L"\\00" + std::to_wstring(n) + L".png", pngs[static_cast<std::size_t>(s + n) % pngs.size()]);
+    }
+    // Settings files that are not text: binary noise, and UTF-16 cut in the middle of a character.
+    ::CreateDirectoryW(DataFolder().c_str(), nullptr);
+    std::string noise;
+    for (int i = 0; i < 70000; ++i) noise += static_cast<char>((i * 7919) ^ (i >> 3));
+    ASSERT_TRUE(WriteBytes(OptsFile(), noise));
+    ASSERT_TRUE(WriteBytes(IntfsFile(), Utf16Le(L"[{PULSIVO-ALL}]\r\nOwnIcon=0\r\n") + "\x41"));
+
+    Pulsivo p(L"", CopyExe());
+    ASSERT_TRUE(p.WaitForWindow(60000)) << "no window within a minute";
+    HWND w = p.Window();
+    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(w) != FALSE; }, 30000));
+    EXPECT_TRUE(WaitForTrayCount(1, 30000)) << "tray shows " << TrayIconCount();
+    EXPECT_EQ(FindTopLevel(p.ProcessId(), L"#32770"), nullptr) << "nothing to complain about";
+    EXPECT_EQ(WindowText(::GetDlgItem(w, kIdBtnCancel)), L"Cancel") << "the real language still reads";
+    HWND sets = ::GetDlgItem(w, kIdCBIcons);
+    // Every folder with its five files is a set, even when its pictures fail to decode (they stay empty).
+    EXPECT_EQ(ComboCount(sets), 504);
+    p.Exit();
+    EXPECT_EQ(p.ExitCode(), 0u);
+
+    // Whole files: rewritten as UTF-16 with their sections, and no temporary file left over.
+    EXPECT_TRUE(HasLine(IniSection(ReadUtf16File(OptsFile()), L"Options"), L"CurLang=English"));
+    EXPECT_TRUE(HasLine(IniSection(ReadUtf16File(IntfsFile()), L"{PULSIVO-ALL}"), L"OwnIcon=0"));
+    std::vector<std::wstring> files = FilesIn(DataFolder().substr(0, DataFolder().size() - 1));
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::wstring>{L"PvoIntfs.ini", L"PvoOpts.ini"}));
+}
+
+}  // namespace
+}  // namespace pv::e2e

@@ -1,0 +1,185 @@
+// A long run of the activity tick over an interface table that keeps changing: interfaces come and
+// go, appear twice, lose their link and count traffic, while icons are switched on and off. The
+// list, the tray, the icons and the settings file must stay in step with the table the whole time,
+// and nothing may be left over once the table is empty again or the form is gone (LeakSanitizer
+// checks the heap at the end of the process).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/f_main.h"
+#include "fakes/fake_dir_list.h"
+#include "fakes/fake_files.h"
+#include "fakes/fake_icon_builder.h"
+#include "fakes/fake_icons.h"
+#include "fakes/fake_netmon.h"
+#include "fakes/fake_platform.h"
+#include "fakes/fake_tray.h"
+#include "netmon/u_iphlpapi.h"
+#include "settings/u_common.h"
+#include "settings/u_langs.h"
+#include "timing/u_timer.h"
+#include "unit/test_png_writer.h"
+
+namespace pv {
+namespace {
+
+constexpr char16_t kSoakSets[] = u"/opt/pulsivo/IconSets/";
+constexpr char16_t kSoakLocal[] = u"C:\\Users\\me\\AppData\\Local";
+constexpr int kPasses = 100000;
+constexpr std::uint32_t kSlots = 24;  // interface numbers in play
+
+// A small deterministic generator: the run is the same every time, so a failure can be replayed.
+struct Lcg {
+    std::uint64_t state;
+    std::uint32_t Next() {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>(state >> 33);
+    }
+    std::uint32_t Below(std::uint32_t n) { return Next() % n; }
+};
+
+class SoakTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::ResetFakes();
+        fake::ResetIconFakes();
+        fake::ResetIconBuilder();
+        fake::ResetDirList();
+        fake::ResetTrayFakes();
+        fake::ResetNetmonFakes();
+        fake::Disk() = fake::FakeFiles{};
+        fake::Disk().specialFolders[kCsidlLocalAppData] = kSoakLocal;
+        fake::Disk().AddDir(kSoakLocal);
+        fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+        fake::Dirs().AddFolder(kSoakSets);
+        for (const char16_t* name : {u"Default1", u"Default2"}) {
+            const std::u16string folder = std::u16string(kSoakSets) + name;
+            fake::Dirs().AddFolder(folder);
+            for (int n = 1; n <= 6; ++n)
+                fake::Dirs().AddFile(folder + u"/00" + static_cast<char16_t>(u'0' + n) + u".png",
+                                     test::SolidPng(16, 16, 0xFF000000u | static_cast<std::uint32_t>(n)));
+        }
+        LangTable().LoadFromText(
+            u"[English]\n3=All interfaces\n4=Summary\n28=Speed\n29=bit/s\n30=kbit/s\n31=Mbit/s\n32=Gbit/s\n"
+            u"35=B\n36=KB\n37=MB\n38=GB\n39=TB\n45=Sent\n46=Received\n");
+        BindIpHelper();
+        SetTable({});
+    }
+    void TearDown() override {
+        form.reset();
+        FreeLangTable();
+        UnbindIpHelper();
+        SetTable({});
+    }
+    static void SetTable(std::vector<TMibIfRow2> rows) {
+        Snapshot().NumEntries = static_cast<std::uint32_t>(rows.size());
+        Snapshot().Table = std::move(rows);
+    }
+    void Tick() { form->ActivityTick(*form->Timer()); }
+    int VisibleIcons() const {
+        int n = 0;
+        for (int i = 0; i < form->Intfs()->Count(); ++i) n += form->Intfs()->ByIndex(i)->TrayIcon->Visible() ? 1 : 0;
+        return n;
+    }
+
+    fake::FakeFormView view;
+    std::unique_ptr<TfrmMainPLV> form;
+};
+
+TEST_F(SoakTest, ChangingTableForAHundredThousandPassesLeavesNothingBehind) {
+    const std::size_t iconsBeforeForm = fake::IconStore().Live();
+    form = std::make_unique<TfrmMainPLV>(view);
+    form->FormCreate();
+    ASSERT_FALSE(form->Terminated());
+    Tick();
+    ASSERT_EQ(form->Intfs()->Count(), 1) << "the all-interfaces entry alone";
+    const std::size_t iconsIdle = fake::IconStore().Live();
+    const std::size_t windowsIdle = fake::Shell().windows.size();
+
+    struct Slot {
+        bool present = false;
+        bool twice = false;  // the table lists the interface a second time
+        TMibIfRow2 row;
+    };
+    std::vector<Slot> slots(kSlots + 1);
+    for (std::uint32_t n = 1; n <= kSlots; ++n)
+        slots[n].row = fake::MakeRow(n, u"if" + std::u16string(1, static_cast<char16_t>(u'A' + n)), u"Adapter");
+    Lcg rng{0x5EED};
+    std::uint64_t seenEntries = 0;
+
+    for (int pass = 1; pass <= kPasses; ++pass) {
+        // Every pass counts traffic on a few interfaces; every few passes the table's shape changes.
+        for (int k = 0; k < 3; ++k) {
+            Slot& s = slots[1 + rng.Below(kSlots)];
+            s.row.InUcastOctets += rng.Below(3000);
+            s.row.OutUcastOctets += rng.Below(2000);
+        }
+        if (rng.Below(4) == 0) {
+            Slot& s = slots[1 + rng.Below(kSlots)];
+            switch (rng.Below(6)) {
+                case 0:
+                case 1: s.present = !s.present; break;
+                case 2: s.twice = !s.twice; break;
+                case 3: s.row.OperStatus = s.row.OperStatus == kIfOperStatusUp ? 2 : kIfOperStatusUp; break;
+                case 4: s.row.ReceiveLinkSpeed = 1000ull * (1 + rng.Below(1000000)); break;
+                default: s.row.InUcastOctets = 0; break;  // counters restart (a driver reload)
+            }
+        }
+        std::vector<TMibIfRow2> rows;
+        std::set<std::uint32_t> present;
+        for (std::uint32_t n = 1; n <= kSlots; ++n) {
+            if (!slots[n].present) continue;
+            rows.push_back(slots[n].row);
+            if (slots[n].twice) rows.push_back(slots[n].row);
+            present.insert(n);
+        }
+        SetTable(std::move(rows));
+        Tick();
+
+        // The user switches icons on and off now and then, as the settings window does.
+        if (rng.Below(50) == 0 && form->Intfs()->Count() > 1) {
+            TNetIntf* e = form->Intfs()->ByIndex(static_cast<int>(rng.Below(static_cast<std::uint32_t>(form->Intfs()->Count()))));
+            e->OwnIcon = !e->OwnIcon;
+            e->InetIcon = rng.Below(2) == 0;
+            e->IconSet = rng.Below(2) == 0 ? u"Default1" : u"Default2";
+            form->RefreshIconVisibility();
+        }
+
+        ASSERT_EQ(form->Intfs()->Count(), static_cast<int>(present.size()) + 1)
+            << "one entry per present interface (duplicates folded), pass " << pass;
+        seenEntries += present.size();
+        if (pass % 1000 == 0) {
+            ASSERT_EQ(static_cast<int>(fake::Shell().shown.size()), VisibleIcons()) << "pass " << pass;
+            ASSERT_GE(VisibleIcons(), 1) << "some icon is always in the tray, pass " << pass;
+            ASSERT_EQ(fake::IconStore().invalidDestroys, 0) << "pass " << pass;
+            // The fakes' own records of every call grow with the run; they are not the program's.
+            fake::Shell().requests.clear();
+            fake::Disk().log.clear();
+        }
+    }
+    EXPECT_GT(seenEntries, static_cast<std::uint64_t>(kPasses)) << "the run had interfaces most of the time";
+
+    // Everything goes away again: the same icons and windows as with an empty table at the start.
+    SetTable({});
+    Tick();
+    Tick();
+    EXPECT_EQ(form->Intfs()->Count(), 1);
+    EXPECT_EQ(fake::IconStore().Live(), iconsIdle) << "icons of vanished interfaces are destroyed";
+    EXPECT_EQ(fake::Shell().windows.size(), windowsIdle) << "hidden windows of vanished icons are destroyed";
+    EXPECT_EQ(fake::Shell().shown.size(), 1u);
+    EXPECT_TRUE(fake::Disk().FileExists(std::u16string(kSoakLocal) + u"\\Pulsivo\\PvoIntfs.ini"));
+
+    form->FormDestroy();
+    form.reset();
+    EXPECT_TRUE(fake::Shell().shown.empty()) << "every icon left the tray";
+    EXPECT_TRUE(fake::Shell().windows.empty());
+    EXPECT_EQ(fake::IconStore().Live(), iconsBeforeForm);
+    EXPECT_EQ(fake::IconStore().invalidDestroys, 0);
+}
+
+}  // namespace
+}  // namespace pv
