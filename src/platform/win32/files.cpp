@@ -97,7 +97,13 @@ public:
     }
 
     TFileResult ReplaceFile(const std::u16string& target, const std::u16string& replacement) override {
-        if (Attributes(target) != INVALID_FILE_ATTRIBUTES) {
+        const DWORD targetAttributes = Attributes(target);
+        // A folder in the file's place is never replaced (Wine's ReplaceFileW would move it aside).
+        if (targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            ::SetLastError(ERROR_ACCESS_DENIED);
+            return LastError();
+        }
+        if (targetAttributes != INVALID_FILE_ATTRIBUTES) {
             // Keeps the target's attributes, security and identity.
             if (::ReplaceFileW(W(target), W(replacement), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                                nullptr))
