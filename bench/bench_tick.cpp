@@ -105,8 +105,8 @@ void Tick(benchmark::State& state, bool busy) {
 void BM_TickIdle(benchmark::State& state) { Tick(state, false); }
 void BM_TickBusy(benchmark::State& state) { Tick(state, true); }
 
-BENCHMARK(BM_TickIdle)->Arg(8)->Arg(64)->Arg(512);
-BENCHMARK(BM_TickBusy)->Arg(8)->Arg(64)->Arg(512);
+BENCHMARK(BM_TickIdle)->Arg(8)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(BM_TickBusy)->Arg(8)->Arg(64)->Arg(512)->Arg(4096);
 
 }  // namespace
 }  // namespace pv
