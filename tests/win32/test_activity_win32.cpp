@@ -16,6 +16,7 @@
 #include "app/f_main.h"
 #include "netmon/u_iphlpapi.h"
 #include "platform/win32/application.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/main_window.h"
 #include "settings/u_langs.h"
 #include "tray/u_tray.h"
@@ -118,6 +119,7 @@ protected:
         return Watched() != nullptr ? Watched()->TrayIcon->IconIndex() : -1;
     }
 
+    win32::ComScope com{COINIT_APARTMENTTHREADED};  // the icon sets' pictures are decoded through COM
     FoundInterface intf;
     std::wstring intfsFile;
     std::unique_ptr<win32::MainWindow> window;
@@ -142,6 +144,9 @@ TEST_F(ActivityTest, WatchedInterfaceShowsTrafficThenIdles) {
     int index = -1;
     const TIconSet* set = form->Sets()->FindIconSet(u"Default2", index);
     ASSERT_NE(set, nullptr);
+    // Undecoded pictures would all be -1 and every comparison below would hold.
+    ASSERT_GE(set->Idle, 0);
+    ASSERT_NE(set->Idle, set->SentOnly);
 
     // The link may still be settling (router solicitations and the like): wait for an idle tick.
     bool idle = false;
