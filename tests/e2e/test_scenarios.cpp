@@ -12,25 +12,34 @@
 namespace pv::e2e {
 namespace {
 
-// The key of the interface a settings-window caption names ("alias (description)" or either alone).
-std::wstring KeyOfCaption(const std::wstring& caption) {
+struct IfRow {
+    std::wstring alias, description, key;
+    ULONG type;
+};
+std::vector<IfRow> InterfaceRows() {
     using GetTableFn = DWORD(WINAPI*)(PMIB_IF_TABLE2*);
     using FreeFn = void(WINAPI*)(PVOID);
     HMODULE lib = ::LoadLibraryW(L"iphlpapi.dll");
     auto getTable = reinterpret_cast<GetTableFn>(reinterpret_cast<void*>(::GetProcAddress(lib, "GetIfTable2")));
     auto freeTable = reinterpret_cast<FreeFn>(reinterpret_cast<void*>(::GetProcAddress(lib, "FreeMibTable")));
-    std::wstring key;
+    std::vector<IfRow> rows;
     PMIB_IF_TABLE2 table = nullptr;
     if (getTable != nullptr && freeTable != nullptr && getTable(&table) == NO_ERROR) {
-        for (ULONG i = 0; i < table->NumEntries && key.empty(); ++i) {
+        for (ULONG i = 0; i < table->NumEntries; ++i) {
             const MIB_IF_ROW2& r = table->Table[i];
-            const std::wstring alias = r.Alias, description = r.Description;
-            if (caption == alias + L" (" + description + L")" || caption == alias || caption == description)
-                key = KeyOf(r.InterfaceGuid);
+            rows.push_back({r.Alias, r.Description, KeyOf(r.InterfaceGuid), r.Type});
         }
         freeTable(table);
     }
-    return key;
+    return rows;
+}
+
+// The key of the interface a settings-window caption names ("alias (description)" or either alone).
+std::wstring KeyOfCaption(const std::wstring& caption) {
+    for (const IfRow& r : InterfaceRows())
+        if (caption == r.alias + L" (" + r.description + L")" || caption == r.alias || caption == r.description)
+            return r.key;
+    return {};
 }
 
 // The settings window's interface item to watch: the test interface when there is one.
@@ -45,6 +54,9 @@ int PickInterfaceItem(HWND window) {
 class Scenario : public PulsivoTest {};
 
 TEST_F(Scenario, FirstStartChoicesExitAndRestart) {
+    bool network = false;
+    for (const IfRow& r : InterfaceRows()) network = network || r.type != IF_TYPE_SOFTWARE_LOOPBACK;
+    if (!network) GTEST_SKIP() << "this machine has no network interface but the loopback one";
     // First start, no settings: the window shows, the all-interfaces icon is in the tray, the
     // log-on start value is written.
     std::wstring key;
