@@ -148,7 +148,7 @@ protected:
         Service<IIcons>::Override(&icons);
         Service<IImageLists>::Override(&lists);
         Service<IIconBuilder>::Override(&builder);
-        ::CreateDirectoryW(DataFolder().c_str(), nullptr);
+        createdFolder = ::CreateDirectoryW(DataFolder().c_str(), nullptr) != FALSE;
         intfsFile = DataFolder() + L"\\PvoIntfs.ini";
         ::DeleteFileW((DataFolder() + L"\\PvoOpts.ini").c_str());
         // Every test interface has an icon of its own with internet pictures; the all-interfaces
@@ -177,6 +177,7 @@ protected:
         UnbindIpHelper();
         ::DeleteFileW(intfsFile.c_str());
         ::DeleteFileW((DataFolder() + L"\\PvoOpts.ini").c_str());
+        if (createdFolder) ::RemoveDirectoryW(DataFolder().c_str());  // other tests expect none
         Service<IIconBuilder>::Override(nullptr);
         Service<IImageLists>::Override(nullptr);
         Service<IIcons>::Override(nullptr);
@@ -206,6 +207,7 @@ protected:
     CountingImageLists lists{icons};
     CountingIconBuilder builder{icons};
     std::wstring intfsFile;
+    bool createdFolder = false;
     std::unique_ptr<win32::MainWindow> window;
     std::unique_ptr<TfrmMainPLV> form;
 };
