@@ -14,6 +14,7 @@
 namespace pv::e2e {
 namespace {
 
+// The keys of the machine's interfaces but the loopback one.
 std::vector<std::wstring> InterfaceKeys() {
     using GetTableFn = DWORD(WINAPI*)(PMIB_IF_TABLE2*);
     using FreeFn = void(WINAPI*)(PVOID);
@@ -23,7 +24,8 @@ std::vector<std::wstring> InterfaceKeys() {
     std::vector<std::wstring> keys;
     PMIB_IF_TABLE2 table = nullptr;
     if (getTable != nullptr && freeTable != nullptr && getTable(&table) == NO_ERROR) {
-        for (ULONG i = 0; i < table->NumEntries; ++i) keys.push_back(KeyOf(table->Table[i].InterfaceGuid));
+        for (ULONG i = 0; i < table->NumEntries; ++i)
+            if (table->Table[i].Type != IF_TYPE_SOFTWARE_LOOPBACK) keys.push_back(KeyOf(table->Table[i].InterfaceGuid));
         freeTable(table);
     }
     return keys;
@@ -136,8 +138,10 @@ protected:
 
 TEST_F(Robustness, ShellRestartBringsEveryShownIconBack) {
     // Every interface of the machine with an icon of its own, and the all-interfaces icon always.
+    const std::vector<std::wstring> keys = InterfaceKeys();
+    if (keys.empty()) GTEST_SKIP() << "this machine has no network interface but the loopback one";
     std::wstring intfs = L"[{PULSIVO-ALL}]\r\nOwnIcon=1\r\n";
-    for (const std::wstring& key : InterfaceKeys()) intfs += L"[" + key + L"]\r\nOwnIcon=1\r\n";
+    for (const std::wstring& key : keys) intfs += L"[" + key + L"]\r\nOwnIcon=1\r\n";
     ::CreateDirectoryW(DataFolder().c_str(), nullptr);
     ASSERT_TRUE(WriteBytes(IntfsFile(), Utf16Le(intfs)));
 
