@@ -65,9 +65,14 @@ inline HWND FindTopLevel(DWORD pid, const wchar_t* cls) {
 
 inline HWND FindMainWindow(DWORD pid) { return FindTopLevel(pid, L"TfrmMainPLV"); }
 
+inline std::wstring BoxText(HWND box);
+
+// A message box of the process, once its text is in place (the dialog exists a moment before its
+// text does); nullptr when none appears in time.
 inline HWND WaitForMessageBox(DWORD pid, DWORD timeoutMs) {
     HWND box = nullptr;
     WaitUntil([&] { return (box = FindTopLevel(pid, L"#32770")) != nullptr; }, timeoutMs);
+    if (box != nullptr) WaitUntil([&] { return !BoxText(box).empty() || !::IsWindow(box); }, 3000);
     return box;
 }
 
