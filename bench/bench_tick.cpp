@@ -4,6 +4,7 @@
 
 #include "app/f_main.h"
 #include "fakes/fake_dir_list.h"
+#include "fakes/fake_machine.h"
 #include "fakes/fake_files.h"
 #include "fakes/fake_icon_builder.h"
 #include "fakes/fake_icons.h"
@@ -46,17 +47,7 @@ void SetTable(const std::vector<TMibIfRow2>& rows) {
 
 void Tick(benchmark::State& state, bool busy) {
     const int n = static_cast<int>(state.range(0));
-    fake::ResetFakes();
-    fake::ResetIconFakes();
-    fake::ResetIconBuilder();
-    fake::ResetDirList();
-    fake::ResetTrayFakes();
-    fake::ResetNetmonFakes();
-    fake::Disk() = fake::FakeFiles{};
-    fake::Disk().specialFolders[kCsidlLocalAppData] = kLocal;
-    fake::Disk().AddDir(kLocal);
-    fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040});
-    fake::Dirs().AddFolder(kSets);
+    fake::ResetMachine(kLocal, kSets);
     AddSet(u"Default1");
     AddSet(u"Default2");
     LangTable().LoadFromText(u"[English]\n3=All\n4=Sum\n28=Speed\n31=Mbit/s\n35=B\n36=KB\n45=Sent\n46=Received\n");

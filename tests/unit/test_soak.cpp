@@ -12,6 +12,7 @@
 
 #include "app/f_main.h"
 #include "fakes/fake_dir_list.h"
+#include "fakes/fake_machine.h"
 #include "fakes/fake_files.h"
 #include "fakes/fake_icon_builder.h"
 #include "fakes/fake_icons.h"
@@ -45,17 +46,7 @@ struct Lcg {
 class SoakTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake::ResetFakes();
-        fake::ResetIconFakes();
-        fake::ResetIconBuilder();
-        fake::ResetDirList();
-        fake::ResetTrayFakes();
-        fake::ResetNetmonFakes();
-        fake::Disk() = fake::FakeFiles{};
-        fake::Disk().specialFolders[kCsidlLocalAppData] = kSoakLocal;
-        fake::Disk().AddDir(kSoakLocal);
-        fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040});
-        fake::Dirs().AddFolder(kSoakSets);
+        fake::ResetMachine(kSoakLocal, kSoakSets);
         for (const char16_t* name : {u"Default1", u"Default2"}) {
             const std::u16string folder = std::u16string(kSoakSets) + name;
             fake::Dirs().AddFolder(folder);

@@ -4,6 +4,7 @@
 
 #include "app/f_main.h"
 #include "fakes/fake_dir_list.h"
+#include "fakes/fake_machine.h"
 #include "fakes/fake_files.h"
 #include "fakes/fake_icon_builder.h"
 #include "fakes/fake_icons.h"
@@ -80,17 +81,7 @@ TEST(Caption, AliasDescriptionAndTrimmingRules) {
 class TickTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake::ResetFakes();
-        fake::ResetIconFakes();
-        fake::ResetIconBuilder();
-        fake::ResetDirList();
-        fake::ResetTrayFakes();
-        fake::ResetNetmonFakes();
-        fake::Disk() = fake::FakeFiles{};
-        fake::Disk().specialFolders[kCsidlLocalAppData] = kLocal;
-        fake::Disk().AddDir(kLocal);
-        fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040});
-        fake::Dirs().AddFolder(kSets);
+        fake::ResetMachine(kLocal, kSets);
         LangTable().LoadFromText(
             u"[English]\n3=All interfaces\n4=Summary\n28=Speed\n29=bit/s\n30=kbit/s\n31=Mbit/s\n32=Gbit/s\n"
             u"35=B\n36=KB\n37=MB\n38=GB\n39=TB\n45=Sent\n46=Received\n");
