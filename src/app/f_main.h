@@ -13,6 +13,7 @@
 #include "netmon/u_netintf.h"
 #include "netmon/u_nlm.h"
 #include "platform/icons.h"
+#include "settings/u_format.h"
 #include "settings/u_opts.h"
 #include "platform/form_view.h"
 #include "platform/named_mutex.h"
@@ -90,9 +91,10 @@ public:
     void RefreshIconVisibility();
     void IntfsChanged(TMyIntfs& intfs);
     static std::u16string IntfCaption(const TNetIntf& entry);
-    std::u16string TrafficText(const TNetIntf& entry) const;
+    // The locale's number separators are read once per tick and passed down.
+    std::u16string TrafficText(const TNetIntf& entry, const TNumberFormat& format) const;
     // The tip of a shown entry's icon.
-    std::u16string IntfHint(const TNetIntf& entry) const;
+    std::u16string IntfHint(const TNetIntf& entry, const TNumberFormat& format) const;
     void ApplyLangTexts();
 
     // Placement, show and hide.

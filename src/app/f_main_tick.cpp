@@ -43,10 +43,9 @@ std::u16string TfrmMainPLV::IntfCaption(const TNetIntf& e) {
     return caption;
 }
 
-std::u16string TfrmMainPLV::TrafficText(const TNetIntf& e) const {
+std::u16string TfrmMainPLV::TrafficText(const TNetIntf& e, const TNumberFormat& format) const {
     std::u16string text = T(kTextSent) + kLabelSep;
     if (Opts_->UseRound) {
-        const TNumberFormat format = LocaleNumberFormat();
         text += FormatSize(Opts_->Language, e.SentUnicast, format);
         text += kLineBreak;
         text += T(kTextReceived) + kLabelSep;
@@ -61,14 +60,14 @@ std::u16string TfrmMainPLV::TrafficText(const TNetIntf& e) const {
     return text;
 }
 
-std::u16string TfrmMainPLV::IntfHint(const TNetIntf& e) const {
+std::u16string TfrmMainPLV::IntfHint(const TNetIntf& e, const TNumberFormat& format) const {
     if (e.LinkState != kLinkUp) return IntfCaption(e);
-    if (e.Key == kAllIntfsKey) return IntfCaption(e) + kLineBreak + TrafficText(e);
+    if (e.Key == kAllIntfsKey) return IntfCaption(e) + kLineBreak + TrafficText(e, format);
     std::u16string hint = !e.Alias.empty() ? e.Alias : e.Description;
     hint += kLineBreak;
-    hint += T(kTextLinkSpeed) + kLabelSep + FormatSpeed(Opts_->Language, e.LinkSpeed);
+    hint += T(kTextLinkSpeed) + kLabelSep + FormatSpeed(Opts_->Language, e.LinkSpeed, format);
     hint += kLineBreak;
-    hint += TrafficText(e);
+    hint += TrafficText(e, format);
     return hint;
 }
 
@@ -78,6 +77,7 @@ void TfrmMainPLV::ActivityTick(TMyTimer& timer) {
     if (!Intfs_) return;
     Intfs_->Sample(Opts_->ExcludeSvc);
     if (!IconsPrepared_) RefreshIconVisibility();
+    const TNumberFormat format = LocaleNumberFormat();
     int i = 0;
     TNetIntf* e = nullptr;
     while (Intfs_->Next(i, e)) {
@@ -86,7 +86,7 @@ void TfrmMainPLV::ActivityTick(TMyTimer& timer) {
         const TIconSet* set = Sets_->FindIconSet(e->IconSet, setIndex);
         if (set == nullptr) continue;  // no icon set at all: picture and tip stay as they are
         e->TrayIcon->SetIconIndex(PictureIndex(*e, *set));
-        e->TrayIcon->SetHint(IntfHint(*e));
+        e->TrayIcon->SetHint(IntfHint(*e, format));
     }
 }
 

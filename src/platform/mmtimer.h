@@ -7,7 +7,6 @@
 namespace pv {
 
 namespace mmt {
-inline constexpr std::uint32_t kOneShot = 0x0000;
 inline constexpr std::uint32_t kPeriodic = 0x0001;
 // timeKillEvent waits until a running callback of the event has returned.
 inline constexpr std::uint32_t kKillSynchronous = 0x0100;

@@ -27,7 +27,6 @@ namespace msg {
 inline constexpr std::uint32_t kQueryEndSession = 0x0011;
 inline constexpr std::uint32_t kEndSession = 0x0016;
 inline constexpr std::uint32_t kClose = 0x0010;
-inline constexpr std::uint32_t kNull = 0x0000;
 inline constexpr std::uint32_t kTimer = 0x0113;
 inline constexpr std::uint32_t kSysCommand = 0x0112;
 inline constexpr std::uint32_t kUser = 0x0400;

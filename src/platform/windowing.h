@@ -24,9 +24,7 @@ public:
                              std::intptr_t lParam) = 0;
     virtual std::intptr_t DefWndProc(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                                         std::intptr_t lParam) = 0;
-    virtual std::uint32_t RegisterMsg(const std::u16string& name) = 0;
     virtual bool SetForegroundWindow(WindowHandle window) = 0;
-    virtual bool ShowWindow(WindowHandle window, int command) = 0;
 };
 
 inline IWindowing& Windowing() { return Service<IWindowing>::Get(); }

@@ -152,14 +152,6 @@ bool FakeWindowing::PostMsg(WindowHandle window, std::uint32_t message, std::uin
     return true;
 }
 
-std::uint32_t FakeWindowing::RegisterMsg(const std::u16string& name) {
-    auto it = registered.find(name);
-    if (it != registered.end()) return it->second;
-    const std::uint32_t id = 0xC000 + static_cast<std::uint32_t>(registered.size());
-    registered[name] = id;
-    return id;
-}
-
 std::intptr_t FakeWindowing::Send(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                                   std::intptr_t lParam) {
     auto it = handlers.find(window);

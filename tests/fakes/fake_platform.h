@@ -114,13 +114,8 @@ public:
         ++defWindowProcCalls;
         return 0;
     }
-    std::uint32_t RegisterMsg(const std::u16string& name) override;
     bool SetForegroundWindow(WindowHandle window) override {
         foreground.push_back(window);
-        return true;
-    }
-    bool ShowWindow(WindowHandle window, int command) override {
-        showWindow.push_back({window, static_cast<std::uint32_t>(command), 0, 0});
         return true;
     }
 
@@ -132,9 +127,7 @@ public:
 
     std::map<WindowHandle, MessageHandler> handlers;
     std::deque<Posted> posted;
-    std::map<std::u16string, std::uint32_t> registered;
     std::vector<WindowHandle> foreground;
-    std::vector<Posted> showWindow;
     WindowHandle next = 0x10000;
     int defWindowProcCalls = 0;
 };

@@ -2,6 +2,8 @@
 // them, and that the catalogue takes every one of them whole.
 #include <gtest/gtest.h>
 
+#include "unit/pixel_checksum.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,20 +33,6 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::uint32_t PixelChecksum(const TPngImage& image) {
-    std::uint32_t h = 0x811C9DC5u;
-    auto add = [&h](std::uint8_t b) { h = (h ^ b) * 0x01000193u; };
-    for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x) {
-            const TColor c = image.Pixel(x, y);
-            add(RedOf(c));
-            add(GreenOf(c));
-            add(BlueOf(c));
-            add(image.HasAlpha() ? image.AlphaScanline(y)[x] : 255);
-        }
-    return h;
-}
-
 TEST(ShippedIconSets, DecodeToTheGeneratorsPixels) {
     std::set<std::u16string> listed;
     for (const auto& p : test::kShippedPictures) {
@@ -56,7 +44,7 @@ TEST(ShippedIconSets, DecodeToTheGeneratorsPixels) {
         EXPECT_EQ(image.Width(), 16) << where;
         EXPECT_EQ(image.Height(), 16) << where;
         EXPECT_EQ(image.ColorType(), kPngRgbAlpha) << where;
-        EXPECT_EQ(PixelChecksum(image), p.Checksum) << where;
+        EXPECT_EQ(test::PixelChecksum(image), p.Checksum) << where;
         listed.insert(p.Set);
     }
     // The table covers every set folder, and the default names are among them.

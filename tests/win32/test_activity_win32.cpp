@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/f_main.h"
+#include "app/u_units.h"
 #include "netmon/u_iphlpapi.h"
 #include "platform/win32/application.h"
 #include "platform/win32/handles.h"
@@ -97,17 +98,14 @@ protected:
         const std::wstring key(intf.key.begin(), intf.key.end());
         WriteUtf16File(intfsFile, L"[{PULSIVO-ALL}]\r\nOwnIcon=0\r\n\r\n[" + key +
                                       L"]\r\nOwnIcon=1\r\nInetIcon=0\r\nIconSet=Default2\r\n\r\n");
-        InitTrayUnit();
-        BindIpHelper();
-        LoadLangTable();
+        InitUnits();
         win32::TheApplication().CreateOwnerWindow();
     }
     void TearDown() override {
         if (form) form->FormDestroy();
         form.reset();
         window.reset();
-        FreeLangTable();
-        UnbindIpHelper();
+        FinalizeUnits();
         if (!intfsFile.empty()) ::DeleteFileW(intfsFile.c_str());
         ::WSACleanup();
     }

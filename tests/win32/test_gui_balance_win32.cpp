@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/f_main.h"
+#include "app/u_units.h"
 #include "netmon/u_iphlpapi.h"
 #include "platform/icon_builder.h"
 #include "platform/icons.h"
@@ -164,17 +165,14 @@ protected:
         DWORD wrote = 0;
         ::WriteFile(f, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &wrote, nullptr);
         ::CloseHandle(f);
-        InitTrayUnit();
-        BindIpHelper();
-        LoadLangTable();
+        InitUnits();
         win32::TheApplication().CreateOwnerWindow();
     }
     void TearDown() override {
         if (form) form->FormDestroy();
         form.reset();
         window.reset();
-        FreeLangTable();
-        UnbindIpHelper();
+        FinalizeUnits();
         ::DeleteFileW(intfsFile.c_str());
         ::DeleteFileW((DataFolder() + L"\\PvoOpts.ini").c_str());
         if (createdFolder) ::RemoveDirectoryW(DataFolder().c_str());  // other tests expect none

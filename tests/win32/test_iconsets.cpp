@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "unit/pixel_checksum.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -38,20 +40,6 @@ std::u16string SourceRoot() {
     return Utf8ToUtf16(f);
 }
 std::u16string ShippedFolder() { return SourceRoot() + u"\\data\\IconSets\\"; }
-
-std::uint32_t PixelChecksum(const TPngImage& image) {
-    std::uint32_t h = 0x811C9DC5u;
-    auto add = [&h](std::uint8_t b) { h = (h ^ b) * 0x01000193u; };
-    for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x) {
-            const TColor c = image.Pixel(x, y);
-            add(RedOf(c));
-            add(GreenOf(c));
-            add(BlueOf(c));
-            add(image.HasAlpha() ? image.AlphaScanline(y)[x] : 255);
-        }
-    return h;
-}
 
 // The pixels of an icon as GetDIBits gives them: colour as 0xAARRGGBB and the mask (true =
 // transparent), rows top-down.
@@ -111,7 +99,7 @@ TEST_F(Win32IconSets, ShippedPicturesDecodeThroughWicToTheGeneratorsPixels) {
         ASSERT_TRUE(image.LoadFromFile(path)) << Utf16ToUtf8(path);
         EXPECT_EQ(image.Width(), 16);
         EXPECT_EQ(image.Height(), 16);
-        EXPECT_EQ(PixelChecksum(image), p.Checksum) << Utf16ToUtf8(path);
+        EXPECT_EQ(test::PixelChecksum(image), p.Checksum) << Utf16ToUtf8(path);
     }
 }
 

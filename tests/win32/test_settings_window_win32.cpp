@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "win32/surface.h"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -35,43 +37,6 @@ TMibIfRow2 Row(std::uint32_t n, const std::u16string& alias, bool up) {
     return row;
 }
 
-// A 32-bit top-down surface filled with one colour.
-class Surface {
-public:
-    Surface(int w, int h, COLORREF fill) : w_(w) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        dc_ = ::CreateCompatibleDC(nullptr);
-        bmp_ = ::CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-        old_ = ::SelectObject(dc_, bmp_);
-        RECT r{0, 0, w, h};
-        HBRUSH b = ::CreateSolidBrush(fill);
-        ::FillRect(dc_, &r, b);
-        ::DeleteObject(b);
-    }
-    ~Surface() {
-        ::SelectObject(dc_, old_);
-        ::DeleteObject(bmp_);
-        ::DeleteDC(dc_);
-    }
-    HDC Dc() const { return dc_; }
-    std::uint32_t Px(int x, int y) const {
-        ::GdiFlush();
-        return bits_[y * w_ + x] & 0x00FFFFFFu;
-    }
-
-private:
-    int w_;
-    HDC dc_;
-    HBITMAP bmp_;
-    HGDIOBJ old_;
-    std::uint32_t* bits_ = nullptr;
-};
 
 class SettingsWindowWin32 : public ::testing::Test {
 protected:
@@ -227,7 +192,7 @@ TEST_F(SettingsWindowWin32, OwnerDrawnListPaintsSixPictures) {
     for (int index : {set.Idle, set.Both, set.SentOnly, set.ReceivedOnly, set.Down}) ASSERT_GE(index, 0);
     const COLORREF window = ::GetSysColor(COLOR_WINDOW);
     const std::uint32_t bg = GetRValue(window) << 16 | GetGValue(window) << 8 | GetBValue(window);
-    Surface s(240, 24, RGB(255, 0, 255));
+    test::Surface s(240, 24, RGB(255, 0, 255));
     DRAWITEMSTRUCT di{};
     di.CtlType = ODT_COMBOBOX;
     di.CtlID = static_cast<UINT>(::GetDlgCtrlID(Ctl(I::CBIcons)));
@@ -249,7 +214,7 @@ TEST_F(SettingsWindowWin32, OwnerDrawnListPaintsSixPictures) {
     EXPECT_EQ(s.Px(2, 1), bg) << "the item is filled with the window colour";
     EXPECT_EQ(s.Px(235, 10), 0xFF00FFu) << "nothing is drawn outside the item";
     // Each drawn block equals the picture as the image list draws it on the same background.
-    Surface ref(16, 16, window);
+    test::Surface ref(16, 16, window);
     ::ImageList_Draw(reinterpret_cast<HIMAGELIST>(form->ImageList1().Handle()), set.Down, ref.Dc(), 0, 0,
                      ILD_TRANSPARENT);
     for (int y = 0; y < 16; ++y)

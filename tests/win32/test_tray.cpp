@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "win32/surface.h"
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -28,41 +30,6 @@ std::vector<std::uint32_t> Quadrant(int size, std::uint32_t argb) {
         for (int x = 0; x < size / 2; ++x) px[static_cast<std::size_t>(y) * size + x] = argb;
     return px;
 }
-
-// A 32-bit top-down surface to draw on, filled with one colour.
-class Surface {
-public:
-    Surface(int w, int h, std::uint32_t fill) : w_(w) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        dc_ = ::CreateCompatibleDC(nullptr);
-        bmp_ = ::CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-        old_ = ::SelectObject(dc_, bmp_);
-        for (int i = 0; i < w * h; ++i) bits_[i] = fill;
-    }
-    ~Surface() {
-        ::SelectObject(dc_, old_);
-        ::DeleteObject(bmp_);
-        ::DeleteDC(dc_);
-    }
-    std::uintptr_t Dc() const { return reinterpret_cast<std::uintptr_t>(dc_); }
-    std::uint32_t Rgb(int x, int y) const {
-        ::GdiFlush();
-        return bits_[y * w_ + x] & 0x00FFFFFFu;
-    }
-
-private:
-    int w_;
-    HDC dc_ = nullptr;
-    HBITMAP bmp_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-    std::uint32_t* bits_ = nullptr;
-};
 
 // ---- image lists ----------------------------------------------------------------------------------
 
@@ -115,22 +82,22 @@ TEST(Win32ImageList, DrawsByIndexBlendedByAlpha) {
     TIcon bigIcon(Icons().CreateIconFromPixels(32, 32, big.data()));
     ASSERT_EQ(list.AddIcon(bigIcon.Handle()), 2);
 
-    Surface s(64, 16, 0x00FFFFFFu);
-    ASSERT_TRUE(list.Draw(0, s.Dc(), 0, 0));
-    ASSERT_TRUE(list.Draw(1, s.Dc(), 16, 0));
-    ASSERT_TRUE(list.Draw(2, s.Dc(), 32, 0));
-    EXPECT_FALSE(list.Draw(3, s.Dc(), 48, 0));
+    test::Surface s(64, 16, RGB(255, 255, 255));
+    ASSERT_TRUE(list.Draw(0, reinterpret_cast<std::uintptr_t>(s.Dc()), 0, 0));
+    ASSERT_TRUE(list.Draw(1, reinterpret_cast<std::uintptr_t>(s.Dc()), 16, 0));
+    ASSERT_TRUE(list.Draw(2, reinterpret_cast<std::uintptr_t>(s.Dc()), 32, 0));
+    EXPECT_FALSE(list.Draw(3, reinterpret_cast<std::uintptr_t>(s.Dc()), 48, 0));
     EXPECT_FALSE(list.Draw(0, 0, 48, 0));
-    EXPECT_EQ(s.Rgb(2, 2), 0xFF0000u) << "opaque red";
-    EXPECT_EQ(s.Rgb(12, 12), 0xFFFFFFu) << "transparent: the background shows";
-    const std::uint32_t half = s.Rgb(16 + 2, 2);
+    EXPECT_EQ(s.Px(2, 2), 0xFF0000u) << "opaque red";
+    EXPECT_EQ(s.Px(12, 12), 0xFFFFFFu) << "transparent: the background shows";
+    const std::uint32_t half = s.Px(16 + 2, 2);
     EXPECT_LE(half & 0xFFu, 0xFFu);
     EXPECT_GE(half & 0xFFu, 0xF0u) << "blue stays";
     EXPECT_NEAR(static_cast<int>((half >> 16) & 0xFF), 0x7F, 6) << "red of white halved by alpha 0x80";
-    EXPECT_EQ(s.Rgb(16 + 12, 2), 0xFFFFFFu);
-    EXPECT_EQ(s.Rgb(32 + 3, 3), 0x00FF00u);
-    EXPECT_EQ(s.Rgb(32 + 12, 12), 0xFFFFFFu);
-    EXPECT_EQ(s.Rgb(48 + 2, 2), 0xFFFFFFu) << "nothing drawn for a missing index";
+    EXPECT_EQ(s.Px(16 + 12, 2), 0xFFFFFFu);
+    EXPECT_EQ(s.Px(32 + 3, 3), 0x00FF00u);
+    EXPECT_EQ(s.Px(32 + 12, 12), 0xFFFFFFu);
+    EXPECT_EQ(s.Px(48 + 2, 2), 0xFFFFFFu) << "nothing drawn for a missing index";
 }
 
 TEST(Win32Icons, ApplicationIconIsSharedAndSmall) {

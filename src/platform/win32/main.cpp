@@ -4,15 +4,13 @@
 #include <commctrl.h>
 
 #include "app/f_main.h"
-#include "netmon/u_iphlpapi.h"
+#include "app/u_units.h"
 #include "platform/errors.h"
 #include "platform/win32/application.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/main_window.h"
 #include "platform/win32/system_dll.h"
 #include "platform/win32/wstr.h"
-#include "settings/u_langs.h"
-#include "tray/u_tray.h"
 
 namespace {
 
@@ -26,10 +24,7 @@ int Run() {
     using namespace pv;
     using namespace pv::win32;
 
-    // The units initialise before the main form exists.
-    InitTrayUnit();
-    BindIpHelper();
-    LoadLangTable();
+    InitUnits();  // before the main form exists
     ComScope com(COINIT_APARTMENTTHREADED);
 
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
@@ -56,8 +51,7 @@ int Run() {
         window.Destroy();
     }
     TheApplication().DestroyOwnerWindow();
-    FreeLangTable();
-    UnbindIpHelper();
+    FinalizeUnits();
     return 0;
 }
 

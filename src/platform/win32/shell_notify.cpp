@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/win32/application.h"
+#include "platform/win32/handler_window.h"
 #include "platform/win32/wstr.h"
 
 namespace pv {
@@ -51,40 +52,6 @@ template <std::size_t N>
 void CopyText(WCHAR (&dst)[N], const std::array<char16_t, N>& src) {
     std::memcpy(dst, src.data(), sizeof dst);
     dst[N - 1] = L'\0';
-}
-
-struct IconWindow {
-    MessageHandler handler;
-};
-
-LRESULT CALLBACK IconWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<IconWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (message == WM_NCDESTROY && self != nullptr) {
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        delete self;
-        self = nullptr;
-    }
-    if (self == nullptr || !self->handler) return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    // A copy: the handler may free its icon, and with it this window, while it runs.
-    MessageHandler handler = self->handler;
-    try {
-        return handler(message, wParam, lParam);
-    } catch (...) {
-        ReportException();
-        return 0;
-    }
-}
-
-bool RegisterIconWindowClass() {
-    static const bool registered = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = IconWindowProc;
-        wc.hInstance = Instance();
-        wc.lpszClassName = kIconWindowClass;
-        return ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-    }();
-    return registered;
 }
 
 // Builds a native menu from menu items; `items` maps command ids (index + 1) back to the items.
@@ -140,24 +107,10 @@ public:
     }
 
     WindowHandle CreateIconWindow(MessageHandler handler) override {
-        if (!RegisterIconWindowClass()) return 0;
-        // A real top-level window that is never shown: message-only windows miss broadcasts.
-        HWND hwnd = ::CreateWindowExW(WS_EX_TOOLWINDOW, kIconWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                      Instance(), nullptr);
-        if (hwnd == nullptr) return 0;
-        // Attached after creation: the creation messages get the default answers.
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new IconWindow{std::move(handler)}));
-        return reinterpret_cast<WindowHandle>(hwnd);
+        return reinterpret_cast<WindowHandle>(CreateHandlerWindow(kIconWindowClass, std::move(handler)));
     }
 
-    void DestroyIconWindow(WindowHandle window) override {
-        HWND hwnd = AsWindow(window);
-        if (hwnd == nullptr || !::IsWindow(hwnd)) return;
-        // Detached first: the destruction messages no longer reach the icon being freed.
-        auto* self = reinterpret_cast<IconWindow*>(::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0));
-        delete self;
-        ::DestroyWindow(hwnd);
-    }
+    void DestroyIconWindow(WindowHandle window) override { DestroyHandlerWindow(AsWindow(window)); }
 
     std::intptr_t DefaultAnswer(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                                 std::intptr_t lParam) override {
