@@ -116,6 +116,18 @@ void TIniDocument::LoadForRewrite(const std::u16string& path) {
         throw EFileError(u"Cannot open file \"" + path + u"\".");
 }
 
+namespace {
+
+// One pair of matching quotes around a value is not part of it, as the system's profile reader
+// has it: a hand-edited file may quote a value, or keep its outer blanks that way.
+std::u16string_view Unquoted(std::u16string_view value) {
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+}  // namespace
+
 const TIniDocument::TSection* TIniDocument::FindSection(const std::u16string& folded) const {
     for (const TSection& s : Sections_)
         if (s.Folded == folded) return &s;
@@ -133,7 +145,7 @@ std::optional<std::u16string> TIniDocument::Find(std::u16string_view section, st
     if (s == nullptr) return std::nullopt;
     const TLine* line = FindKey(*s, LowerCaseText(key));
     if (line == nullptr) return std::nullopt;
-    return line->Value;
+    return std::u16string(Unquoted(line->Value));
 }
 
 std::u16string TIniDocument::ReadString(std::u16string_view section, std::u16string_view key,

@@ -6,8 +6,9 @@
 // "=" is a key (name before the first "=", value after it, both trimmed), a line without "=" is
 // kept as it is; empty lines, lines beginning with ";" and lines before the first section are
 // dropped. Section and key names match without regard to case (the user's locale rules); where a
-// name occurs twice, the first one serves. Written whole as UTF-16LE with byte-order mark and
-// CR LF line ends, one empty line after each section.
+// name occurs twice, the first one serves. A value read is without one pair of enclosing quotes
+// (both " or both '); the document keeps them, and writes values as given. Written whole as
+// UTF-16LE with byte-order mark and CR LF line ends, one empty line after each section.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -89,6 +89,47 @@ TEST_F(IniTest, ParsesLinesAsTheFormSays) {
               u"[Second]\r\nk=\r\n\r\n[]\r\nx=1\r\n\r\n");
 }
 
+TEST_F(IniTest, OnePairOfEnclosingQuotesIsDroppedOnReading) {
+    struct Case {
+        const char16_t* line;
+        const char16_t* value;
+    } cases[] = {
+        {u"k=\"Deutsch\"", u"Deutsch"},
+        {u"k='x'", u"x"},
+        {u"k =  \"  padded  \"  ", u"  padded  "},  // blanks inside the marks stay
+        {u"k=\"\"", u""},
+        {u"k=''", u""},
+        {u"k=\"a\"b\"", u"a\"b"},        // only the outer pair goes
+        {u"k='\"x\"'", u"\"x\""},
+        {u"k=\"\"x\"\"", u"\"x\""},      // doubled marks keep one pair
+        {u"k=\"abc", u"\"abc"},          // no closing mark
+        {u"k=abc\"", u"abc\""},
+        {u"k='x\"", u"'x\""},            // marks of two kinds are no pair
+        {u"k=\"x'", u"\"x'"},
+        {u"k=\"", u"\""},                // a lone mark opens and closes nothing
+        {u"k='", u"'"},
+        {u"k=a\"b\"", u"a\"b\""},
+        {u"k=\u201Cx\u201D", u"\u201Cx\u201D"},  // typographic marks are text
+    };
+    for (const Case& c : cases) {
+        TIniDocument doc;
+        doc.LoadFromText(std::u16string(u"[S]\r\n") + c.line + u"\r\n");
+        EXPECT_EQ(Utf16ToUtf8(doc.ReadString(u"S", u"k", u"?")), Utf16ToUtf8(c.value)) << Utf16ToUtf8(c.line);
+    }
+
+    // Booleans, and single values read from the file, drop them alike; a save keeps the file's
+    // text as it was.
+    const std::u16string text = u"[S]\r\nb=\"0\"\r\nt='1'\r\nk=\"Deutsch\"\r\n\r\n";
+    disk.AddFile(path, Utf16File(text));
+    EXPECT_FALSE(IniReadBool(path, u"S", u"b", true));
+    EXPECT_TRUE(IniReadBool(path, u"S", u"t", false));
+    EXPECT_EQ(IniReadString(path, u"S", u"k", u"?"), u"Deutsch");
+    TIniDocument doc;
+    doc.LoadFromFile(path);
+    doc.WriteString(u"S", u"other", u"1");
+    EXPECT_EQ(doc.SaveToText(), u"[S]\r\nb=\"0\"\r\nt='1'\r\nk=\"Deutsch\"\r\nother=1\r\n\r\n");
+}
+
 TEST_F(IniTest, NamesMatchWithoutRegardToCaseFirstOneServes) {
     TIniDocument doc;
     doc.LoadFromText(u"[{ABCD-ef}]\nOwnIcon=1\nownicon=0\n[{abcd-EF}]\nOwnIcon=2\n[Ключ]\nЗначение=да\n");

@@ -68,6 +68,9 @@ TEST_F(OptsTest, ReadsValuesAndMalformedBooleans) {
         {u"[Other]\r\nStartUp=0\r\n", u"English", true, true, false},
         {u"StartUp=0\r\n[Options]\r\n", u"English", true, true, false},
         {u"[Options]\r\nCurLang=\r\n", u"", true, true, false},
+        // Hand-edited values in quotes.
+        {u"[Options]\r\nCurLang=\"Deutsch\"\r\nStartUp=\"0\"\r\nUseRound='0'\r\nExcludeSvc=\"1\"\r\n", u"Deutsch",
+         false, false, true},
     };
     for (const Case& c : cases) {
         disk.AddFile(kFile, Utf16File(c.file));
