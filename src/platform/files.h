@@ -1,18 +1,29 @@
 #pragma once
 // Files and folders: whole-file reads and writes, the replace step of a safe save, folder tests,
 // and the shell's special folders. Paths are full paths in the system's own form.
+#include <cstdint>
 #include <string>
 
 #include "platform/service.h"
 
 namespace pv {
 
+// Where a failed replace left the file it was to replace.
+enum class TTargetState : std::uint8_t {
+    Intact,      // where it was, as it was (the replacement too)
+    Removed,     // gone; the replacement still has its own name
+    MovedAside,  // renamed to a name of the system's choosing; the replacement still has its own name
+};
+
 // The outcome of a file operation; on failure Error holds the system's reason as text.
 struct TFileResult {
     bool Ok = true;
     std::u16string Error;
+    TTargetState Target = TTargetState::Intact;
     explicit operator bool() const { return Ok; }
-    static TFileResult Failed(std::u16string reason) { return {false, std::move(reason)}; }
+    static TFileResult Failed(std::u16string reason, TTargetState target = TTargetState::Intact) {
+        return {false, std::move(reason), target};
+    }
 };
 
 class IFiles {
@@ -20,13 +31,18 @@ public:
     virtual ~IFiles() = default;
     // The whole content of a file; false when it does not exist or cannot be read.
     virtual bool ReadFile(const std::u16string& path, std::string& bytes) = 0;
-    // Creates or truncates the file and writes all of the bytes to the disk.
+    // Creates the file or writes over it from its start, and cuts it to the new length only after
+    // every byte is written; then flushes it to the disk. Space for a longer content is claimed
+    // before any byte changes, so a full disk leaves the old content as it was. A write that fails
+    // midway leaves the bytes written so far over the old content, whose tail stays.
     virtual TFileResult WriteFile(const std::u16string& path, const std::string& bytes) = 0;
     // Creates a new, empty file with a unique name in the folder; empty text when that is impossible.
     virtual std::u16string CreateTempFile(const std::u16string& folder) = 0;
     // Puts the replacement in the place of the target; the target keeps its attributes and security
-    // when it exists. On failure the target is left as it was.
+    // when it exists. On failure, Target says where the target is now.
     virtual TFileResult ReplaceFile(const std::u16string& target, const std::u16string& replacement) = 0;
+    // Renames a file, replacing whatever file has the new name, written through to the disk.
+    virtual TFileResult MoveFile(const std::u16string& from, const std::u16string& to) = 0;
     virtual bool DeleteFile(const std::u16string& path) = 0;
     virtual bool FileExists(const std::u16string& path) = 0;
     virtual bool DirectoryExists(const std::u16string& path) = 0;

@@ -41,6 +41,24 @@ namespace {
     if (!reason.empty()) message += u" " + reason;
     throw EFileError(std::move(message));
 }
+
+// Writes the file over itself. A write that stops midway leaves the new text over the old one's
+// tail, so the old content is put back (it fits in the space the file already has), and a file
+// that was not there is removed again. Without the old content to put back nothing is written.
+TFileResult WriteInPlace(IFiles& files, const std::u16string& path, const std::string& bytes) {
+    std::string old;
+    const bool existed = files.FileExists(path);
+    if (existed && !files.ReadFile(path, old)) return TFileResult::Failed({});
+    TFileResult r = files.WriteFile(path, bytes);
+    if (!r) {
+        if (existed) {
+            files.WriteFile(path, old);
+        } else {
+            files.DeleteFile(path);
+        }
+    }
+    return r;
+}
 }  // namespace
 
 void SaveFileSafely(const std::u16string& path, const std::string& bytes) {
@@ -49,15 +67,26 @@ void SaveFileSafely(const std::u16string& path, const std::string& bytes) {
     if (temp.empty()) {
         // Nothing can be created beside the file (a read-only folder): the file itself may still
         // be writable.
-        if (TFileResult r = files.WriteFile(path, bytes); !r) ThrowCannotCreate(path, r.Error);
+        if (TFileResult r = WriteInPlace(files, path, bytes); !r) ThrowCannotCreate(path, r.Error);
         return;
     }
     TFileResult r = files.WriteFile(temp, bytes);
     if (r) r = files.ReplaceFile(path, temp);
-    if (!r) {
+    if (r) return;
+    if (r.Target == TTargetState::Intact) {
         files.DeleteFile(temp);
         ThrowCannotCreate(path, r.Error);
     }
+    // The old file has left its name (another program held the new one open at the wrong moment),
+    // and the temporary file is now the only good copy: it is never deleted before its content
+    // stands under the file's name, by a rename or else by a write. When both fail it stays, and
+    // the error names it, so that the settings can be put back by hand.
+    if (files.MoveFile(temp, path)) return;
+    if (WriteInPlace(files, path, bytes)) {
+        files.DeleteFile(temp);
+        return;
+    }
+    ThrowCannotCreate(path, r.Error + u" The new content is kept in \"" + temp + u"\".");
 }
 
 std::u16string_view TrimText(std::u16string_view s) {

@@ -1,5 +1,7 @@
 #include "fakes/fake_files.h"
 
+#include <algorithm>
+
 namespace pv {
 
 template <> IFiles& DefaultService<IFiles>() { return fake::Disk(); }
@@ -22,6 +24,10 @@ std::u16string Strip(std::u16string path) {
 const char16_t kAccessDenied[] = u"Access is denied.";
 const char16_t kPathNotFound[] = u"The system cannot find the path specified.";
 const char16_t kDiskFull[] = u"There is not enough space on the disk.";
+const char16_t kDeviceError[] = u"The request could not be performed because of an I/O device error.";
+const char16_t kSharingViolation[] =
+    u"The process cannot access the file because it is being used by another process.";
+const char16_t kCannotMoveReplacement[] = u"Unable to move the replacement file to the file to be replaced.";
 }  // namespace
 
 std::u16string ParentOf(const std::u16string& path) {
@@ -74,11 +80,16 @@ TFileResult FakeFiles::WriteFile(const std::u16string& path, const std::string& 
     const bool exists = files.count(path) != 0;
     if (readOnlyFiles.count(path) != 0 || (!exists && readOnlyDirs.count(folder) != 0))
         return TFileResult::Failed(kAccessDenied);
-    if (failWrites) {
-        files[path] = bytes.substr(0, bytes.size() / 2);  // what a full disk leaves behind
-        return TFileResult::Failed(kDiskFull);
+    std::string& content = files[path];  // the file is created even when the write fails
+    if (failWrites) return TFileResult::Failed(kDiskFull);
+    if (auto stop = writeStopsAfter.find(path); stop != writeStopsAfter.end()) {
+        const std::size_t written = std::min(stop->second, bytes.size());
+        writeStopsAfter.erase(stop);
+        if (content.size() < bytes.size()) content.resize(bytes.size(), '\0');  // the space claimed first
+        content.replace(0, written, bytes, 0, written);
+        return TFileResult::Failed(kDeviceError);
     }
-    files[path] = bytes;
+    content = bytes;
     return {};
 }
 
@@ -101,8 +112,32 @@ TFileResult FakeFiles::ReplaceFile(const std::u16string& target, const std::u16s
     if (from == files.end()) return TFileResult::Failed(kPathNotFound);
     if (failReplace || readOnlyFiles.count(target) != 0 || readOnlyDirs.count(ParentOf(target)) != 0)
         return TFileResult::Failed(kAccessDenied);
+    if (auto old = files.find(target); old != files.end() && replaceLeavesTarget != TTargetState::Intact) {
+        const TTargetState left = replaceLeavesTarget;
+        replaceLeavesTarget = TTargetState::Intact;
+        if (left == TTargetState::MovedAside) {
+            const std::string n = std::to_string(++tempCounter);
+            files[ParentOf(target) + u"\\~replaced" + std::u16string(n.begin(), n.end())] = old->second;
+        }
+        files.erase(target);
+        return TFileResult::Failed(kCannotMoveReplacement, left);
+    }
     files[target] = from->second;
     files.erase(replacement);
+    return {};
+}
+
+TFileResult FakeFiles::MoveFile(const std::u16string& from, const std::u16string& to) {
+    log.push_back(u"move " + from + u" -> " + to);
+    auto source = files.find(from);
+    if (source == files.end() || !DirectoryExists(ParentOf(to))) return TFileResult::Failed(kPathNotFound);
+    if (readOnlyDirs.count(ParentOf(from)) != 0 || readOnlyDirs.count(ParentOf(to)) != 0 ||
+        readOnlyFiles.count(to) != 0)
+        return TFileResult::Failed(kAccessDenied);
+    if (failMoves) return TFileResult::Failed(kSharingViolation);
+    std::string bytes = std::move(source->second);
+    files.erase(source);
+    files[to] = std::move(bytes);
     return {};
 }
 

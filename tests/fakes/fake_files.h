@@ -16,6 +16,7 @@ public:
     TFileResult WriteFile(const std::u16string& path, const std::string& bytes) override;
     std::u16string CreateTempFile(const std::u16string& folder) override;
     TFileResult ReplaceFile(const std::u16string& target, const std::u16string& replacement) override;
+    TFileResult MoveFile(const std::u16string& from, const std::u16string& to) override;
     bool DeleteFile(const std::u16string& path) override;
     bool FileExists(const std::u16string& path) override { return files.count(path) != 0; }
     bool DirectoryExists(const std::u16string& path) override;
@@ -38,7 +39,14 @@ public:
 
     // Injected failures.
     bool failReplace = false;     // every replace fails, as an interrupted save would
-    bool failWrites = false;      // every write fails (a full disk)
+    bool failWrites = false;      // every write fails (a full disk: nothing of the file changes)
+    // How the next replace fails half-way (the replacement could not be renamed): the target is
+    // removed, or renamed to a name of the system's choosing ("~replaced<n>" in its folder).
+    TTargetState replaceLeavesTarget = TTargetState::Intact;
+    bool failMoves = false;       // every move fails (another program holds the file open)
+    // The next write to such a path stops after this many bytes and fails (a failing device): the
+    // bytes written stand over the old content, whose tail stays, as WriteFile describes.
+    std::map<std::u16string, std::size_t> writeStopsAfter;
 
     std::vector<std::u16string> log;  // "write <path>", "replace <target> <- <replacement>", ...
     int tempCounter = 0;

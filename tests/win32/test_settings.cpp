@@ -85,6 +85,41 @@ TEST_F(Win32SettingsTest, SafeSaveCreatesAndReplacesKeepingAttributes) {
     EXPECT_EQ(FileCount(), 1);  // no temporary file left behind
 }
 
+TEST_F(Win32SettingsTest, WriteOverAFileLeavesExactlyTheNewContent) {
+    // Longer and shorter in turn: the file grows before the write and is cut after it.
+    for (const std::string content : {"first", "second, longer than the first", "3", "", "fifth"}) {
+        ASSERT_TRUE(Files().WriteFile(file, content)) << content;
+        EXPECT_EQ(Read(file), content);
+    }
+}
+
+// Another program holds the new file open while it is to replace the old one. Whatever the system
+// makes of that, the outcome says truly where the old file is, and nothing is lost.
+TEST_F(Win32SettingsTest, FailedReplaceTellsWhereTheOldFileIs) {
+    const std::u16string replacement = folder + u"\\new.tmp";
+    ASSERT_TRUE(Files().WriteFile(file, "old"));
+    ASSERT_TRUE(Files().WriteFile(replacement, "new"));
+    HANDLE holder = ::CreateFileW(W(replacement), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const TFileResult r = Files().ReplaceFile(file, replacement);
+    ::CloseHandle(holder);
+    if (r) {
+        EXPECT_EQ(Read(file), "new");
+        EXPECT_FALSE(Files().FileExists(replacement));
+        return;
+    }
+    EXPECT_FALSE(r.Error.empty());
+    EXPECT_EQ(Read(replacement), "new") << "the replacement keeps its own name";
+    if (r.Target == TTargetState::Intact) {
+        EXPECT_EQ(Read(file), "old");
+    } else {
+        EXPECT_FALSE(Files().FileExists(file));
+    }
+    ASSERT_TRUE(Files().MoveFile(replacement, file));
+    EXPECT_EQ(Read(file), "new");
+}
+
 TEST_F(Win32SettingsTest, FilesAndFolders) {
     std::string bytes = "untouched";
     EXPECT_FALSE(Files().ReadFile(folder + u"\\absent.ini", bytes));

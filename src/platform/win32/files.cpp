@@ -61,10 +61,20 @@ public:
     }
 
     TFileResult WriteFile(const std::u16string& path, const std::string& bytes) override {
-        // OPEN_ALWAYS and truncation after writing: CREATE_ALWAYS would refuse a hidden file.
+        // OPEN_ALWAYS and truncation after writing: CREATE_ALWAYS would refuse a hidden file, and the
+        // old content must stay whole until the new one is.
         UniqueFile file(
             ::CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) return LastError();
+        LARGE_INTEGER size{}, end{};
+        end.QuadPart = static_cast<LONGLONG>(bytes.size());
+        if (!::GetFileSizeEx(file.Get(), &size)) return LastError();
+        if (end.QuadPart > size.QuadPart) {
+            // Claims the space first: a full disk fails here, before any byte of the old content changes.
+            if (!::SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) || !::SetEndOfFile(file.Get()))
+                return LastError();
+            if (!::SetFilePointerEx(file.Get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return LastError();
+        }
         std::size_t done = 0;
         while (done < bytes.size()) {
             DWORD wrote = 0;
@@ -108,10 +118,20 @@ public:
             if (::ReplaceFileW(W(target), W(replacement), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                                nullptr))
                 return {};
-            if (::GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
+            const DWORD error = ::GetLastError();
+            // Without a backup name these two leave the target no longer under its name.
+            if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
+                return TFileResult::Failed(SystemErrorText(error), TTargetState::Removed);
+            if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+                return TFileResult::Failed(SystemErrorText(error), TTargetState::MovedAside);
+            if (error != ERROR_FILE_NOT_FOUND) return TFileResult::Failed(SystemErrorText(error));
             // The target vanished meanwhile: a plain move serves.
         }
-        if (::MoveFileExW(W(replacement), W(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+        return MoveFile(replacement, target);
+    }
+
+    TFileResult MoveFile(const std::u16string& from, const std::u16string& to) override {
+        if (::MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
         return LastError();
     }
 
