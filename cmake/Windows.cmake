@@ -73,6 +73,13 @@ if(BUILD_TESTING)
   pv_defaults(e2e_tests)
   add_test(NAME e2e_tests COMMAND e2e_tests --gtest_color=no)
   set_tests_properties(e2e_tests PROPERTIES LABELS e2e TIMEOUT 1200 RUN_SERIAL ON)
+  # The same program, for the tests that need an interface removed while Pulsivo runs (as root).
+  if(CMAKE_HOST_UNIX)
+    add_test(NAME e2e_interface_changes
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/interface_changes.sh $<TARGET_FILE:e2e_tests>)
+    set_tests_properties(e2e_interface_changes PROPERTIES LABELS e2e TIMEOUT 300 RUN_SERIAL ON
+      SKIP_RETURN_CODE 77)
+  endif()
 
   # The executable may import only DLLs that Windows always takes from System32.
   if(CMAKE_OBJDUMP)

@@ -155,24 +155,49 @@ void TfrmMainPLV::FormDestroy() noexcept {
         }
         Timer_.reset();
     }
-    if (Intfs_) {
-        try {
-            Intfs_->SaveAll();
-        } catch (...) {
-            ReportException();  // shown; the icons must still leave the notification area
-        }
-        Intfs_.reset();
-    }
-    if (Opts_) {
-        try {
-            Opts_->Save();
-        } catch (...) {
-            ReportException();  // shown; the teardown goes on
-        }
-        Opts_.reset();
-    }
+    // Written here unless the session's end already wrote them (after it, silently: see EndSession).
+    // A failure is shown and the teardown goes on: the icons must still leave the notification area.
+    if (!SessionSaved_) SaveSettings(!SessionEnded_);
+    Intfs_.reset();
+    Opts_.reset();
     Sets_.reset();
     NLM.reset();
+}
+
+void TfrmMainPLV::EndSession() noexcept {
+    // The process may be ended as soon as this returns, so the settings are written now. Nothing is
+    // freed here: this may run inside a nested message loop (an error box of the tick, a menu)
+    // whose outer frames still use the timer and the interface list. They leave at once because
+    // Exiting is set, and the teardown runs after the message loop has ended. Each icon's own
+    // window takes its icon out of the notification area when it gets the same message.
+    // Nothing is shown from here on: a box would hold up the log-off, and nobody could answer it.
+    if (SessionEnded_) return;
+    SessionEnded_ = true;
+    Exiting_ = true;
+    View_.EndMessageLoop();
+    if (Timer_) {
+        try {
+            Timer_->SetEnabled(false);
+        } catch (...) {
+        }
+    }
+    SessionSaved_ = SaveSettings(false);
+}
+
+bool TfrmMainPLV::SaveSettings(bool report) noexcept {
+    bool saved = true;
+    // A failure of one file is reported (when wanted) and the other file is still written.
+    const auto attempt = [&](auto&& save) {
+        try {
+            save();
+        } catch (...) {
+            saved = false;
+            if (report) ReportException();
+        }
+    };
+    if (Intfs_) attempt([this] { Intfs_->SaveAll(); });
+    if (Opts_) attempt([this] { Opts_->Save(); });
+    return saved;
 }
 
 bool TfrmMainPLV::WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t /*lParam*/,
@@ -206,12 +231,7 @@ bool TfrmMainPLV::WndProc(std::uint32_t message, std::uintptr_t wParam, std::int
             result = 1;
             return true;
         case msg::kEndSession:
-            if (wParam != 0) {
-                // The process may be ended as soon as this returns: leave as an exit would.
-                Exiting_ = true;
-                FormDestroy();
-                View_.EndMessageLoop();
-            }
+            if (wParam != 0) EndSession();
             result = 0;
             return true;
         default:
@@ -288,13 +308,16 @@ void TfrmMainPLV::CenterOnCursorMonitor() {
         mon = monitors.MonitorFromPoint(pt);
         if (mon == 0 || !monitors.MonitorInfo(mon, info)) return;
     }
+    // Centred with the size the window takes on that monitor: moving onto a monitor of another
+    // scale changes the window's DPI and with it the window's size.
     const TRect r = View_.BoundsRect();
-    const int w = r.Width();
-    const int h = r.Height();
+    TSize size{r.Width(), r.Height()};
+    const std::uint32_t dpi = monitors.MonitorDpi(mon);
+    if (dpi != 0 && dpi != View_.Dpi()) size = View_.BoundsSizeAtDpi(dpi);
     // Integer division truncates toward zero, also for monitors left of or above the primary.
-    const int left = info.Bounds.Left + (info.Bounds.Width() - w) / 2;
-    const int top = info.Bounds.Top + (info.Bounds.Height() - h) / 2;
-    View_.SetBounds(left, top, w, h);
+    const int left = info.Bounds.Left + (info.Bounds.Width() - size.Width) / 2;
+    const int top = info.Bounds.Top + (info.Bounds.Height() - size.Height) / 2;
+    View_.SetBounds(left, top, size.Width, size.Height);
 }
 
 void TfrmMainPLV::ShowInWorkArea() {

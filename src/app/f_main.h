@@ -3,8 +3,8 @@
 // keeps the program alive in the notification area, places, shows and hides the settings window,
 // and tears everything down in order.
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/u_controls.h"
@@ -79,6 +79,8 @@ public:
     void FormDestroy() noexcept;
     void FormCloseQuery(bool& canClose);
     void ExitProgram();
+    // The session ends (WM_ENDSESSION with TRUE): the settings are written before this returns.
+    void EndSession() noexcept;
     bool IsAlreadyRunning();
 
     // Every message of the form's window passes here first; false leaves it to the default handling.
@@ -177,6 +179,8 @@ private:
     std::u16string T(std::uint16_t id) const;
     void ApplyLinkTexts();
     void BuildMainMenu();
+    // Writes both settings files; true when both were written.
+    bool SaveSettings(bool report) noexcept;
 
     // ---- Settings window and context menu ----
     struct TTrayAction {
@@ -199,6 +203,8 @@ private:
     bool IconsPrepared_ = false;
     bool Terminated_ = false;
     bool Destroyed_ = false;
+    bool SessionEnded_ = false;  // WM_ENDSESSION said the session ends
+    bool SessionSaved_ = false;  // and both settings files were written then
     MutexHandle MutexHandle_ = 0;
     std::uint64_t TickCount_ = 0;
 
@@ -213,8 +219,9 @@ private:
     TMenuItem* MenuItemLang_ = nullptr;
     TSettingsControls Controls_;
     std::unique_ptr<TPopupMenu> PopupMenu1_;
-    std::deque<TTrayAction> TrayActions_;
+    std::optional<TTrayAction> PendingAction_;  // the newest click not handled yet
     bool MenuOpen_ = false;
+    bool MenuPreparing_ = false;
 };
 
 }  // namespace pv

@@ -54,19 +54,36 @@ void TfrmMainPLV::TrayIconMouseUp(TMyTrayIcon& icon, TMouseButton button, TShift
     if (button != mbLeft && button != mbRight) return;
     // The action runs from the main window's message, after the icon's own window procedure has
     // returned: a menu's loop or a shell request lets ticks run, and a tick may free this icon.
-    TrayActions_.push_back({icon.IntfKey, button});
+    // Only the newest click waits: one not handled yet is replaced by a newer one.
+    PendingAction_ = TTrayAction{icon.IntfKey, button};
     View_.PostToForm(kMsgTrayAction);
 }
 
 void TfrmMainPLV::TrayActionPosted() {
+    if (Exiting_) return;
+    // Messages handled before a menu opens: a newer click stays waiting, and is seen right after.
+    if (MenuPreparing_) return;
     // A menu is open: close it first; its ShowIntfMenu posts again for what is waiting.
     if (MenuOpen_) {
         View_.CancelMenu();
         return;
     }
-    if (TrayActions_.empty()) return;
-    const TTrayAction action = std::move(TrayActions_.front());
-    TrayActions_.pop_front();
+    if (!PendingAction_) return;
+    TTrayAction action = std::move(*PendingAction_);
+    PendingAction_.reset();
+    if (action.Button == mbRight) {
+        bool prepared = false;
+        {
+            TFlagScope preparing(MenuPreparing_);
+            prepared = View_.PrepareMenu();
+        }
+        if (!prepared || Exiting_) return;
+        if (PendingAction_) {
+            // A newer click came while the messages were handled: it wins, this menu never opens.
+            View_.PostToForm(kMsgTrayAction);
+            return;
+        }
+    }
     if (!Intfs_) return;
     TNetIntf* entry = Intfs_->Find(action.Key);
     if (entry == nullptr) return;
@@ -152,11 +169,12 @@ void TfrmMainPLV::ShowIntfMenu(TNetIntf& entry) {
         TFlagScope open(MenuOpen_);
         chosen = View_.TrackMenu(PopupMenu1_->Items, ImageList1_->Handle(), at);
     }
+    if (Exiting_) return;  // the session ended while the menu was open
     if (chosen != nullptr && chosen->Enabled && !chosen->IsSeparator() && chosen->Items.empty() && chosen->OnClick) {
         TMenuItem::TClick click = chosen->OnClick;  // a copy: the handler may replace the menu
         click(*chosen);
     }
-    if (!TrayActions_.empty()) View_.PostToForm(kMsgTrayAction);
+    if (PendingAction_) View_.PostToForm(kMsgTrayAction);
 }
 
 void TfrmMainPLV::PopupItemClick(TMenuItem& item) {

@@ -72,10 +72,13 @@ std::u16string TfrmMainPLV::IntfHint(const TNetIntf& e, const TNumberFormat& for
 }
 
 void TfrmMainPLV::ActivityTick(TMyTimer& timer) {
+    if (Exiting_) return;  // a tick still queued when the program or the session ends
     ++TickCount_;
     if (timer.Interval() == kStartInterval) timer.SetInterval(TickPeriod_);
     if (!Intfs_) return;
     Intfs_->Sample(Opts_->ExcludeSvc);
+    // The pass may have shown an error box whose message loop saw the session end.
+    if (Exiting_) return;
     if (!IconsPrepared_) RefreshIconVisibility();
     const TNumberFormat format = LocaleNumberFormat();
     int i = 0;

@@ -20,7 +20,14 @@ public:
     virtual WindowHandle Handle() const = 0;
     // The window's rectangle in screen coordinates.
     virtual TRect BoundsRect() const = 0;
+    // Gives the window exactly these bounds, also when they move it onto a monitor of another scale
+    // (the window's DPI then becomes that monitor's, and the size stays as given).
     virtual void SetBounds(int left, int top, int width, int height) = 0;
+    // The window's DPI now (96 = 100 %).
+    virtual std::uint32_t Dpi() const = 0;
+    // The size of the window's rectangle at a DPI: the design client area scaled to it, with the
+    // frame and the menu bar as Windows draws them at that DPI.
+    virtual TSize BoundsSizeAtDpi(std::uint32_t dpi) const = 0;
     // Whether the form counts as shown (the framework's Visible).
     virtual bool Visible() const = 0;
     virtual bool Minimized() const = 0;
@@ -42,8 +49,11 @@ public:
     // Posts a message to the form's own window; it reaches the form's WndProc later, from the
     // message loop.
     virtual void PostToForm(std::uint32_t message) = 0;
-    // Brings the application's window to the foreground, handles the messages already waiting,
-    // shows the menu at the screen point with the pictures of its items (ImageIndex in the image
+    // Before a menu: brings the application's window to the foreground (a menu closes on a click
+    // elsewhere only then) and handles the messages already waiting, newer tray clicks among them.
+    // False when the program's message loop is to end; then no menu is shown.
+    virtual bool PrepareMenu() = 0;
+    // Shows the menu at the screen point with the pictures of its items (ImageIndex in the image
     // list) and waits until an item is chosen or the menu is dismissed. Returns the chosen command
     // item, or nullptr.
     virtual TMenuItem* TrackMenu(TMenuItem& menu, ImageListHandle images, TPoint at) = 0;

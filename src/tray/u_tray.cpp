@@ -244,6 +244,9 @@ void TOwnCustomTrayIcon::AnimateStep() {
 
 std::intptr_t TOwnCustomTrayIcon::TrayWindowProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
     if (message == msg::kQueryEndSession) return 1;
+    // Never destroyed by a close request: the icon would stay in the notification area with
+    // nobody to answer its clicks or to put it back after the shell restarts.
+    if (message == msg::kClose) return 0;
     if (message == msg::kEndSession) {
         // The icons leave the notification area; Visible keeps its value.
         if (wParam != 0) NotifyShell(shell::kNimDelete);

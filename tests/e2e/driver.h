@@ -2,10 +2,12 @@
 // Starts the real Pulsivo.exe (beside this test program) and drives it from outside.
 #include <windows.h>
 
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -242,6 +244,46 @@ inline std::vector<HWND> TopLevelWindows(DWORD pid, const wchar_t* cls) {
         },
         reinterpret_cast<LPARAM>(&q));
     return q.found;
+}
+
+// Every top-level window of a process, whatever its class.
+inline std::vector<HWND> AllTopLevelWindows(DWORD pid) {
+    struct Query {
+        DWORD pid;
+        std::vector<HWND> found;
+    } q{pid, {}};
+    ::EnumWindows(
+        [](HWND h, LPARAM lp) -> BOOL {
+            auto* q = reinterpret_cast<Query*>(lp);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(h, &owner);
+            if (owner == q->pid) q->found.push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&q));
+    return q.found;
+}
+// A popup menu of the process on the screen; nullptr when none shows.
+inline HWND ShownMenu(DWORD pid) {
+    for (HWND h : TopLevelWindows(pid, L"#32768"))
+        if (::IsWindowVisible(h)) return h;
+    return nullptr;
+}
+// Takes every icon of the process out of the notification area by its window and id, as a
+// crashed taskbar forgets them.
+inline void ForgetIcons(DWORD pid) {
+    for (HWND h : TopLevelWindows(pid, L"PulsivoTrayIconWindow")) {
+        NOTIFYICONDATAW nid{};
+        nid.cbSize = sizeof nid;
+        nid.hWnd = h;
+        nid.uID = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(h));
+        ::Shell_NotifyIconW(NIM_DELETE, &nid);
+    }
+}
+// The shell's announcement that the taskbar was (re)created, to every top-level window.
+inline void BroadcastTaskbarCreated() {
+    DWORD_PTR r = 0;
+    ::SendMessageTimeoutW(HWND_BROADCAST, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
 }
 
 // A whole file's bytes; empty when it cannot be read.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace pv::e2e {
 namespace {
@@ -29,6 +30,29 @@ std::vector<std::wstring> InterfaceKeys() {
         freeTable(table);
     }
     return keys;
+}
+
+// The key of the interface with this alias; "" when there is none.
+std::wstring InterfaceKeyByAlias(const std::wstring& alias) {
+    using GetTableFn = DWORD(WINAPI*)(PMIB_IF_TABLE2*);
+    using FreeFn = void(WINAPI*)(PVOID);
+    HMODULE lib = ::LoadLibraryW(L"iphlpapi.dll");
+    auto getTable = reinterpret_cast<GetTableFn>(reinterpret_cast<void*>(::GetProcAddress(lib, "GetIfTable2")));
+    auto freeTable = reinterpret_cast<FreeFn>(reinterpret_cast<void*>(::GetProcAddress(lib, "FreeMibTable")));
+    std::wstring key;
+    PMIB_IF_TABLE2 table = nullptr;
+    if (getTable != nullptr && freeTable != nullptr && getTable(&table) == NO_ERROR) {
+        for (ULONG i = 0; i < table->NumEntries; ++i)
+            if (alias == table->Table[i].Alias) key = KeyOf(table->Table[i].InterfaceGuid);
+        freeTable(table);
+    }
+    return key;
+}
+
+std::wstring Environment(const wchar_t* name) {
+    wchar_t buf[1024];
+    const DWORD n = ::GetEnvironmentVariableW(name, buf, 1024);
+    return n > 0 && n < 1024 ? std::wstring(buf, n) : std::wstring();
 }
 
 std::string Utf16Le(const std::wstring& text) {
@@ -159,27 +183,138 @@ TEST_F(Robustness, ShellRestartBringsEveryShownIconBack) {
         20000));
     ASSERT_GE(shown, 2) << "the all-interfaces icon and at least one interface's";
 
-    // The shell forgets every icon, as a crashed taskbar does: removed by their window and id.
-    const std::vector<HWND> iconWindows = TopLevelWindows(p.ProcessId(), L"PulsivoTrayIconWindow");
-    for (HWND h : iconWindows) {
-        NOTIFYICONDATAW nid{};
-        nid.cbSize = sizeof nid;
-        nid.hWnd = h;
-        nid.uID = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(h));
-        ::Shell_NotifyIconW(NIM_DELETE, &nid);
-    }
+    // The shell forgets every icon, as a crashed taskbar does.
+    ForgetIcons(p.ProcessId());
     ASSERT_TRUE(WaitForTrayCount(0)) << "icons left in the tray: " << TrayIconCount();
 
-    const UINT taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
-    DWORD_PTR r = 0;
-    ::SendMessageTimeoutW(HWND_BROADCAST, taskbarCreated, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
+    BroadcastTaskbarCreated();
     EXPECT_TRUE(WaitForTrayCount(shown)) << "icons back: " << TrayIconCount() << " of " << shown;
     // A second broadcast while the icons are there adds none twice.
-    ::SendMessageTimeoutW(HWND_BROADCAST, taskbarCreated, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
+    BroadcastTaskbarCreated();
     ::Sleep(1500);
     EXPECT_EQ(TrayIconCount(), shown);
     EXPECT_TRUE(p.Running());
     p.Exit();
+    EXPECT_TRUE(WaitForTrayCount(0));
+}
+
+TEST_F(Robustness, APoliteCloseOfEveryWindowLeavesAProcessThatStillAnswers) {
+    // The all-interfaces icon always, and an icon for every interface of the machine.
+    std::wstring intfs = L"[{PULSIVO-ALL}]\r\nOwnIcon=1\r\n";
+    for (const std::wstring& key : InterfaceKeys()) intfs += L"[" + key + L"]\r\nOwnIcon=1\r\n";
+    ::CreateDirectoryW(DataFolder().c_str(), nullptr);
+    ASSERT_TRUE(WriteBytes(IntfsFile(), Utf16Le(intfs)));
+    Pulsivo p(L"/tray");
+    ASSERT_TRUE(p.WaitForWindow());
+    int shown = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const int before = TrayIconCount();
+            ::Sleep(1500);
+            shown = TrayIconCount();
+            return shown > 0 && shown == before;
+        },
+        20000));
+
+    // What taskkill without /f, an installer or the Restart Manager does: a close request to every
+    // top-level window of the process.
+    const std::vector<HWND> windows = AllTopLevelWindows(p.ProcessId());
+    std::vector<std::pair<HWND, std::wstring>> ours;  // the windows the program made, by class
+    for (HWND h : windows) {
+        wchar_t name[64] = {};
+        ::GetClassNameW(h, name, 64);
+        for (const wchar_t* cls : {L"TfrmMainPLV", L"PulsivoOwner", L"PulsivoTrayIconWindow", L"PulsivoUtilWindow"})
+            if (lstrcmpW(name, cls) == 0) ours.emplace_back(h, name);
+    }
+    ASSERT_GE(ours.size(), 4u) << "the main window, its owner, the timer's and the icons' windows";
+    for (HWND h : windows) ::PostMessageW(h, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(Settle(p.Window()));
+    ::Sleep(1000);
+    for (const auto& [h, cls] : ours) EXPECT_TRUE(::IsWindow(h)) << Narrow(cls) << " was destroyed";
+    EXPECT_TRUE(p.Running());
+    EXPECT_EQ(TrayIconCount(), shown);
+
+    // Message 1034 still opens the settings window.
+    p.ShowViaMessage();
+    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(p.Window()) != FALSE; }, 5000));
+    // A restarted taskbar gets every icon back.
+    ForgetIcons(p.ProcessId());
+    ASSERT_TRUE(WaitForTrayCount(0));
+    BroadcastTaskbarCreated();
+    EXPECT_TRUE(WaitForTrayCount(shown)) << "icons back: " << TrayIconCount() << " of " << shown;
+    // A right click on an icon opens its menu; Escape closes it.
+    const std::vector<HWND> icons = TopLevelWindows(p.ProcessId(), L"PulsivoTrayIconWindow");
+    ASSERT_FALSE(icons.empty());
+    ::PostMessageW(icons.front(), 1025, 0, WM_RBUTTONDOWN);
+    ::PostMessageW(icons.front(), 1025, 0, WM_RBUTTONUP);
+    HWND menu = nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return (menu = ShownMenu(p.ProcessId())) != nullptr; }, 5000)) << "no menu";
+    if (menu != nullptr) {
+        ::PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_TRUE(WaitUntil([&] { return ShownMenu(p.ProcessId()) == nullptr; }, 5000)) << "the menu stays";
+    }
+    // The exit command still ends the process in order.
+    ::PostMessageW(p.Window(), WM_COMMAND, kExitCommand, 0);
+    ASSERT_TRUE(p.WaitForExit(15000));
+    EXPECT_EQ(p.ExitCode(), 0u);
+    EXPECT_TRUE(WaitForTrayCount(0));
+}
+
+// Tests that need an interface removed while Pulsivo runs; tests/e2e/interface_changes.sh runs
+// them (as root) and removes the interface when asked. Skipped without it.
+class InterfaceChanges : public Robustness {
+protected:
+    void SetUp() override {
+        Robustness::SetUp();
+        if (HasFatalFailure()) return;
+        control_ = Environment(L"PV_NETCTL");
+        const std::wstring alias = Environment(L"PV_CHURN_INTERFACE");
+        if (control_.empty() || alias.empty()) GTEST_SKIP() << "run by tests/e2e/interface_changes.sh";
+        for (wchar_t& c : control_)
+            if (c == L'/') c = L'\\';
+        control_ = L"Z:" + control_ + L"\\";
+        key_ = InterfaceKeyByAlias(alias);
+        ASSERT_FALSE(key_.empty()) << "no interface " << Narrow(alias);
+    }
+    void TearDown() override {
+        ::RemoveDirectoryW(IntfsFile().c_str());
+        Robustness::TearDown();
+    }
+    // Asks the script to remove the interface and waits until it is gone.
+    bool RemoveInterface() const {
+        if (!WriteBytes(control_ + L"remove", "")) return false;
+        return WaitUntil([&] { return FileExists(control_ + L"removed"); }, 10000);
+    }
+
+    std::wstring control_;
+    std::wstring key_;
+};
+
+TEST_F(InterfaceChanges, SessionEndWhileTheTicksErrorBoxIsOpenEndsTheProcessInOrder) {
+    ::CreateDirectoryW(DataFolder().c_str(), nullptr);
+    ASSERT_TRUE(WriteBytes(IntfsFile(),
+                           Utf16Le(L"[{PULSIVO-ALL}]\r\nOwnIcon=1\r\n[" + key_ + L"]\r\nOwnIcon=1\r\n")));
+    Pulsivo p(L"/tray");
+    ASSERT_TRUE(p.WaitForWindow());
+    // The interface's own icon shows beside the all-interfaces one once the ticks have found it.
+    ASSERT_TRUE(WaitForTrayCount(2, 15000)) << TrayIconCount();
+    // From now on its settings cannot be written: a folder takes the file's place.
+    ASSERT_TRUE(::DeleteFileW(IntfsFile().c_str()));
+    ASSERT_TRUE(::CreateDirectoryW(IntfsFile().c_str(), nullptr));
+    ASSERT_TRUE(RemoveInterface());
+    // The tick that finds it gone cannot save it, and shows the error in a box of its own loop.
+    HWND box = WaitForMessageBox(p.ProcessId(), 15000);
+    ASSERT_NE(box, nullptr) << "no error box from the tick";
+    EXPECT_NE(BoxText(box).find(L"PvoIntfs.ini"), std::wstring::npos) << Narrow(BoxText(box));
+    // The session ends while the box waits.
+    DWORD_PTR answer = 0;
+    ASSERT_NE(::SendMessageTimeoutW(p.Window(), WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer), 0);
+    EXPECT_EQ(answer, 1u);
+    EXPECT_FALSE(FileExists(OptsFile()));
+    ::SendMessageTimeoutW(p.Window(), WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, 10000, &answer);
+    EXPECT_TRUE(FileExists(OptsFile())) << "the options are written before the answer";
+    ASSERT_TRUE(p.WaitForExit(15000)) << "Pulsivo did not end";
+    EXPECT_EQ(p.ExitCode(), 0u);
     EXPECT_TRUE(WaitForTrayCount(0));
 }
 

@@ -38,8 +38,9 @@ public:
     }
     WindowHandle CreateIconWindow(MessageHandler handler) override;
     void DestroyIconWindow(WindowHandle window) override { windows.erase(window); }
-    std::intptr_t DefaultAnswer(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) override {
+    std::intptr_t DefaultAnswer(WindowHandle window, std::uint32_t message, std::uintptr_t, std::intptr_t) override {
         ++defaultAnswers;
+        if (message == msg::kClose) windows.erase(window);  // the default answer destroys the window
         return 0;
     }
     TShiftState KeyShift() override { return keys; }

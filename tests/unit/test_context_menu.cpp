@@ -237,6 +237,63 @@ TEST_F(ContextMenuTest, RightClickWhileAMenuIsOpenClosesItFirstThenOpensTheNewOn
     EXPECT_EQ(watch.freed, 1);
 }
 
+TEST_F(ContextMenuTest, OfClicksWaitingBeforeTheMenuOpensTheNewestWins) {
+    Start();
+    TNetIntf& lan = AddIntf(1, u"LAN");
+    TNetIntf& wifi = AddIntf(2, u"WiFi", u"x", false);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<TNetIntf*, std::uint32_t>> clicks;  // the entry and the button-up message
+        std::vector<std::u16string> menus;                          // the menus that open, in order
+        std::vector<TShellRequest> requests;
+    };
+    const Case cases[] = {
+        {"two right clicks: one menu, the newest", {{&lan, shell::kWmRButtonUp}, {&Entry(0), shell::kWmRButtonUp}},
+         {kAllIntfsKey}, {}},
+        {"three right clicks", {{&lan, shell::kWmRButtonUp}, {&wifi, shell::kWmRButtonUp}, {&lan, shell::kWmRButtonUp}},
+         {lan.Key}, {}},
+        {"a left click after a right click: no menu, its action", {{&lan, shell::kWmRButtonUp}, {&wifi, shell::kWmLButtonUp}},
+         {}, {Adapter(u"properties", wifi.Key)}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u16string> opened;
+        view.onTrackMenu = [&](TMenuItem& menu) -> TMenuItem* {
+            opened.push_back(menu.Items.back()->Hint);
+            return nullptr;
+        };
+        bool firstPrepare = true;
+        // The messages already waiting before the first menu are the later clicks' own.
+        view.onPrepareMenu = [&] {
+            if (firstPrepare) {
+                firstPrepare = false;
+                for (std::size_t i = 1; i < c.clicks.size(); ++i) {
+                    Click(*c.clicks[i].first, c.clicks[i].second - 1);  // the button goes down first
+                    Click(*c.clicks[i].first, c.clicks[i].second);
+                }
+                Deliver();
+            }
+            return true;
+        };
+        fake::ShellRequests().requests.clear();
+        Click(*c.clicks[0].first, c.clicks[0].second - 1);
+        Click(*c.clicks[0].first, c.clicks[0].second);
+        Deliver();
+        EXPECT_EQ(opened, c.menus) << c.what;
+        EXPECT_EQ(Requests(), c.requests) << c.what;
+        EXPECT_EQ(view.menuCancels, 0) << c.what << ": no menu was open to close";
+        EXPECT_FALSE(form->MenuOpen()) << c.what;
+    }
+}
+
+TEST_F(ContextMenuTest, NoMenuOpensWhenTheLoopEndsWhileItsMessagesAreHandled) {
+    Start();
+    TNetIntf& lan = AddIntf(1, u"LAN");
+    view.onPrepareMenu = [] { return false; };
+    RightClick(lan);
+    EXPECT_EQ(view.menusPrepared, 1);
+    EXPECT_EQ(view.menusShown, 0);
+}
+
 TEST_F(ContextMenuTest, SubItemsShowTheStatePictureOfTheirSet) {
     AddSet(u"Default1");
     AddSet(u"Default2", {1, 2, 3, 4, 5});

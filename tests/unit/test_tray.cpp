@@ -360,14 +360,28 @@ TEST_F(TrayTest, DestroyedImageListIsForgotten) {
 }
 
 TEST_F(TrayTest, ImageListOutlivingItsIconsNotifiesNobodyFreed) {
+    // An observer that outlives the icons shows whom the list tells when it goes.
+    struct Witness final : IFreeNotification {
+        std::vector<const void*> told;
+        void Notification(const void* component) noexcept override { told.push_back(component); }
+    } witness;
+    TFreeNotifier& notifier = list->FreeNotifier();
+    notifier.Add(&witness);
     {
         TOwnTrayIcon a, b;
         a.SetIcons(list.get());
         b.SetIcons(list.get());
+        EXPECT_EQ(notifier.Count(), 3u);
         b.SetIcons(nullptr);
+        EXPECT_EQ(notifier.Count(), 2u) << "an icon that lets go of the list is no longer registered";
     }
-    list.reset();  // would touch freed icons if they had stayed registered (ASan)
-    SUCCEED();
+    if (notifier.Count() != 1u) {
+        (void)list.release();  // its end would call into the freed icons: kept, and reported
+        FAIL() << "freed icons still registered with the list: " << notifier.Count() - 1;
+    }
+    const TImageList* freed = list.get();
+    list.reset();
+    EXPECT_EQ(witness.told, std::vector<const void*>{freed}) << "only the observer still alive is told";
 }
 
 // ---- taskbar re-creation and the end of the session ------------------------------------------------
@@ -433,6 +447,18 @@ TEST_F(TrayTest, OtherMessagesGetTheDefaultAnswer) {
     shell.Send(icon.Handle(), msg::kTimer, 99, 0);     // somebody else's timer
     EXPECT_EQ(shell.defaultAnswers, before + 2);
     EXPECT_EQ(shell.Count(), 0);
+}
+
+TEST_F(TrayTest, CloseRequestLeavesTheIconsWindowAndItsWork) {
+    // taskkill without /f and installers ask every top-level window to close.
+    TOwnTrayIcon icon;
+    icon.SetVisible(true);
+    const int before = shell.defaultAnswers;
+    EXPECT_EQ(shell.Send(icon.Handle(), msg::kClose), 0);
+    EXPECT_EQ(shell.defaultAnswers, before) << "the default answer would destroy the window";
+    ASSERT_TRUE(shell.WindowExists(icon.Handle()));
+    shell.RestartTaskbar();
+    EXPECT_EQ(shell.shown.size(), 1u) << "the icon comes back after the shell restarts";
 }
 
 // ---- callback messages ---------------------------------------------------------------------------

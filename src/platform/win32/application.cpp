@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "platform/errors.h"
 #include "platform/win32/wstr.h"
 
 namespace pv {
@@ -28,11 +29,30 @@ void Win32Application::SetTitle(const std::u16string& title) {
 
 WindowHandle Win32Application::OwnerWindow() const { return reinterpret_cast<WindowHandle>(owner_); }
 
+LRESULT CALLBACK Win32Application::OwnerWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    // Survives a close request (taskkill without /f, an installer, Alt+F4 while it has the focus
+    // after a tray menu): it owns the main window, so its destruction would leave a process with
+    // icons that nobody can reach. The request takes the main window's close path instead.
+    if (message == WM_CLOSE) {
+        Win32Application& app = TheApplication();
+        if (app.onClose_) {
+            try {
+                std::function<void()> onClose = app.onClose_;
+                onClose();
+            } catch (...) {
+                ReportException();
+            }
+        }
+        return 0;
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
 void Win32Application::CreateOwnerWindow() {
     if (owner_ != nullptr) return;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.lpfnWndProc = OwnerWndProc;
     wc.hInstance = Instance();
     wc.lpszClassName = kOwnerClass;
     wc.hIcon = ::LoadIconW(Instance(), MAKEINTRESOURCEW(1));

@@ -35,6 +35,7 @@ int Run() {
         MainWindow window(reinterpret_cast<HWND>(TheApplication().OwnerWindow()));
         TfrmMainPLV form(window);
         window.Attach(&form);
+        TheApplication().SetOnClose([&form] { form.CloseRequested(); });
 
         bool started = false;
         try {
@@ -47,6 +48,7 @@ int Run() {
             ReportException();  // the start-up ends in order
         }
         if (started) MainWindow::RunMessageLoop(window.Hwnd());
+        TheApplication().SetOnClose(nullptr);
         form.FormDestroy();
         window.Destroy();
     }

@@ -3,6 +3,7 @@
 #include "app/f_main.h"
 #include "platform/errors.h"
 #include "platform/win32/application.h"
+#include "platform/win32/dpi.h"
 #include "platform/win32/popup_menu.h"
 #include "platform/win32/wstr.h"
 
@@ -15,7 +16,6 @@ constexpr DWORD kExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
 constexpr UINT kFirstMenuCommand = 0x1000;
 
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
 
 HMODULE User32() { return ::GetModuleHandleW(L"user32.dll"); }
 
@@ -41,17 +41,8 @@ void MainWindow::HandleNeeded() {
     if (hwnd_ == nullptr) throw EError(u"Cannot create the main window");
     // Size the frame around the design's client area at the window's DPI.
     const UINT dpi = Dpi();
-    RECT r{0, 0, ::MulDiv(kClientWidth, dpi, 96), ::MulDiv(kClientHeight, dpi, 96)};
-    auto adjust = reinterpret_cast<AdjustWindowRectExForDpiFn>(
-        reinterpret_cast<void*>(::GetProcAddress(User32(), "AdjustWindowRectExForDpi")));
-    const BOOL hasMenu = TRUE;
-    if (adjust != nullptr) {
-        adjust(&r, kStyle, hasMenu, kExStyle, dpi);
-    } else {
-        ::AdjustWindowRectEx(&r, kStyle, hasMenu, kExStyle);
-    }
-    ::SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const TSize size = BoundsSizeAtDpi(dpi);
+    ::SetWindowPos(hwnd_, nullptr, 0, 0, size.Width, size.Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // ---- Settings window: the controls ----
     controls_ = std::make_unique<SettingsControls>(hwnd_, dpi);
     controls_->Attach(form_);
@@ -63,9 +54,12 @@ void MainWindow::ControlsChanged(const TSettingsControls& controls) {
 
 void MainWindow::PostToForm(std::uint32_t message) { ::PostMessageW(hwnd_, message, 0, 0); }
 
+HWND MainWindow::MenuOwner() const { return owner_ != nullptr ? owner_ : hwnd_; }
+
+bool MainWindow::PrepareMenu() { return PrepareMenuFor(MenuOwner()); }
+
 TMenuItem* MainWindow::TrackMenu(TMenuItem& menu, ImageListHandle images, TPoint at) {
-    HWND owner = owner_ != nullptr ? owner_ : hwnd_;
-    return TrackMenuAt(menu, reinterpret_cast<HIMAGELIST>(images), owner, POINT{at.X, at.Y});
+    return TrackMenuAt(menu, reinterpret_cast<HIMAGELIST>(images), MenuOwner(), POINT{at.X, at.Y});
 }
 
 void MainWindow::CancelMenu() { ::EndMenu(); }
@@ -83,14 +77,19 @@ void MainWindow::Destroy() noexcept {
     form_ = nullptr;
 }
 
-UINT MainWindow::Dpi() const {
+std::uint32_t MainWindow::Dpi() const {
     auto getDpi = reinterpret_cast<GetDpiForWindowFn>(
         reinterpret_cast<void*>(::GetProcAddress(User32(), "GetDpiForWindow")));
     if (getDpi != nullptr && hwnd_ != nullptr) return getDpi(hwnd_);
-    HDC dc = ::GetDC(nullptr);
-    const int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
-    ::ReleaseDC(nullptr, dc);
-    return dpi > 0 ? static_cast<UINT>(dpi) : 96u;
+    return SystemDpi();
+}
+
+TSize MainWindow::BoundsSizeAtDpi(std::uint32_t dpi) const {
+    const int d = static_cast<int>(dpi);
+    const SIZE client{::MulDiv(kClientWidth, d, USER_DEFAULT_SCREEN_DPI),
+                      ::MulDiv(kClientHeight, d, USER_DEFAULT_SCREEN_DPI)};
+    const SIZE s = WindowSizeForClient(client, kStyle, true, kExStyle, dpi);
+    return {s.cx, s.cy};
 }
 
 TRect MainWindow::BoundsRect() const {
@@ -100,7 +99,12 @@ TRect MainWindow::BoundsRect() const {
 }
 
 void MainWindow::SetBounds(int left, int top, int width, int height) {
+    // A move onto a monitor of another scale makes Windows send WM_DPICHANGED from inside
+    // SetWindowPos, suggesting this size scaled once more; the size given is already that scale's.
+    const RECT wanted{left, top, left + width, top + height};
+    placing_ = &wanted;
     ::SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    placing_ = nullptr;
 }
 
 bool MainWindow::Visible() const { return ::IsWindowVisible(hwnd_) != FALSE; }
@@ -201,7 +205,7 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (controls_->HandleMessage(message, wParam, lParam, result)) return result;
         if (message == WM_DPICHANGED) {
             controls_->DpiChanged(HIWORD(wParam));
-            const RECT* r = reinterpret_cast<const RECT*>(lParam);
+            const RECT* r = placing_ != nullptr ? placing_ : reinterpret_cast<const RECT*>(lParam);
             ::SetWindowPos(hwnd_, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
                            SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;

@@ -40,6 +40,8 @@ public:
     WindowHandle Handle() const override { return reinterpret_cast<WindowHandle>(hwnd_); }
     TRect BoundsRect() const override;
     void SetBounds(int left, int top, int width, int height) override;
+    std::uint32_t Dpi() const override;
+    TSize BoundsSizeAtDpi(std::uint32_t dpi) const override;
     bool Visible() const override;
     bool Minimized() const override;
     void ShowWindow(int command) override;
@@ -51,6 +53,7 @@ public:
     // ---- Settings window and context menu ----
     void ControlsChanged(const TSettingsControls& controls) override;
     void PostToForm(std::uint32_t message) override;
+    bool PrepareMenu() override;
     TMenuItem* TrackMenu(TMenuItem& menu, ImageListHandle images, TPoint at) override;
     void CancelMenu() override;
     SettingsControls* Controls() const { return controls_.get(); }
@@ -64,10 +67,11 @@ private:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
     HMENU BuildMenu(const TMenuItem& item, bool popup);
     void MenuCommand(UINT id);
-    UINT Dpi() const;
+    HWND MenuOwner() const;
 
     HWND owner_ = nullptr;
     HWND hwnd_ = nullptr;
+    const RECT* placing_ = nullptr;  // the bounds SetBounds is giving the window
     TfrmMainPLV* form_ = nullptr;
     UniqueMenu menu_;
     std::map<UINT, const TMenuItem*> commands_;

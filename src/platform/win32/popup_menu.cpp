@@ -101,18 +101,22 @@ void BuildPopupMenu(TMenuItem& items, HIMAGELIST images, BuiltMenu& out) {
     out.Menu.Reset(Build(items, images, out));
 }
 
-TMenuItem* TrackMenuAt(TMenuItem& items, HIMAGELIST images, HWND owner, POINT at) {
+bool PrepareMenuFor(HWND owner) {
     // The menu closes on a click elsewhere only when its owner is in the foreground.
     ::SetForegroundWindow(owner);
     MSG m;
     while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
         if (m.message == WM_QUIT) {
             ::PostQuitMessage(static_cast<int>(m.wParam));  // left for the loop that owns it
-            return nullptr;
+            return false;
         }
         ::TranslateMessage(&m);
         ::DispatchMessageW(&m);
     }
+    return true;
+}
+
+TMenuItem* TrackMenuAt(TMenuItem& items, HIMAGELIST images, HWND owner, POINT at) {
     BuiltMenu built;
     BuildPopupMenu(items, images, built);
     if (!built.Menu) return nullptr;

@@ -24,9 +24,11 @@ HBITMAP PremultipliedBitmap(HIMAGELIST images, int index);
 
 void BuildPopupMenu(TMenuItem& items, HIMAGELIST images, BuiltMenu& out);
 
-// Brings the owner window to the foreground, handles the messages already waiting, shows the
-// menu at the point and waits; then lets the owner's queue wake (WM_NULL). The chosen command
-// item, or nullptr.
+// Brings the owner window to the foreground and handles the messages already waiting; false when
+// they held the end of the message loop (left in the queue for the loop that owns it).
+bool PrepareMenuFor(HWND owner);
+// Shows the menu at the point and waits; then lets the owner's queue wake (WM_NULL). The chosen
+// command item, or nullptr.
 TMenuItem* TrackMenuAt(TMenuItem& items, HIMAGELIST images, HWND owner, POINT at);
 
 }  // namespace pv::win32

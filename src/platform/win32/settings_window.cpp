@@ -15,6 +15,11 @@ namespace pv::win32 {
 
 namespace {
 
+LRESULT CALLBACK IgnoreCloseRequests(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_CLOSE) return 0;
+    return ::DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
 // Desktop composition and themed text, bound at run time: neither DLL is a KnownDLL, and both may
 // be missing or inert (as under Wine).
 struct GlassApi {
@@ -221,6 +226,8 @@ void SettingsControls::SetHint(HWND control, const std::u16string& hint) {
                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent_, nullptr,
                                      Instance(), nullptr);
         if (tooltip_ == nullptr) return;
+        // A top-level window of ours too: a close request from outside must not take the hints away.
+        ::SetWindowSubclass(tooltip_, IgnoreCloseRequests, 0, 0);
     }
     TOOLINFOW ti{};
     ti.cbSize = sizeof ti;
