@@ -55,8 +55,8 @@ struct TOwnIfTable2 {
     std::vector<TMibIfRow2> Table;  // Table.size() == NumEntries
 };
 
-// The process-wide snapshot. Written by the timer thread, read by the sampling pass; the two
-// never touch it at once (see TSnapshotPass in timing/u_timer.h).
+// The process-wide snapshot. The timer thread fills a copy of its own and swaps it in; the
+// sampling pass reads it; the two never touch it at once (see TSnapshotPass in timing/u_timer.h).
 TOwnIfTable2& Snapshot();
 
 // An IP Helper table as the platform returned it, released only through FreeMibTable.
@@ -71,7 +71,27 @@ bool FreeMibTableBound();
 std::uint32_t CallGetIfTable2(RawIfTable*& table);
 void CallFreeMibTable(RawIfTable* table);
 
-// Copies a platform table into the snapshot: row count, then every row, in platform order.
+// One table read through GetIfTable2, given back through FreeMibTable when the reader ends, on
+// every exit path (a copy that throws included).
+class TIfTableRead {
+public:
+    TIfTableRead() = default;
+    ~TIfTableRead() noexcept { CallFreeMibTable(table_); }
+    TIfTableRead(const TIfTableRead&) = delete;
+    TIfTableRead& operator=(const TIfTableRead&) = delete;
+
+    // 0 (NO_ERROR) when the table was read. A table read before is given back first.
+    std::uint32_t Read() {
+        CallFreeMibTable(table_);
+        return CallGetIfTable2(table_);
+    }
+    const RawIfTable* Table() const { return table_; }
+
+private:
+    RawIfTable* table_ = nullptr;
+};
+
+// Copies a platform table into a copy of ours: row count, then every row, in platform order.
 void SnapshotTable(const RawIfTable* table, TOwnIfTable2& snapshot);
 
 }  // namespace pv

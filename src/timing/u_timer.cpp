@@ -13,8 +13,9 @@ namespace {
 
 std::mutex gSnapshotLock;
 std::atomic<bool> gBusy{false};
-// The table GetIfTable2 handed out, between the call and its FreeMibTable.
-std::atomic<RawIfTable*> gRawTable{nullptr};
+// The timer thread's own copy, filled outside the lock and then traded with the snapshot: the two
+// swap their rows' storage, so nothing allocates while the table keeps its size.
+TOwnIfTable2 gTimerCopy;
 
 }  // namespace
 
@@ -49,7 +50,6 @@ TMyTimer::~TMyTimer() noexcept {
     KillEvent();
     Windowing().DeallocateHWnd(Window_);
     Window_ = 0;
-    if (RawIfTable* raw = gRawTable.exchange(nullptr)) CallFreeMibTable(raw);
 }
 
 void TMyTimer::SetEnabled(bool value) {
@@ -95,20 +95,22 @@ void TMyTimer::Rearm() {
 
 void TMyTimer::TimerCallback(std::uint32_t id, std::uintptr_t user) noexcept {
     try {
-        std::unique_lock<std::mutex> lock(gSnapshotLock, std::try_to_lock);
-        if (!lock.owns_lock() || gBusy) return;  // a sampling pass runs: skip this period
-        if (!GetIfTable2Bound()) return;
-        RawIfTable* raw = nullptr;
-        if (CallGetIfTable2(raw) != 0) return;
-        gRawTable = raw;
-        SnapshotTable(raw, Snapshot());
-        if (FreeMibTableBound()) {
-            CallFreeMibTable(gRawTable.exchange(nullptr));
+        if (gBusy || !GetIfTable2Bound()) return;  // a sampling pass runs: skip this period
+        {
+            // The system call may take long: it runs outside the lock, so the main thread never
+            // waits for it.
+            TIfTableRead read;
+            if (read.Read() != 0) return;
+            SnapshotTable(read.Table(), gTimerCopy);
         }
-        lock.unlock();
+        {
+            std::unique_lock<std::mutex> lock(gSnapshotLock, std::try_to_lock);
+            if (!lock.owns_lock()) return;  // a sampling pass began meanwhile: skip this period
+            std::swap(Snapshot(), gTimerCopy);
+        }
         Windowing().PostMsg(user, msg::kTimer, id, 0);
     } catch (...) {
-        // Nothing may leave the timer thread; a failed copy skips the period.
+        // Nothing may leave the timer thread; a failed copy skips the period and is never handed over.
     }
 }
 

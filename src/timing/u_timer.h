@@ -1,7 +1,8 @@
 #pragma once
 // The program's clock: a periodic multimedia timer event whose callback, on the system's timer
-// thread, copies the interface table into the snapshot and posts a tick to a hidden window of the
-// main thread; the window runs the tick handler there, one tick at a time.
+// thread, reads the interface table into a copy of its own, hands that copy over as the snapshot
+// and posts a tick to a hidden window of the main thread; the window runs the tick handler there,
+// one tick at a time.
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -54,13 +55,14 @@ private:
     TTimerEvent OnTimer_;
 };
 
-// The busy flag: set for the whole of a sampling pass; while it is set the timer thread neither
-// reads the interface table nor posts a tick.
+// The busy flag: set for the whole of a sampling pass; while it is set the timer thread starts no
+// read of the interface table, hands nothing over and posts no tick.
 bool IsBusy();
 
 // Held by the sampling pass for its whole run: takes the snapshot exclusively and sets the busy
-// flag; clears the flag and gives the snapshot back on every exit path. The timer thread only
-// tries the same lock and skips its period when it is taken, so it never waits for the main thread.
+// flag; clears the flag and gives the snapshot back on every exit path. The timer thread reads the
+// table outside this lock, so the pass never waits for the system call; it only tries the lock to
+// hand its copy over and skips its period when it is taken, so it never waits for the main thread.
 class TSnapshotPass {
 public:
     TSnapshotPass();

@@ -199,6 +199,7 @@ void FakeMultimediaTimer::FireAll() {
 
 std::uint32_t FakeIpHelper::GetIfTable2(RawIfTable*& table) {
     ++calls;
+    if (duringRead) duringRead();
     if (result != 0) return result;
     auto* t = new RawIfTable{rows};
     outstanding.insert(t);
@@ -207,6 +208,7 @@ std::uint32_t FakeIpHelper::GetIfTable2(RawIfTable*& table) {
 }
 
 void FakeIpHelper::FreeMibTable(RawIfTable* table) {
+    ++frees;
     if (outstanding.erase(table) != 0) delete table;
 }
 
@@ -215,6 +217,7 @@ std::uint32_t FakeIpHelper::RowCount(const RawIfTable* table) {
 }
 
 void FakeIpHelper::ReadRow(const RawIfTable* table, std::uint32_t index, TMibIfRow2& row) {
+    if (static_cast<int>(index) == throwAtRow) throw std::runtime_error("row copy failed");
     row = table->rows.at(index);
 }
 

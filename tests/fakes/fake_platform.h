@@ -185,7 +185,10 @@ public:
     std::uint32_t result = 0;
     bool hasGetIfTable2 = true;
     bool hasFreeMibTable = true;
-    int loads = 0, unloads = 0, calls = 0;
+    // Runs inside GetIfTable2 on the calling thread before it answers (a slow system call).
+    std::function<void()> duringRead;
+    int throwAtRow = -1;  // ReadRow of this row throws (a failed copy)
+    int loads = 0, unloads = 0, calls = 0, frees = 0;
     std::set<const RawIfTable*> outstanding;  // tables handed out and not yet freed
 };
 

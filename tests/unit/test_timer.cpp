@@ -1,13 +1,25 @@
 // The periodic timer: arming rules, the tick hand-over to the main thread, and the snapshot copy.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "fakes/fake_platform.h"
 #include "netmon/u_iphlpapi.h"
 #include "platform/errors.h"
+#include "test_netintf.h"
 #include "timing/u_timer.h"
 
 namespace pv {
 namespace {
+
+// Runs the event's callback the way the system does: on a thread of its own.
+void FireOnTimerThread(std::uint32_t id) {
+    std::thread timerThread([id] { fake::MmTimer().Fire(id); });
+    timerThread.join();
+}
 
 class TimerTest : public ::testing::Test {
 protected:
@@ -146,13 +158,38 @@ TEST_F(TimerTickTest, BusyPeriodPostsNothingAndNextPeriodPosts) {
     {
         TSnapshotPass pass;
         EXPECT_TRUE(IsBusy());
-        mm.Fire(Id());
+        FireOnTimerThread(Id());
         EXPECT_TRUE(wins.posted.empty());
         EXPECT_EQ(fake::IpHelp().calls, 0) << "a busy period does not read the table";
     }
     EXPECT_FALSE(IsBusy());
-    mm.Fire(Id());
+    FireOnTimerThread(Id());
     EXPECT_EQ(wins.posted.size(), 1u);
+}
+
+TEST_F(TimerTickTest, FailedCopyGivesTheTableBackAndLeavesTheLastSnapshot) {
+    fake::FakeIpHelper& api = fake::IpHelp();
+    mm.Fire(Id());
+    ASSERT_EQ(Snapshot().NumEntries, 2u);
+
+    api.rows = {fake::MakeRow(3, u"a"), fake::MakeRow(4, u"b"), fake::MakeRow(5, u"c")};
+    api.throwAtRow = 1;
+    mm.Fire(Id());
+    mm.Fire(Id());
+    EXPECT_EQ(api.calls, 3);
+    EXPECT_EQ(api.frees, api.calls) << "every table read is given back";
+    EXPECT_TRUE(api.outstanding.empty());
+    EXPECT_EQ(wins.posted.size(), 1u) << "a failed period posts no tick";
+    ASSERT_EQ(Snapshot().NumEntries, 2u) << "half a copy is never handed over";
+    ASSERT_EQ(Snapshot().Table.size(), 2u);
+    EXPECT_EQ(IfString(Snapshot().Table[0].Alias), u"eth0");
+    EXPECT_EQ(IfString(Snapshot().Table[1].Alias), u"wlan0");
+
+    api.throwAtRow = -1;
+    mm.Fire(Id());
+    EXPECT_EQ(Snapshot().NumEntries, 3u);
+    EXPECT_EQ(IfString(Snapshot().Table[2].Alias), u"c");
+    EXPECT_EQ(api.frees, api.calls);
 }
 
 TEST_F(TimerTickTest, PassClearsBusyFlagWhenItEndsThroughAnError) {
@@ -248,6 +285,121 @@ TEST_F(TimerTickTest, SnapshotFollowsTableSizes) {
     ASSERT_EQ(Snapshot().NumEntries, 1u);
     ASSERT_EQ(Snapshot().Table.size(), 1u) << "no row of the older table is left";
     EXPECT_EQ(IfString(Snapshot().Table[0].Alias), u"only");
+}
+
+// A one-way signal between two threads. Waits end by themselves after a long while only so that
+// a broken build fails instead of hanging.
+class Latch {
+public:
+    void Set() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        set_ = true;
+        changed_.notify_all();
+    }
+    bool Wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return set_; });
+    }
+    bool IsSet() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return set_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool set_ = false;
+};
+
+// Holds the timer thread inside the table read (the system call) until the test lets it go.
+struct ReadGate {
+    void Hold() {
+        entered.Set();
+        open.Wait();
+        left.Set();
+    }
+    bool StillHeld() { return entered.IsSet() && !left.IsSet(); }
+    Latch entered, open, left;
+};
+
+// The timer thread and the sampling pass of the main thread together.
+class TimerAndPassTest : public test::NetIntfTest {
+protected:
+    void SetUp() override {
+        NetIntfTest::SetUp();
+        UnbindIpHelper();
+        BindIpHelper();
+        timer = std::make_unique<TMyTimer>();
+        timer->SetOnTimer([](TMyTimer&) {});
+        timer->SetEnabled(true);
+    }
+    void TearDown() override {
+        timer->SetEnabled(false);
+        timer.reset();
+        UnbindIpHelper();
+        NetIntfTest::TearDown();
+    }
+    std::unique_ptr<TMyTimer> timer;
+};
+
+// Starts one period on a thread of its own that stops inside the table read; the destructor lets
+// it go and joins it, also when an assertion ended the test early.
+class HeldPeriod {
+public:
+    explicit HeldPeriod(std::uint32_t id) {
+        fake::IpHelp().duringRead = [this] { gate.Hold(); };
+        thread_ = std::thread([this, id] {
+            fake::MmTimer().Fire(id);
+            done.Set();
+        });
+    }
+    ~HeldPeriod() {
+        gate.open.Set();
+        thread_.join();
+        fake::IpHelp().duringRead = nullptr;
+    }
+    HeldPeriod(const HeldPeriod&) = delete;
+    HeldPeriod& operator=(const HeldPeriod&) = delete;
+
+    ReadGate gate;
+    Latch done;  // the callback has returned
+
+private:
+    std::thread thread_;
+};
+
+TEST_F(TimerAndPassTest, PassRunsWhileTheTimerThreadIsInsideTheTableRead) {
+    TMyIntfs& list = MakeList();
+    fake::IpHelp().rows = {fake::MakeRow(1, u"eth0"), fake::MakeRow(2, u"wlan0")};
+    {
+        HeldPeriod period(timer->TimerId());
+        ASSERT_TRUE(period.gate.entered.Wait());
+        list.Sample(false);
+        EXPECT_TRUE(period.gate.StillHeld()) << "the pass waited for the timer thread's system call";
+        EXPECT_EQ(list.Count(), 1) << "the pass saw the snapshot as it was: no interface yet";
+    }
+    EXPECT_EQ(fake::Windows().posted.size(), 1u) << "the copy is handed over once the pass is done";
+    ASSERT_EQ(Snapshot().NumEntries, 2u);
+    EXPECT_EQ(IfString(Snapshot().Table[1].Alias), u"wlan0");
+    EXPECT_TRUE(fake::IpHelp().outstanding.empty());
+}
+
+TEST_F(TimerAndPassTest, CopyReadyWhileAPassRunsIsDroppedWithoutWaiting) {
+    fake::IpHelp().rows = {fake::MakeRow(1, u"eth0")};
+    {
+        HeldPeriod period(timer->TimerId());
+        ASSERT_TRUE(period.gate.entered.Wait());
+        TSnapshotPass pass;
+        period.gate.open.Set();
+        EXPECT_TRUE(period.done.Wait()) << "the timer thread waited for the pass";
+    }
+    EXPECT_TRUE(fake::Windows().posted.empty()) << "a period that could not hand its copy over posts no tick";
+    EXPECT_EQ(Snapshot().NumEntries, 0u);
+    EXPECT_TRUE(fake::IpHelp().outstanding.empty());
+
+    FireOnTimerThread(timer->TimerId());
+    EXPECT_EQ(fake::Windows().posted.size(), 1u);
+    EXPECT_EQ(Snapshot().NumEntries, 1u);
 }
 
 TEST(GuidText, RegistryFormUpperCase) {
