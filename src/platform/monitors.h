@@ -24,6 +24,9 @@ public:
     virtual MonitorHandle MonitorFromWindow(WindowHandle window) = 0;
     // Bounds and work area of a monitor; false when the monitor is unknown.
     virtual bool MonitorInfo(MonitorHandle monitor, TMonitorInfo& info) = 0;
+    // The monitor's effective DPI (96 = 100 %); the system DPI where the system cannot tell a
+    // monitor's own (before Windows 8.1) or the monitor is unknown.
+    virtual std::uint32_t MonitorDpi(MonitorHandle monitor) = 0;
 };
 
 inline IMonitors& Monitors() { return Service<IMonitors>::Get(); }

@@ -127,6 +127,12 @@ MonitorHandle FakeMonitors::MonitorFromWindow(WindowHandle) {
     return MonitorFromPoint(centre);
 }
 
+std::uint32_t FakeMonitors::MonitorDpi(MonitorHandle monitor) {
+    for (const Monitor& m : monitors)
+        if (m.handle == monitor) return m.dpi;
+    return systemDpi;
+}
+
 bool FakeMonitors::MonitorInfo(MonitorHandle monitor, TMonitorInfo& info) {
     if (infoFails) return false;
     for (const Monitor& m : monitors)
@@ -225,6 +231,14 @@ void FakeFormView::SetBounds(int left, int top, int width, int height) {
     bounds = {left, top, left + width, top + height};
     Screens().windowRect = bounds;
     ++setBounds;
+    if (const MonitorHandle m = Screens().MonitorFromWindow(handle)) dpi = Screens().MonitorDpi(m);
+}
+
+TSize FakeFormView::BoundsSizeAtDpi(std::uint32_t d) const {
+    // The design client area of 466 x 277 and, at 96 DPI, a frame and menu bar of 16 x 58 pixels,
+    // each scaled on its own as Windows rounds them.
+    const int dpi = static_cast<int>(d);
+    return {ScaleByDpi(466, dpi) + ScaleByDpi(16, dpi), ScaleByDpi(277, dpi) + ScaleByDpi(58, dpi)};
 }
 
 void FakeFormView::ShowWindow(int command) {

@@ -82,13 +82,17 @@ public:
     struct Monitor {
         MonitorHandle handle;
         TMonitorInfo info;
+        std::uint32_t dpi = 96;
     };
     bool GetCursorPos(TPoint& pos) override;
     MonitorHandle MonitorFromPoint(TPoint pt) override;
     MonitorHandle MonitorFromWindow(WindowHandle window) override;
     bool MonitorInfo(MonitorHandle monitor, TMonitorInfo& info) override;
+    std::uint32_t MonitorDpi(MonitorHandle monitor) override;
 
-    void AddMonitor(MonitorHandle h, TRect bounds, TRect work) { monitors.push_back({h, {bounds, work}}); }
+    void AddMonitor(MonitorHandle h, TRect bounds, TRect work, std::uint32_t dpi = 96) {
+        monitors.push_back({h, {bounds, work}, dpi});
+    }
 
     std::vector<Monitor> monitors;
     TPoint cursor{};
@@ -96,6 +100,7 @@ public:
     // Bounds of the window that MonitorFromWindow looks at (set by FakeFormView).
     TRect windowRect{};
     bool infoFails = false;
+    std::uint32_t systemDpi = 96;  // answered for an unknown monitor
 };
 
 class FakeWindowing : public IWindowing {
@@ -197,7 +202,10 @@ public:
     void HandleNeeded() override { ++handleNeeded; }
     WindowHandle Handle() const override { return handle; }
     TRect BoundsRect() const override { return bounds; }
+    // Like the real window: the bounds as given, and the DPI of the monitor that then holds it.
     void SetBounds(int left, int top, int width, int height) override;
+    std::uint32_t Dpi() const override { return dpi; }
+    TSize BoundsSizeAtDpi(std::uint32_t d) const override;
     bool Visible() const override { return visible; }
     bool Minimized() const override { return minimized; }
     void ShowWindow(int command) override;
@@ -222,7 +230,8 @@ public:
     // ----
 
     WindowHandle handle = 0x2000;
-    TRect bounds{0, 0, 482, 335};
+    TRect bounds{0, 0, 482, 335};  // BoundsSizeAtDpi(96)
+    std::uint32_t dpi = 96;
     bool visible = false;
     bool minimized = false;
     std::u16string caption;

@@ -264,6 +264,35 @@ TEST_F(MainFormTest, CentresOnTheCursorMonitorTruncatingTowardZero) {
     }
 }
 
+TEST_F(MainFormTest, CentresWithTheSizeTheWindowTakesOnAMonitorOfAnotherScale) {
+    fake::Screens().monitors.clear();
+    fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96);
+    fake::Screens().AddMonitor(2, {1920, 0, 1920 + 2560, 1440}, {1920, 0, 1920 + 2560, 1400}, 144);
+    fake::Screens().AddMonitor(3, {-2560, -360, 0, 1080}, {-2560, -360, 0, 1040}, 144);
+    // At 150 % the window is 723 x 503: (2560 - 723) / 2 = 918, (1440 - 503) / 2 = 468.
+    ASSERT_EQ(view.BoundsSizeAtDpi(144), (TSize{723, 503}));
+    struct Case {
+        const char* what;
+        TPoint cursor;
+        TRect expected;
+        std::uint32_t dpi;
+    };
+    // One window, moved from each place to the next.
+    const Case cases[] = {
+        {"96 to 144", {3000, 700}, {1920 + 918, 468, 1920 + 918 + 723, 468 + 503}, 144},
+        {"144 to the same monitor", {4000, 100}, {1920 + 918, 468, 1920 + 918 + 723, 468 + 503}, 144},
+        {"144 to another monitor at 144", {-100, 500},
+         {-2560 + 918, -360 + 468, -2560 + 918 + 723, -360 + 468 + 503}, 144},
+        {"144 back to 96", {500, 500}, {719, 372, 719 + 482, 372 + 335}, 96},
+    };
+    for (const Case& c : cases) {
+        fake::Screens().cursor = c.cursor;
+        Form().CenterOnCursorMonitor();
+        EXPECT_EQ(view.bounds, c.expected) << c.what;
+        EXPECT_EQ(view.dpi, c.dpi) << c.what;
+    }
+}
+
 TEST_F(MainFormTest, MonitorLargerThanWindowOddDifferenceTruncatesTowardZero) {
     // A window wider than its monitor: the negative half truncates toward zero (-1, not -2).
     fake::Screens().monitors.clear();
