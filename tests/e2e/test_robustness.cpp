@@ -138,6 +138,28 @@ std::vector<std::string> HostilePngs() {
     };
 }
 
+// Settings that show the all-interfaces icon always and every interface of the machine its own.
+bool ShowEveryIcon() {
+    std::wstring intfs = L"[{PULSIVO-ALL}]\r\nOwnIcon=1\r\n";
+    for (const std::wstring& key : InterfaceKeys()) intfs += L"[" + key + L"]\r\nOwnIcon=1\r\n";
+    ::CreateDirectoryW(DataFolder().c_str(), nullptr);
+    return WriteBytes(IntfsFile(), Utf16Le(intfs));
+}
+
+// The interface icons come with the first ticks: the count once it holds still (0 if it never does).
+int SteadyTrayIconCount() {
+    int shown = 0;
+    const bool steady = WaitUntil(
+        [&] {
+            const int before = TrayIconCount();
+            ::Sleep(1500);
+            shown = TrayIconCount();
+            return shown > 0 && shown == before;
+        },
+        20000);
+    return steady ? shown : 0;
+}
+
 class Robustness : public PulsivoTest {
 protected:
     void SetUp() override {
@@ -161,26 +183,11 @@ protected:
 };
 
 TEST_F(Robustness, ShellRestartBringsEveryShownIconBack) {
-    // Every interface of the machine with an icon of its own, and the all-interfaces icon always.
-    const std::vector<std::wstring> keys = InterfaceKeys();
-    if (keys.empty()) GTEST_SKIP() << "this machine has no network interface but the loopback one";
-    std::wstring intfs = L"[{PULSIVO-ALL}]\r\nOwnIcon=1\r\n";
-    for (const std::wstring& key : keys) intfs += L"[" + key + L"]\r\nOwnIcon=1\r\n";
-    ::CreateDirectoryW(DataFolder().c_str(), nullptr);
-    ASSERT_TRUE(WriteBytes(IntfsFile(), Utf16Le(intfs)));
-
+    if (InterfaceKeys().empty()) GTEST_SKIP() << "this machine has no network interface but the loopback one";
+    ASSERT_TRUE(ShowEveryIcon());
     Pulsivo p(L"/tray");
     ASSERT_TRUE(p.WaitForWindow());
-    // The interface icons come with the first ticks; wait until the count holds still.
-    int shown = 0;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const int before = TrayIconCount();
-            ::Sleep(1500);
-            shown = TrayIconCount();
-            return shown > 0 && shown == before;
-        },
-        20000));
+    const int shown = SteadyTrayIconCount();
     ASSERT_GE(shown, 2) << "the all-interfaces icon and at least one interface's";
 
     // The shell forgets every icon, as a crashed taskbar does.
@@ -199,22 +206,11 @@ TEST_F(Robustness, ShellRestartBringsEveryShownIconBack) {
 }
 
 TEST_F(Robustness, APoliteCloseOfEveryWindowLeavesAProcessThatStillAnswers) {
-    // The all-interfaces icon always, and an icon for every interface of the machine.
-    std::wstring intfs = L"[{PULSIVO-ALL}]\r\nOwnIcon=1\r\n";
-    for (const std::wstring& key : InterfaceKeys()) intfs += L"[" + key + L"]\r\nOwnIcon=1\r\n";
-    ::CreateDirectoryW(DataFolder().c_str(), nullptr);
-    ASSERT_TRUE(WriteBytes(IntfsFile(), Utf16Le(intfs)));
+    ASSERT_TRUE(ShowEveryIcon());
     Pulsivo p(L"/tray");
     ASSERT_TRUE(p.WaitForWindow());
-    int shown = 0;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const int before = TrayIconCount();
-            ::Sleep(1500);
-            shown = TrayIconCount();
-            return shown > 0 && shown == before;
-        },
-        20000));
+    const int shown = SteadyTrayIconCount();
+    ASSERT_GE(shown, 1);
 
     // What taskkill without /f, an installer or the Restart Manager does: a close request to every
     // top-level window of the process.
