@@ -3,6 +3,7 @@
 // that others may reference (an image list, a popup menu) tells every registered observer when it
 // is destroyed, so that they clear their reference instead of keeping a dangling one.
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace pv {
@@ -29,6 +30,8 @@ public:
     void Remove(IFreeNotification* observer) noexcept {
         observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
     }
+    // How many observers are registered now.
+    std::size_t Count() const noexcept { return observers_.size(); }
     // Called by the component's destructor, while the component is still whole.
     void NotifyFree(const void* component) noexcept {
         std::vector<IFreeNotification*> observers;
