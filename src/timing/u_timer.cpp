@@ -128,6 +128,7 @@ std::intptr_t TMyTimer::TimerWindowProc(std::uint32_t message, std::uintptr_t wP
         }
         return 0;
     }
+    if (message == msg::kClose) return 0;  // never destroyed by a close request: the ticks would stop
     return Windowing().DefWndProc(Window_, message, wParam, lParam);
 }
 

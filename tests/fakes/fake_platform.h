@@ -115,8 +115,9 @@ public:
     void DeallocateHWnd(WindowHandle window) override;
     bool PostMsg(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                      std::intptr_t lParam) override;
-    std::intptr_t DefWndProc(WindowHandle, std::uint32_t, std::uintptr_t, std::intptr_t) override {
+    std::intptr_t DefWndProc(WindowHandle window, std::uint32_t message, std::uintptr_t, std::intptr_t) override {
         ++defWindowProcCalls;
+        if (message == msg::kClose) handlers.erase(window);  // the default answer destroys the window
         return 0;
     }
     bool SetForegroundWindow(WindowHandle window) override {
@@ -220,6 +221,10 @@ public:
         ++controlsChanges;
     }
     void PostToForm(std::uint32_t message) override { postedToForm.push_back(message); }
+    bool PrepareMenu() override {
+        ++menusPrepared;
+        return onPrepareMenu ? onPrepareMenu() : true;
+    }
     TMenuItem* TrackMenu(TMenuItem& menu, ImageListHandle images, TPoint at) override {
         ++menusShown;
         menuImages = images;
@@ -244,7 +249,9 @@ public:
     std::vector<std::uint32_t> postedToForm;
     // Plays the user while a menu is open: returns the chosen item (nullptr: dismissed).
     std::function<TMenuItem*(TMenuItem& menu)> onTrackMenu;
-    int menusShown = 0, menuCancels = 0;
+    // Plays the messages already waiting before a menu (false: the message loop ends).
+    std::function<bool()> onPrepareMenu;
+    int menusShown = 0, menuCancels = 0, menusPrepared = 0;
     ImageListHandle menuImages = 0;
     TPoint menuAt{};
     // ----

@@ -223,6 +223,13 @@ TEST_F(TimerTickTest, TickWithAnotherIdDoesNotRunHandler) {
     EXPECT_EQ(wins.defWindowProcCalls, 1);
 }
 
+TEST_F(TimerTickTest, CloseRequestLeavesTheWindowAndTheTicksGoOn) {
+    EXPECT_EQ(wins.Send(timer->Window(), msg::kClose, 0, 0), 0);
+    ASSERT_TRUE(wins.Exists(timer->Window())) << "the default answer would destroy the window";
+    wins.Send(timer->Window(), msg::kTimer, Id(), 0);
+    EXPECT_EQ(ticks, 1);
+}
+
 TEST_F(TimerTickTest, ReentrantTickIsDropped) {
     int inner = 0;
     timer->SetOnTimer([&](TMyTimer& t) {
