@@ -114,6 +114,11 @@ protected:
         Snapshot().Table = std::move(rows);
     }
     void Tick() { form->ActivityTick(*form->Timer()); }
+    // The settings file as a user leaves it who chose "only" for the all-interfaces icon.
+    static void StoreAllInterfacesShowOnly() {
+        fake::Disk().AddFile(std::u16string(kLocal) + u"\\Pulsivo\\PvoIntfs.ini",
+                             "\xFF\xFE" + EncodeUtf16Le(u"[{PULSIVO-ALL}]\r\nOwnIcon=0\r\n"));
+    }
     TNetIntf& All() { return *form->Intfs()->ByIndex(0); }
     TNetIntf& Entry(int i) { return *form->Intfs()->ByIndex(i); }
     // The blue channel of the picture an icon shows now (its current picture in the fake store).
@@ -134,15 +139,85 @@ protected:
 TEST_F(TickTest, FirstTickShowsTheAllInterfacesIconThroughTheFallback) {
     AddSet(u"Default1", 10);
     AddSet(u"Default2", 20);
+    StoreAllInterfacesShowOnly();  // and no interface has an icon of its own
     Start();
+    ASSERT_FALSE(All().OwnIcon);
     EXPECT_FALSE(form->IconsPrepared());
+    EXPECT_FALSE(All().TrayIcon->Visible()) << "nothing is shown before the first tick";
     Tick();
     EXPECT_TRUE(form->IconsPrepared());
-    // Stored defaults: the all-interfaces icon is shown always.
+    EXPECT_TRUE(All().FallbackIcon);
     EXPECT_TRUE(All().TrayIcon->Visible());
+    EXPECT_FALSE(All().OwnIcon) << "the fallback does not change the stored choice";
     EXPECT_EQ(All().LinkState, kLinkDown) << "no interface up";
+    EXPECT_EQ(ShownBlue(All()), 15) << "Default1's link-down picture";
     EXPECT_EQ(All().TrayIcon->Hint(), u"All interfaces (Summary)");
     EXPECT_EQ(fake::Shell().shown.size(), 1u);
+}
+
+TEST_F(TickTest, TrafficMovesThePictureAndTipOfTheFallbackIcon) {
+    AddSet(u"Default1", 10);
+    AddSet(u"Default2", 20);
+    StoreAllInterfacesShowOnly();
+    Start();
+    TMibIfRow2 r = Row(1, u"LAN", u"Intel");
+    SetTable({r});
+    Tick();
+    ASSERT_FALSE(All().OwnIcon);
+    ASSERT_TRUE(All().FallbackIcon);
+    ASSERT_TRUE(All().TrayIcon->Visible());
+    ASSERT_FALSE(Entry(1).TrayIcon->Visible());
+    // Each tick after the counters moved (or not): Default1's pictures are 11 idle, 12 both,
+    // 13 sent only, 14 received only.
+    struct Case {
+        const char* what;
+        std::uint64_t received, sent;
+        int blue;
+        std::u16string traffic;
+    };
+    const Case cases[] = {
+        {"idle", 0, 0, 11, u"Sent: 0 B\r\nReceived: 0 B"},
+        {"received", 1152, 0, 14, u"Sent: 0 B\r\nReceived: 1.13 KB"},
+        {"sent", 0, 500, 13, u"Sent: 500 B\r\nReceived: 1.13 KB"},
+        {"both", 1000, 1000, 12, u"Sent: 1.46 KB\r\nReceived: 2.10 KB"},
+        {"idle again", 0, 0, 11, u"Sent: 1.46 KB\r\nReceived: 2.10 KB"},
+    };
+    for (const Case& c : cases) {
+        r.InOctets += c.received;
+        r.InUcastOctets += c.received;
+        r.OutOctets += c.sent;
+        r.OutUcastOctets += c.sent;
+        SetTable({r});
+        Tick();
+        EXPECT_EQ(ShownBlue(All()), c.blue) << c.what;
+        EXPECT_EQ(All().TrayIcon->Hint(), u"All interfaces (Summary)\r\n" + c.traffic) << c.what;
+    }
+}
+
+TEST_F(TickTest, ExcludeSvcDecidesWhetherMulticastAloneMovesThePicture) {
+    AddSet(u"Default1", 10);
+    AddSet(u"Default2", 20);
+    // Default2's pictures: 21 idle, 24 received only.
+    for (bool excludeSvc : {true, false}) {
+        Start();
+        form->Opts()->ExcludeSvc = excludeSvc;
+        TMibIfRow2 r = Row(1, u"LAN", u"Intel");
+        r.InOctets = 1000;
+        r.InUcastOctets = 600;
+        r.InMulticastOctets = 400;
+        SetTable({r});
+        Tick();
+        Entry(1).OwnIcon = true;
+        form->RefreshIconVisibility();
+        Tick();
+        ASSERT_EQ(ShownBlue(Entry(1)), 21) << "idle before the multicast";
+        r.InOctets += 64;
+        r.InMulticastOctets += 64;
+        SetTable({r});
+        Tick();
+        EXPECT_EQ(ShownBlue(Entry(1)), excludeSvc ? 21 : 24) << "ExcludeSvc=" << excludeSvc;
+        EXPECT_EQ(ShownBlue(All()), excludeSvc ? 11 : 14) << "ExcludeSvc=" << excludeSvc;
+    }
 }
 
 TEST_F(TickTest, TipsHaveOneThreeOrFourLines) {
