@@ -2,11 +2,15 @@
 // tick, the teardown, and the placement of the settings window.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/f_main.h"
+#include "fakes/fake_autostart.h"
 #include "fakes/fake_files.h"
 #include "fakes/fake_platform.h"
 #include "netmon/u_iphlpapi.h"
 #include "platform/errors.h"
+#include "settings/u_autostart.h"
 #include "settings/u_common.h"
 #include "settings/u_langs.h"
 
@@ -137,6 +141,36 @@ TEST_F(MainFormTest, FailedSavesAtTeardownAreReportedAndTheTeardownGoesOn) {
     EXPECT_EQ(Form().Opts(), nullptr);
     EXPECT_TRUE(fake::MmTimer().events.empty());
     SetErrorHandler(nullptr);
+}
+
+TEST_F(MainFormTest, StartUpPutsBackAMissingLogOnValueAndRemovesNone) {
+    fake::Application().exePath = u"C:\\Pulsivo\\Pulsivo.exe";
+    const std::u16string mine = u"\"C:\\Pulsivo\\Pulsivo.exe\" /tray";
+    const std::u16string other = u"\"D:\\Old\\Pulsivo.exe\" /tray";
+    struct Case {
+        const char* what;
+        const char16_t* startUp;
+        std::optional<std::u16string> before, after;
+    };
+    const Case cases[] = {
+        {"wanted and missing: written", u"1", std::nullopt, mine},
+        {"wanted and there: left as it is", u"1", other, other},
+        {"not wanted and there: left as it is", u"0", other, other},
+        {"not wanted and missing: stays missing", u"0", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        form.reset();
+        fake::ResetAutostartFakes();
+        auto& run = fake::UserKeys().keys[kRunKeyPath];
+        if (c.before) run[kRunValueName] = *c.before;
+        fake::Disk().AddFile(kOpts, std::string("\xFF\xFE", 2) +
+                                        EncodeUtf16Le(std::u16string(u"[Options]\r\nStartUp=") + c.startUp + u"\r\n"));
+        Form().FormCreate();
+        ASSERT_FALSE(Form().Terminated()) << c.what;
+        const auto it = run.find(kRunValueName);
+        EXPECT_EQ(it == run.end() ? std::nullopt : std::optional<std::u16string>(it->second), c.after) << c.what;
+        EXPECT_EQ(Form().MenuItemStartup().Checked, c.startUp == std::u16string(u"1")) << c.what;
+    }
 }
 
 TEST_F(MainFormTest, FirstInstanceHoldsTheMutexUntilDestroyed) {
@@ -362,6 +396,42 @@ TEST_F(MainFormTest, ShowInWorkAreaShowsAndRestoresAMinimisedWindow) {
     EXPECT_EQ(view.showCommands, (std::vector<int>{sw::kShow, sw::kRestore}));
     EXPECT_TRUE(view.visible);
     EXPECT_FALSE(view.minimized);
+}
+
+TEST_F(MainFormTest, ShowForIntfFindsTheEntryWithoutRegardToCaseAndIgnoresUnknownKeys) {
+    Form().FormCreate();
+    const std::u16string key = Form().Intfs()->AddIntf(fake::MakeRow(1, u"LAN", u"Adapter"))->Key;
+    Form().FillInterfaceList();
+    std::u16string lower = key;
+    for (char16_t& ch : lower)
+        if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch - u'A' + u'a');
+    ASSERT_NE(lower, key) << "the key has letters";
+    struct Case {
+        const char* what;
+        std::u16string key;
+        bool shown;
+        int item;
+    };
+    const Case cases[] = {
+        {"the key", key, true, 1},
+        {"the key in lower case", lower, true, 1},
+        {"the all-interfaces key in lower case", u"{pulsivo-all}", true, 0},
+        {"an unknown key", u"{00000000-0000-0000-0000-000000000000}", false, 1},
+        {"an empty key", u"", false, 1},
+    };
+    for (const Case& c : cases) {
+        Form().HideSettings();
+        Form().SelectIntfItem(1);
+        fake::Windows().foreground.clear();
+        const int shows = view.shows;
+        Form().ShowForIntf(c.key);
+        EXPECT_EQ(view.visible, c.shown) << c.what;
+        EXPECT_EQ(view.shows, shows + (c.shown ? 1 : 0)) << c.what;
+        EXPECT_EQ(Form().Controls().CBIntf.ItemIndex, c.item) << c.what;
+        EXPECT_EQ(fake::Windows().foreground,
+                  c.shown ? std::vector<WindowHandle>{view.handle} : std::vector<WindowHandle>{})
+            << c.what;
+    }
 }
 
 TEST_F(MainFormTest, HideSettingsHidesAndTrimsTheWorkingSet) {
