@@ -13,6 +13,7 @@
 #include "settings/u_autostart.h"
 #include "settings/u_common.h"
 #include "settings/u_langs.h"
+#include "timing/u_timer.h"
 
 namespace pv {
 namespace {
@@ -267,11 +268,63 @@ TEST_F(MainFormTest, SessionEndAnswersYesThenTearsDownAtOnce) {
     EXPECT_EQ(result, 1);
     EXPECT_EQ(view.loopEnds, 0);
     ASSERT_TRUE(Form().WndProc(msg::kEndSession, 0, 0, result));
-    EXPECT_NE(Form().Timer(), nullptr) << "a cancelled session end changes nothing";
+    EXPECT_FALSE(fake::MmTimer().events.empty()) << "a cancelled session end changes nothing";
+    EXPECT_EQ(fake::Disk().files.count(kOpts), 0u);
     ASSERT_TRUE(Form().WndProc(msg::kEndSession, 1, 0, result));
-    EXPECT_EQ(Form().Timer(), nullptr);
-    EXPECT_TRUE(fake::MmTimer().events.empty());
+    EXPECT_EQ(fake::Disk().files.count(kOpts), 1u) << "written before the answer";
+    EXPECT_TRUE(fake::MmTimer().events.empty()) << "no tick after the session's end";
     EXPECT_EQ(view.loopEnds, 1);
+    EXPECT_TRUE(Form().Exiting());
+    // The teardown after the loop does not write the files a second time.
+    fake::Disk().failWrites = true;
+    static int reports;
+    reports = 0;
+    SetErrorHandler([](const std::u16string&) noexcept { ++reports; });
+    Form().FormDestroy();
+    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(Form().Intfs(), nullptr);
+    SetErrorHandler(nullptr);
+}
+
+TEST_F(MainFormTest, SessionEndInsideTheTicksErrorBoxFreesNothingTheTickStillUses) {
+    Form().FormCreate();
+    Form().Launch();
+    TMyTimer& timer = *Form().Timer();
+    Snapshot().Table = {fake::MakeRow(1, u"LAN", u"Adapter")};
+    Snapshot().NumEntries = 1;
+    timer.TimerWindowProc(msg::kTimer, timer.TimerId(), 0);
+    ASSERT_EQ(Form().Intfs()->Count(), 2);
+    // The interface goes while its settings file cannot be read: the removal's save fails and the
+    // tick reports it in an error box, whose message loop sees the session end.
+    const std::u16string intfs = std::u16string(kLocal) + u"\\Pulsivo\\PvoIntfs.ini";
+    fake::Disk().AddFile(intfs, "[x]\r\n");
+    fake::Disk().unreadable.insert(intfs);
+    static TfrmMainPLV* current;
+    static int reports;
+    current = &Form();
+    reports = 0;
+    SetErrorHandler([](const std::u16string&) noexcept {
+        if (++reports > 1) return;
+        std::intptr_t answer = 0;
+        current->WndProc(msg::kQueryEndSession, 0, 0, answer);
+        current->WndProc(msg::kEndSession, 1, 0, answer);
+    });
+    Snapshot().Table.clear();
+    Snapshot().NumEntries = 0;
+    timer.TimerWindowProc(msg::kTimer, timer.TimerId(), 0);
+    EXPECT_EQ(reports, 1) << "the tick's error; nothing is shown while the session ends";
+    EXPECT_EQ(fake::Disk().files.count(kOpts), 1u) << "the options are written before the answer";
+    EXPECT_EQ(view.loopEnds, 1);
+    EXPECT_TRUE(fake::MmTimer().events.empty());
+    EXPECT_FALSE(timer.InHandler());
+    ASSERT_NE(Form().Intfs(), nullptr) << "freed only by the teardown after the loop";
+    const std::uint64_t ticks = Form().TickCount();
+    Form().ActivityTick(timer);  // a tick still queued does nothing
+    EXPECT_EQ(Form().TickCount(), ticks);
+    Form().FormDestroy();
+    EXPECT_EQ(Form().Intfs(), nullptr);
+    EXPECT_EQ(reports, 1) << "the teardown after the session's end tries again, silently";
+    SetErrorHandler(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
