@@ -300,6 +300,52 @@ TEST_F(SettingsWindowWin32, TickRemovingTheEntryOfAnOpenMenuDoesNotCrash) {
     EXPECT_EQ(form->Intfs()->Count(), 1);
 }
 
+// Whether a popup menu of this thread is on the screen.
+bool PopupMenuShown() {
+    HWND h = nullptr;
+    while ((h = ::FindWindowExW(nullptr, h, L"#32768", nullptr)) != nullptr)
+        if (::IsWindowVisible(h) && ::GetWindowThreadProcessId(h, nullptr) == ::GetCurrentThreadId()) return true;
+    return false;
+}
+
+TEST_F(SettingsWindowWin32, OfTwoRightClicksWaitingBeforeTheMenuOnlyTheNewestOpensOne) {
+    TNetIntf& lan = Add(1, u"LAN");
+    static TfrmMainPLV* current = nullptr;
+    static std::vector<std::u16string> opened;
+    static bool shownBefore = false;
+    current = form.get();
+    // The right click as the notification area delivers it to an icon's window.
+    const auto rightClick = [](TNetIntf& e, bool posted) {
+        HWND icon = reinterpret_cast<HWND>(e.TrayIcon->Handle());
+        for (LPARAM m : {WM_RBUTTONDOWN, WM_RBUTTONUP}) {
+            if (posted) {
+                ::PostMessageW(icon, kTrayCallbackMessage, 0, m);
+            } else {
+                ::SendMessageW(icon, kTrayCallbackMessage, 0, m);
+            }
+        }
+    };
+    // Both clicks handled before the main window's loop runs; or the second one still waiting in the
+    // queue behind the first one's message, so that it arrives while the first menu is prepared.
+    for (bool secondWaits : {false, true}) {
+        opened.clear();
+        shownBefore = false;
+        rightClick(lan, false);
+        rightClick(*form->Intfs()->ByIndex(0), secondWaits);
+        // Plays the user: notes each menu that shows, by the key its items carry, and dismisses it.
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+            const bool shown = PopupMenuShown() && current->PopupMenu1() != nullptr;
+            if (shown && !shownBefore) opened.push_back(current->PopupMenu1()->Items.Items.back()->Hint);
+            if (shown) ::EndMenu();
+            shownBefore = shown;
+        });
+        test::PumpFor(2000);
+        ::KillTimer(nullptr, timer);
+        EXPECT_EQ(opened, (std::vector<std::u16string>{kAllIntfsKey})) << secondWaits;
+        EXPECT_FALSE(form->MenuOpen()) << secondWaits;
+    }
+}
+
 // Screenshots for the eye: only when PV_SCREENSHOT_PAUSE is set (milliseconds to hold each view).
 TEST_F(SettingsWindowWin32, HoldForScreenshots) {
     const char* pause = std::getenv("PV_SCREENSHOT_PAUSE");
