@@ -21,6 +21,7 @@
 #include "platform/win32/main_window.h"
 #include "settings/u_langs.h"
 #include "tray/u_tray.h"
+#include "win32/if_table.h"
 #include "win32/pump.h"
 
 namespace pv {
@@ -34,8 +35,8 @@ struct FoundInterface {
 };
 
 bool FindTestInterface(FoundInterface& found) {
-    PMIB_IF_TABLE2 table = nullptr;
-    if (::GetIfTable2(&table) != NO_ERROR) return false;
+    const test::IfTable table;
+    if (!table) return false;
     bool ok = false;
     for (ULONG i = 0; i < table->NumEntries; ++i) {
         const MIB_IF_ROW2& r = table->Table[i];
@@ -47,7 +48,6 @@ bool FindTestInterface(FoundInterface& found) {
         ok = true;
         break;
     }
-    ::FreeMibTable(table);
     return ok;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/wstr.h"
 #include "timing/u_timer.h"
+#include "win32/if_table.h"
 #include "settings/u_common.h"
 
 namespace pv {
@@ -32,8 +33,8 @@ std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
 // The keys of the machine's interface table, read directly.
 std::set<std::u16string> TableKeys(std::vector<TMibIfRow2>* rows = nullptr) {
     std::set<std::u16string> keys;
-    PMIB_IF_TABLE2 table = nullptr;
-    if (::GetIfTable2(&table) != NO_ERROR) return keys;
+    const test::IfTable table;
+    if (!table) return keys;
     for (ULONG i = 0; i < table->NumEntries; ++i) {
         const GUID& g = table->Table[i].InterfaceGuid;
         TGuid guid;
@@ -50,7 +51,6 @@ std::set<std::u16string> TableKeys(std::vector<TMibIfRow2>* rows = nullptr) {
             rows->push_back(row);
         }
     }
-    ::FreeMibTable(table);
     return keys;
 }
 

@@ -177,13 +177,19 @@ TEST_F(SettingsWindowWin32, EscapeDoesNotCancelAndEnterPressesOk) {
     EXPECT_NE(::GetDlgCtrlID(Ctl(I::BtnCancel)), IDCANCEL);
     EXPECT_EQ(::GetDlgCtrlID(Ctl(I::BtnOK)), IDOK);
     EXPECT_EQ(LOWORD(::SendMessageW(window->Hwnd(), DM_GETDEFID, 0, 0)), IDOK);
-    ::SetFocus(Ctl(I::CBIcons));
-    MSG esc{Ctl(I::CBIcons), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
-    ::IsDialogMessageW(window->Hwnd(), &esc);
-    test::PumpFor(50);
+    // A key pressed in a control with the focus, through the program's own message loop, which
+    // hands it to the dialog manager.
+    const auto press = [&](TControlId focus, WPARAM key) {
+        ::SetFocus(Ctl(focus));
+        ASSERT_EQ(::GetFocus(), Ctl(focus));
+        ::PostMessageW(Ctl(focus), WM_KEYDOWN, key, 0);
+        ::PostQuitMessage(0);  // taken after the key: the loop returns once the key is handled
+        win32::MainWindow::RunMessageLoop(window->Hwnd());
+    };
+    press(I::CBIcons, VK_ESCAPE);
     EXPECT_TRUE(::IsWindowVisible(window->Hwnd())) << "Escape is not bound to Cancel";
-    ::SendMessageW(window->Hwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(Ctl(I::BtnOK)));
-    EXPECT_FALSE(::IsWindowVisible(window->Hwnd())) << "OK without pending changes hides the window";
+    press(I::CBIntf, VK_RETURN);
+    EXPECT_FALSE(::IsWindowVisible(window->Hwnd())) << "Enter presses OK, which hides the window without changes";
 }
 
 TEST_F(SettingsWindowWin32, OwnerDrawnListPaintsSixPictures) {

@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
+#include <string>
 
 #include "netmon/u_iphlpapi.h"
 #include "platform/iphlpapi.h"
 #include "timing/u_timer.h"
+#include "win32/if_table.h"
 #include "win32/pump.h"
 
 namespace pv {
@@ -53,8 +57,8 @@ TEST_F(Win32TimerTest, TicksArriveOnTheMainThreadWithTheRealTable) {
     EXPECT_FALSE(offThread);
 
     // The snapshot holds the machine's table as the IP Helper reports it.
-    PMIB_IF_TABLE2 table = nullptr;
-    ASSERT_EQ(::GetIfTable2(&table), static_cast<DWORD>(NO_ERROR));
+    const test::IfTable table;
+    ASSERT_TRUE(table);
     std::set<std::u16string> realKeys;
     for (ULONG i = 0; i < table->NumEntries; ++i) {
         const GUID& g = table->Table[i].InterfaceGuid;
@@ -62,7 +66,6 @@ TEST_F(Win32TimerTest, TicksArriveOnTheMainThreadWithTheRealTable) {
         for (int k = 0; k < 8; ++k) t.Data4[k] = g.Data4[k];
         realKeys.insert(GuidToString(t));
     }
-    ::FreeMibTable(table);
     EXPECT_FALSE(realKeys.empty());
     EXPECT_EQ(snapshotKeys, realKeys);
 }
@@ -101,18 +104,73 @@ TEST_F(Win32TimerTest, WithoutGetIfTable2NoTickEverRuns) {
     EXPECT_EQ(ticks, 0);
 }
 
-TEST(Win32SystemDll, IpHelperComesFromTheSystemFolder) {
-    BindIpHelper();
-    HMODULE m = ::GetModuleHandleW(L"iphlpapi.dll");
-    ASSERT_NE(m, nullptr);
+std::wstring FolderOf(HMODULE module) {
     wchar_t path[MAX_PATH];
-    ASSERT_GT(::GetModuleFileNameW(m, path, MAX_PATH), 0u);
+    const DWORD n = ::GetModuleFileNameW(module, path, MAX_PATH);
+    const std::wstring p(path, n);
+    return p.substr(0, p.find_last_of(L"\\/"));
+}
+
+bool SameText(const std::wstring& a, const std::wstring& b) {
+    return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// Loads iphlpapi.dll through the binding (or, for the control, by a plain load of its name) and
+// tells on stderr which folder it came from. Meant for a process of its own: in this one the
+// library may be loaded already, and a load by name then answers the loaded module.
+[[noreturn]] void LoadIpHelperAndTellWhereFrom(bool plainLoad) {
+    if (::GetModuleHandleW(L"iphlpapi.dll") != nullptr) {
+        std::fputs("iphlpapi.dll was loaded before\n", stderr);
+        std::_Exit(2);
+    }
+    HMODULE m = nullptr;
+    if (plainLoad) {
+        m = ::LoadLibraryW(L"iphlpapi.dll");
+    } else {
+        BindIpHelper();
+        m = ::GetModuleHandleW(L"iphlpapi.dll");
+    }
     wchar_t sys[MAX_PATH];
     const UINT n = ::GetSystemDirectoryW(sys, MAX_PATH);
-    ASSERT_GT(n, 0u);
-    EXPECT_EQ(::CompareStringOrdinal(path, static_cast<int>(n), sys, static_cast<int>(n), TRUE), CSTR_EQUAL)
-        << "loaded from elsewhere";
-    UnbindIpHelper();
+    const char* where = "nowhere";
+    if (m != nullptr) {
+        const std::wstring folder = FolderOf(m);
+        where = SameText(folder, std::wstring(sys, n))  ? "the system folder"
+                : SameText(folder, FolderOf(nullptr)) ? "the program's folder"
+                                                      : "elsewhere";
+    }
+    std::fprintf(stderr, "loaded from %s\n", where);
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+// A stand-in iphlpapi.dll beside the test program while the object lives.
+class PlantedIpHelper {
+public:
+    PlantedIpHelper() : path_(FolderOf(nullptr) + L"\\iphlpapi.dll") {
+        ok_ = ::CopyFileW((FolderOf(nullptr) + L"\\planted\\iphlpapi.dll").c_str(), path_.c_str(), FALSE) != FALSE;
+    }
+    ~PlantedIpHelper() {
+        ::DeleteFileW(path_.c_str());
+        ::DeleteFileW((FolderOf(nullptr) + L"\\planted-dll-loaded.txt").c_str());
+    }
+    PlantedIpHelper(const PlantedIpHelper&) = delete;
+    PlantedIpHelper& operator=(const PlantedIpHelper&) = delete;
+    bool Ok() const { return ok_; }
+
+private:
+    std::wstring path_;
+    bool ok_ = false;
+};
+
+// Each load runs in a process of its own (the test program imports no iphlpapi.dll), with a
+// stand-in of the same name beside the program.
+TEST(Win32SystemDll, IpHelperComesFromTheSystemFolder) {
+    const PlantedIpHelper planted;
+    ASSERT_TRUE(planted.Ok());
+    EXPECT_EXIT(LoadIpHelperAndTellWhereFrom(false), ::testing::ExitedWithCode(0), "loaded from the system folder");
+    // The control: a plain load by name takes the stand-in, so the binding's rule is what keeps it out.
+    EXPECT_EXIT(LoadIpHelperAndTellWhereFrom(true), ::testing::ExitedWithCode(0), "loaded from the program's folder");
 }
 
 }  // namespace
