@@ -2,6 +2,7 @@
 // Starts the real Pulsivo.exe (beside this test program) and drives it from outside.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -244,6 +245,44 @@ inline std::vector<HWND> TopLevelWindows(DWORD pid, const wchar_t* cls) {
         },
         reinterpret_cast<LPARAM>(&q));
     return q.found;
+}
+
+// The tips of the icons shown in Wine's notification area. The tray's tooltip control lives in the
+// desktop process, so each text is fetched into that process's memory and read from there.
+inline std::vector<std::wstring> TrayTips() {
+    std::vector<std::wstring> tips;
+    HWND tray = TrayWindow();
+    DWORD pid = 0;
+    if (tray == nullptr || ::GetWindowThreadProcessId(tray, &pid) == 0) return tips;
+    HANDLE process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (process == nullptr) return tips;
+    constexpr SIZE_T kChars = 1024;
+    for (HWND tooltip : TopLevelWindows(pid, TOOLTIPS_CLASSW)) {
+        const LRESULT count = ::SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            auto* remote = static_cast<char*>(::VirtualAllocEx(process, nullptr, sizeof(TTTOOLINFOW) + kChars * 2,
+                                                                MEM_COMMIT, PAGE_READWRITE));
+            if (remote == nullptr) continue;
+            TTTOOLINFOW info{};
+            info.cbSize = sizeof info;
+            info.lpszText = reinterpret_cast<LPWSTR>(remote + sizeof info);
+            const wchar_t none = 0;
+            std::wstring text(kChars, L'\0');
+            DWORD_PTR found = 0;
+            if (::WriteProcessMemory(process, remote, &info, sizeof info, nullptr) &&
+                ::WriteProcessMemory(process, info.lpszText, &none, sizeof none, nullptr) &&
+                ::SendMessageTimeoutW(tooltip, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(remote),
+                                      SMTO_ABORTIFHUNG, 5000, &found) &&
+                found != 0 && ::ReadProcessMemory(process, remote, &info, sizeof info, nullptr) &&
+                ::ReadProcessMemory(process, remote + sizeof info, text.data(), (kChars - 1) * 2, nullptr) &&
+                ::IsWindowVisible(info.hwnd)) {
+                tips.push_back(text.c_str());
+            }
+            ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+        }
+    }
+    ::CloseHandle(process);
+    return tips;
 }
 
 // Every top-level window of a process, whatever its class.

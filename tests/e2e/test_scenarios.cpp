@@ -9,12 +9,17 @@
 #include <iphlpapi.h>
 #include <netioapi.h>
 
+#include <algorithm>
+#include <iostream>
+#include <regex>
+
 namespace pv::e2e {
 namespace {
 
 struct IfRow {
     std::wstring alias, description, key;
     ULONG type;
+    bool up;
 };
 std::vector<IfRow> InterfaceRows() {
     using GetTableFn = DWORD(WINAPI*)(PMIB_IF_TABLE2*);
@@ -27,28 +32,80 @@ std::vector<IfRow> InterfaceRows() {
     if (getTable != nullptr && freeTable != nullptr && getTable(&table) == NO_ERROR) {
         for (ULONG i = 0; i < table->NumEntries; ++i) {
             const MIB_IF_ROW2& r = table->Table[i];
-            rows.push_back({r.Alias, r.Description, KeyOf(r.InterfaceGuid), r.Type});
+            rows.push_back({r.Alias, r.Description, KeyOf(r.InterfaceGuid), r.Type, r.OperStatus == IfOperStatusUp});
         }
         freeTable(table);
     }
     return rows;
 }
 
-// The key of the interface a settings-window caption names ("alias (description)" or either alone).
-std::wstring KeyOfCaption(const std::wstring& caption) {
-    for (const IfRow& r : InterfaceRows())
+// The interface a settings-window caption names ("alias (description)" or either alone).
+const IfRow* RowOfCaption(const std::vector<IfRow>& rows, const std::wstring& caption) {
+    for (const IfRow& r : rows)
         if (caption == r.alias + L" (" + r.description + L")" || caption == r.alias || caption == r.description)
-            return r.key;
-    return {};
+            return &r;
+    return nullptr;
+}
+std::wstring KeyOfCaption(const std::wstring& caption) {
+    const std::vector<IfRow> rows = InterfaceRows();
+    const IfRow* r = RowOfCaption(rows, caption);
+    return r != nullptr ? r->key : std::wstring();
 }
 
-// The settings window's interface item to watch: the test interface when there is one.
+// The settings window's interface item to watch: the test interface when there is one, else one
+// whose link is up (its tip shows traffic amounts), else the first.
 int PickInterfaceItem(HWND window) {
     HWND combo = ::GetDlgItem(window, kIdCBIntf);
     const int count = ComboCount(combo);
     for (int i = 1; i < count; ++i)
         if (ComboItem(combo, i).find(L"pvtest0") != std::wstring::npos) return i;
+    const std::vector<IfRow> rows = InterfaceRows();
+    for (int i = 1; i < count; ++i) {
+        const IfRow* r = RowOfCaption(rows, ComboItem(combo, i));
+        if (r != nullptr && r->up) return i;
+    }
     return count > 1 ? 1 : -1;
+}
+
+// The traffic amounts of a tip: its last two lines after their labels (a tip of a link that is down
+// has none).
+std::vector<std::wstring> Amounts(const std::wstring& tip) {
+    std::vector<std::wstring> lines;
+    std::size_t pos = 0;
+    while (pos <= tip.size()) {
+        std::size_t end = tip.find(L'\n', pos);
+        if (end == std::wstring::npos) end = tip.size();
+        std::wstring line = tip.substr(pos, end - pos);
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        lines.push_back(line);
+        pos = end + 1;
+    }
+    std::vector<std::wstring> amounts;
+    if (lines.size() < 3) return amounts;
+    for (std::size_t i = lines.size() - 2; i < lines.size(); ++i) {
+        const std::size_t colon = lines[i].find(L": ");
+        amounts.push_back(colon == std::wstring::npos ? lines[i] : lines[i].substr(colon + 2));
+    }
+    return amounts;
+}
+// "1 234 567 bytes" and "512 bytes": whole bytes, the digits grouped by threes. "573.51 KB": a
+// kilobyte or more, rounded to its unit.
+bool WholeBytes(const std::wstring& amount) {
+    return std::regex_match(amount, std::wregex(L"[0-9]{1,3}( [0-9]{3})* [^ 0-9]+"));
+}
+bool GroupedBytes(const std::wstring& amount) {
+    return std::regex_match(amount, std::wregex(L"[0-9]{1,3}( [0-9]{3})+ [^ 0-9]+"));
+}
+bool Rounded(const std::wstring& amount) {
+    return std::regex_match(amount, std::wregex(L"[0-9]+[^ 0-9][0-9]{2} [^ 0-9]+"));
+}
+
+// Every traffic amount of the tips in the notification area.
+std::vector<std::wstring> ShownAmounts() {
+    std::vector<std::wstring> all;
+    for (const std::wstring& tip : TrayTips())
+        for (const std::wstring& a : Amounts(tip)) all.push_back(a);
+    return all;
 }
 
 class Scenario : public PulsivoTest {};
@@ -121,10 +178,27 @@ TEST_F(Scenario, FirstStartChoicesExitAndRestart) {
         EXPECT_TRUE(HasLine(IniSection(ReadUtf16File(OptsFile()), L"Options"), L"CurLang=German"))
             << "the language is saved when it is chosen";
 
-        // The options menu: both items switch their options on.
+        // The options menu: both items switch their options (ExcludeSvc on, rounding off).
+        const std::vector<std::wstring> rounded = ShownAmounts();
+        for (const std::wstring& a : rounded) EXPECT_FALSE(GroupedBytes(a)) << "rounded amounts: " << Narrow(a);
         ::PostMessageW(w, WM_COMMAND, kCmdExcludeSvc, 0);
         ::PostMessageW(w, WM_COMMAND, kCmdBytes, 0);
         ASSERT_TRUE(Settle(w));
+        // The next tick writes the tips with whole bytes.
+        std::vector<std::wstring> whole;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                whole = ShownAmounts();
+                return !whole.empty() && std::all_of(whole.begin(), whole.end(), WholeBytes);
+            },
+            10000))
+            << "amounts: " << (whole.empty() ? std::string("none") : Narrow(whole.front()));
+        const bool kilobyte = std::any_of(rounded.begin(), rounded.end(), Rounded);
+        if (kilobyte) {
+            EXPECT_TRUE(std::any_of(whole.begin(), whole.end(), GroupedBytes)) << "a kilobyte or more in whole bytes";
+        } else {
+            std::cout << "note: under a kilobyte counted so far, where both forms of an amount look alike\n";
+        }
 
         p.Exit();
         EXPECT_EQ(p.ExitCode(), 0u);
@@ -134,6 +208,7 @@ TEST_F(Scenario, FirstStartChoicesExitAndRestart) {
     const std::vector<std::wstring> options = IniSection(opts, L"Options");
     EXPECT_TRUE(HasLine(options, L"CurLang=German")) << Narrow(opts);
     EXPECT_TRUE(HasLine(options, L"ExcludeSvc=1")) << Narrow(opts);
+    EXPECT_TRUE(HasLine(options, L"UseRound=0")) << Narrow(opts);
     const std::wstring intfsAtExit = ReadUtf16File(IntfsFile());
     EXPECT_TRUE(HasLine(IniSection(intfsAtExit, key), L"OwnIcon=1"));
 
@@ -154,12 +229,21 @@ TEST_F(Scenario, FirstStartChoicesExitAndRestart) {
         ChooseComboItem(w, kIdCBIntf, 0);
         ASSERT_TRUE(Settle(w));
         EXPECT_TRUE(IsChecked(w, kIdRadioBtnOnly)) << "show-only came back";
+        std::vector<std::wstring> amounts;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                amounts = ShownAmounts();
+                return !amounts.empty() && std::all_of(amounts.begin(), amounts.end(), WholeBytes);
+            },
+            10000))
+            << "whole bytes came back; amounts: " << (amounts.empty() ? std::string("none") : Narrow(amounts.front()));
         p.Exit();
         EXPECT_TRUE(WaitForTrayCount(0));
     }
     const std::vector<std::wstring> again = IniSection(ReadUtf16File(OptsFile()), L"Options");
     EXPECT_TRUE(HasLine(again, L"CurLang=German"));
     EXPECT_TRUE(HasLine(again, L"ExcludeSvc=1"));
+    EXPECT_TRUE(HasLine(again, L"UseRound=0"));
     EXPECT_EQ(IniSection(ReadUtf16File(IntfsFile()), key), IniSection(intfsAtExit, key));
 }
 
