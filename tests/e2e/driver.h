@@ -353,22 +353,30 @@ inline std::wstring ReadUtf16File(const std::wstring& path) {
     std::memcpy(text.data(), b.data() + 2, text.size() * sizeof(wchar_t));
     return text;
 }
-// The lines of one section of an INI text ("key=value"), without regard to the case of its name.
-inline std::vector<std::wstring> IniSection(const std::wstring& text, const std::wstring& section) {
+// The lines of a text, without their line ends (CR LF or LF).
+inline std::vector<std::wstring> TextLines(const std::wstring& text) {
     std::vector<std::wstring> lines;
-    bool inside = false;
     std::size_t pos = 0;
     while (pos <= text.size()) {
         std::size_t end = text.find(L'\n', pos);
         if (end == std::wstring::npos) end = text.size();
         std::wstring line = text.substr(pos, end - pos);
         if (!line.empty() && line.back() == L'\r') line.pop_back();
+        lines.push_back(line);
+        pos = end + 1;
+    }
+    return lines;
+}
+// The lines of one section of an INI text ("key=value"), without regard to the case of its name.
+inline std::vector<std::wstring> IniSection(const std::wstring& text, const std::wstring& section) {
+    std::vector<std::wstring> lines;
+    bool inside = false;
+    for (const std::wstring& line : TextLines(text)) {
         if (!line.empty() && line.front() == L'[') {
             inside = lstrcmpiW(line.c_str(), (L"[" + section + L"]").c_str()) == 0;
         } else if (inside && !line.empty()) {
             lines.push_back(line);
         }
-        pos = end + 1;
     }
     return lines;
 }

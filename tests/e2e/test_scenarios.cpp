@@ -70,16 +70,7 @@ int PickInterfaceItem(HWND window) {
 // The traffic amounts of a tip: its last two lines after their labels (a tip of a link that is down
 // has none).
 std::vector<std::wstring> Amounts(const std::wstring& tip) {
-    std::vector<std::wstring> lines;
-    std::size_t pos = 0;
-    while (pos <= tip.size()) {
-        std::size_t end = tip.find(L'\n', pos);
-        if (end == std::wstring::npos) end = tip.size();
-        std::wstring line = tip.substr(pos, end - pos);
-        if (!line.empty() && line.back() == L'\r') line.pop_back();
-        lines.push_back(line);
-        pos = end + 1;
-    }
+    const std::vector<std::wstring> lines = TextLines(tip);
     std::vector<std::wstring> amounts;
     if (lines.size() < 3) return amounts;
     for (std::size_t i = lines.size() - 2; i < lines.size(); ++i) {
@@ -106,6 +97,18 @@ std::vector<std::wstring> ShownAmounts() {
     for (const std::wstring& tip : TrayTips())
         for (const std::wstring& a : Amounts(tip)) all.push_back(a);
     return all;
+}
+// Waits until the tips show their amounts in whole bytes (at the next tick); what they show then.
+std::vector<std::wstring> WaitForWholeBytes() {
+    std::vector<std::wstring> amounts;
+    const bool whole = WaitUntil(
+        [&] {
+            amounts = ShownAmounts();
+            return !amounts.empty() && std::all_of(amounts.begin(), amounts.end(), WholeBytes);
+        },
+        10000);
+    EXPECT_TRUE(whole) << "amounts: " << (amounts.empty() ? std::string("none") : Narrow(amounts.front()));
+    return amounts;
 }
 
 class Scenario : public PulsivoTest {};
@@ -184,15 +187,7 @@ TEST_F(Scenario, FirstStartChoicesExitAndRestart) {
         ::PostMessageW(w, WM_COMMAND, kCmdExcludeSvc, 0);
         ::PostMessageW(w, WM_COMMAND, kCmdBytes, 0);
         ASSERT_TRUE(Settle(w));
-        // The next tick writes the tips with whole bytes.
-        std::vector<std::wstring> whole;
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                whole = ShownAmounts();
-                return !whole.empty() && std::all_of(whole.begin(), whole.end(), WholeBytes);
-            },
-            10000))
-            << "amounts: " << (whole.empty() ? std::string("none") : Narrow(whole.front()));
+        const std::vector<std::wstring> whole = WaitForWholeBytes();
         const bool kilobyte = std::any_of(rounded.begin(), rounded.end(), Rounded);
         if (kilobyte) {
             EXPECT_TRUE(std::any_of(whole.begin(), whole.end(), GroupedBytes)) << "a kilobyte or more in whole bytes";
@@ -229,14 +224,7 @@ TEST_F(Scenario, FirstStartChoicesExitAndRestart) {
         ChooseComboItem(w, kIdCBIntf, 0);
         ASSERT_TRUE(Settle(w));
         EXPECT_TRUE(IsChecked(w, kIdRadioBtnOnly)) << "show-only came back";
-        std::vector<std::wstring> amounts;
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                amounts = ShownAmounts();
-                return !amounts.empty() && std::all_of(amounts.begin(), amounts.end(), WholeBytes);
-            },
-            10000))
-            << "whole bytes came back; amounts: " << (amounts.empty() ? std::string("none") : Narrow(amounts.front()));
+        WaitForWholeBytes();  // whole bytes came back
         p.Exit();
         EXPECT_TRUE(WaitForTrayCount(0));
     }

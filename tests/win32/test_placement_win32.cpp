@@ -13,13 +13,9 @@
 #include <string>
 
 #include "app/f_main.h"
-#include "netmon/u_iphlpapi.h"
 #include "platform/monitors.h"
-#include "platform/win32/application.h"
-#include "platform/win32/handles.h"
 #include "platform/win32/main_window.h"
-#include "settings/u_langs.h"
-#include "tray/u_tray.h"
+#include "win32/form_window.h"
 
 namespace pv {
 namespace {
@@ -74,19 +70,11 @@ LRESULT CALLBACK AfterWindowProc(int code, WPARAM wParam, LPARAM lParam) {
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-class PlacementWin32 : public ::testing::Test {
+class PlacementWin32 : public test::FormWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(com.Ok());  // the icon sets' pictures are decoded through COM
-        InitTrayUnit();
-        BindIpHelper();
-        LoadLangTable();
-        win32::TheApplication().CreateOwnerWindow();
-        window = std::make_unique<win32::MainWindow>(reinterpret_cast<HWND>(win32::TheApplication().OwnerWindow()));
-        form = std::make_unique<TfrmMainPLV>(*window);
-        window->Attach(form.get());
-        form->FormCreate();
-        ASSERT_FALSE(form->Terminated());
+        FormWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(window->Dpi(), 96u) << "Xvfb runs at 96 pixels per inch";
         monitors = &stand_in;
         Service<IMonitors>::Override(&stand_in);
@@ -100,18 +88,11 @@ protected:
         watched = nullptr;
         Service<IMonitors>::Override(nullptr);
         monitors = nullptr;
-        if (form) form->FormDestroy();
-        form.reset();
-        window.reset();
-        FreeLangTable();
-        UnbindIpHelper();
+        FormWindowTest::TearDown();
     }
 
-    win32::ComScope com{COINIT_APARTMENTTHREADED};
     TwoScaleMonitors stand_in;
     HHOOK hook = nullptr;
-    std::unique_ptr<win32::MainWindow> window;
-    std::unique_ptr<TfrmMainPLV> form;
 };
 
 TEST_F(PlacementWin32, CentredOnAMonitorOfAnotherScaleWithTheSizeItHasThere) {

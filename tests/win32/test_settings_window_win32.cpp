@@ -18,6 +18,7 @@
 #include "platform/win32/main_window.h"
 #include "settings/u_langs.h"
 #include "tray/u_tray.h"
+#include "win32/form_window.h"
 #include "win32/pump.h"
 
 namespace pv {
@@ -38,28 +39,8 @@ TMibIfRow2 Row(std::uint32_t n, const std::u16string& alias, bool up) {
 }
 
 
-class SettingsWindowWin32 : public ::testing::Test {
+class SettingsWindowWin32 : public test::FormWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(com.Ok());  // the icon sets' pictures are decoded through COM
-        InitTrayUnit();
-        BindIpHelper();
-        LoadLangTable();
-        win32::TheApplication().CreateOwnerWindow();
-        window = std::make_unique<win32::MainWindow>(reinterpret_cast<HWND>(win32::TheApplication().OwnerWindow()));
-        form = std::make_unique<TfrmMainPLV>(*window);
-        window->Attach(form.get());
-        form->FormCreate();
-        ASSERT_FALSE(form->Terminated());
-        ASSERT_GT(form->Sets()->Count(), 0) << "the shipped icon sets are beside the test program";
-    }
-    void TearDown() override {
-        if (form) form->FormDestroy();
-        form.reset();
-        window.reset();
-        FreeLangTable();
-        UnbindIpHelper();
-    }
     TNetIntf& Add(std::uint32_t n, const std::u16string& alias, bool up = true) {
         TNetIntf* e = form->Intfs()->AddIntf(Row(n, alias, up));
         form->FillInterfaceList();
@@ -103,10 +84,6 @@ protected:
         ::GetClientRect(window->Hwnd(), &client);
         EXPECT_EQ(client.right, ScaleByDpi(466, dpi));
     }
-
-    win32::ComScope com{COINIT_APARTMENTTHREADED};
-    std::unique_ptr<win32::MainWindow> window;
-    std::unique_ptr<TfrmMainPLV> form;
 };
 
 TEST_F(SettingsWindowWin32, ControlsSitWhereTheModelSaysAndFollowTheDpi) {

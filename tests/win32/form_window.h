@@ -1,0 +1,48 @@
+#pragma once
+// The main form with its real window, started as the program starts it, with the icon sets and the
+// language file shipped beside the test program.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/f_main.h"
+#include "netmon/u_iphlpapi.h"
+#include "platform/win32/application.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/main_window.h"
+#include "settings/u_langs.h"
+#include "tray/u_tray.h"
+
+namespace pv::test {
+
+class FormWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(com.Ok());  // the icon sets' pictures are decoded through COM
+        InitTrayUnit();
+        BindIpHelper();
+        LoadLangTable();
+        win32::TheApplication().CreateOwnerWindow();
+        window = std::make_unique<win32::MainWindow>(reinterpret_cast<HWND>(win32::TheApplication().OwnerWindow()));
+        form = std::make_unique<TfrmMainPLV>(*window);
+        window->Attach(form.get());
+        form->FormCreate();
+        ASSERT_FALSE(form->Terminated());
+        ASSERT_GT(form->Sets()->Count(), 0) << "the shipped icon sets are beside the test program";
+    }
+    void TearDown() override {
+        if (form) form->FormDestroy();
+        form.reset();
+        window.reset();
+        FreeLangTable();
+        UnbindIpHelper();
+    }
+
+    win32::ComScope com{COINIT_APARTMENTTHREADED};
+    std::unique_ptr<win32::MainWindow> window;
+    std::unique_ptr<TfrmMainPLV> form;
+};
+
+}  // namespace pv::test
