@@ -25,18 +25,43 @@ gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
 # Fuzzers need clang's libFuzzer; each one also runs briefly as a test over its seeds.
 file(GLOB PV_FUZZ_SOURCES CONFIGURE_DEPENDS tests/fuzz/fuzz_*.cpp)
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # The parsers are built once more with coverage instrumentation: without it a fuzzer sees none of
+  # their branches and mutates blindly. Their objects take the place of the units library's copies.
+  # Optimised as libFuzzer is meant to run; the sanitizers stay on.
+  add_library(pv_fuzzed_parsers OBJECT
+    src/settings/u_common.cpp src/settings/u_ini.cpp src/settings/u_langs.cpp src/settings/u_format.cpp
+    src/iconsets/u_pngchunks.cpp src/iconsets/u_pngimage.cpp src/iconsets/u_pngicon.cpp
+    src/platform/native/png_spng.cpp)
+  target_link_libraries(pv_fuzzed_parsers PUBLIC pv_fakes)
+  target_compile_options(pv_fuzzed_parsers PRIVATE -O3 -fsanitize=fuzzer-no-link)
+  pv_defaults(pv_fuzzed_parsers)
+  # The text helpers walk every character several times per input: tracing each of their loop
+  # comparisons took over a third of every run. Their edges stay covered; what they look for (byte-order
+  # marks, line ends) the fuzzers' dictionaries hold.
+  set_source_files_properties(src/settings/u_common.cpp TARGET_DIRECTORY pv_fuzzed_parsers
+    PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+  # The fake locale folds every section and key name the parsers meet: optimised too, but without
+  # coverage, so that the fuzzers do not chase its letter ranges.
+  add_library(pv_fuzz_locale OBJECT tests/fakes/fake_locale.cpp)
+  target_link_libraries(pv_fuzz_locale PUBLIC pv_fakes)
+  target_compile_options(pv_fuzz_locale PRIVATE -O3)
+  pv_defaults(pv_fuzz_locale)
   foreach(src ${PV_FUZZ_SOURCES})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
-    target_link_libraries(${name} PRIVATE pv_fakes)
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE pv_fuzzed_parsers pv_fuzz_locale pv_fakes)
+    target_compile_options(${name} PRIVATE -O3 -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     pv_defaults(${name})
     set(corpus ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
     # New inputs go to a scratch folder in the build tree; the seeds in the source tree stay as they are.
     set(scratch ${CMAKE_BINARY_DIR}/fuzz-scratch/${name})
     file(MAKE_DIRECTORY ${scratch})
-    add_test(NAME ${name} COMMAND ${name} -runs=20000 -max_len=65536 ${scratch} ${corpus})
+    set(dict)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}.dict)
+      set(dict -dict=${CMAKE_SOURCE_DIR}/tests/fuzz/${name}.dict)
+    endif()
+    add_test(NAME ${name} COMMAND ${name} -runs=20000 -max_len=65536 ${dict} ${scratch} ${corpus})
     set_tests_properties(${name} PROPERTIES LABELS "native;fuzz")
   endforeach()
 else()

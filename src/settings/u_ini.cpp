@@ -177,8 +177,16 @@ void TIniDocument::WriteString(std::u16string_view section, std::u16string_view 
     s->Lines.push_back({std::u16string(key), std::move(clean), true, std::move(foldedKey)});
 }
 
-std::u16string TIniDocument::SaveToText() const {
-    std::u16string text;
+std::size_t TIniDocument::TextSize() const {
+    std::size_t size = 0;
+    for (const TSection& s : Sections_) {
+        size += s.Name.size() + 6;  // "[", "]", two line ends
+        for (const TLine& line : s.Lines) size += line.Name.size() + 1 + line.Value.size() + 2;
+    }
+    return size;
+}
+
+void TIniDocument::AppendText(std::u16string& text) const {
     for (const TSection& s : Sections_) {
         text += u'[';
         text += s.Name;
@@ -193,10 +201,23 @@ std::u16string TIniDocument::SaveToText() const {
         }
         text += u"\r\n";
     }
+}
+
+std::u16string TIniDocument::SaveToText() const {
+    std::u16string text;
+    text.reserve(TextSize());
+    AppendText(text);
     return text;
 }
 
-std::string TIniDocument::SaveToBytes() const { return "\xFF\xFE" + EncodeUtf16Le(SaveToText()); }
+std::string TIniDocument::SaveToBytes() const {
+    // The byte-order mark is U+FEFF, encoded with the rest.
+    std::u16string text;
+    text.reserve(1 + TextSize());
+    text += u'\uFEFF';
+    AppendText(text);
+    return EncodeUtf16Le(text);
+}
 
 void TIniDocument::SaveToFile(const std::u16string& path) const { SaveFileSafely(path, SaveToBytes()); }
 

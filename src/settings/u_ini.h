@@ -39,11 +39,13 @@ public:
         std::u16string Value;
         bool IsKey = false;
         std::u16string Folded;  // LowerCaseText of a key's name, for matching
+        friend bool operator==(const TLine&, const TLine&) = default;
     };
     struct TSection {
         std::u16string Name;
         std::u16string Folded;  // LowerCaseText of Name, for matching
         std::vector<TLine> Lines;
+        friend bool operator==(const TSection&, const TSection&) = default;
     };
 
     void Clear() { Sections_.clear(); }
@@ -73,6 +75,8 @@ public:
     void SaveToFile(const std::u16string& path) const;
 
 private:
+    std::size_t TextSize() const;  // of the saved text, at most: the whole text in one allocation
+    void AppendText(std::u16string& text) const;
     const TSection* FindSection(const std::u16string& folded) const;
     static const TLine* FindKey(const TSection& section, const std::u16string& folded);
     std::vector<TSection> Sections_;

@@ -2,7 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "platform/utf.h"
 #include "settings/u_format.h"
@@ -21,11 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++data;
         --size;
     }
-    const std::u16string pattern = pv::Utf8ToUtf16(std::string(reinterpret_cast<const char*>(data), size));
-    for (const pv::TNumberFormat& fmt : {pv::TNumberFormat{}, pv::TNumberFormat{u"", u","},
-                                         pv::TNumberFormat{u"\u00A0\u00A0", u"<>"}}) {
+    static const pv::TNumberFormat kFormats[] = {pv::TNumberFormat{}, pv::TNumberFormat{u"", u","},
+                                                 pv::TNumberFormat{u"\u00A0\u00A0", u"<>"}};
+    const std::u16string pattern = pv::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::u16string withNumber = u"#,#0.0 " + pattern;  // a number pattern, then the unit text
+    for (const pv::TNumberFormat& fmt : kFormats) {
         (void)pv::FormatFloatExact(pattern, value, unit, fmt);
-        (void)pv::FormatFloatExact(u"#,#0.0 " + pattern, value, unit, fmt);
+        (void)pv::FormatFloatExact(withNumber, value, unit, fmt);
     }
     return 0;
 }
