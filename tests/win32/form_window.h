@@ -17,6 +17,17 @@
 
 namespace pv::test {
 
+// Creates the main form with its real window over the application's owner window, as the program
+// does at start, and checks that it came up with the shipped icon sets.
+inline void CreateFormWindow(std::unique_ptr<win32::MainWindow>& window, std::unique_ptr<TfrmMainPLV>& form) {
+    window = std::make_unique<win32::MainWindow>(reinterpret_cast<HWND>(win32::TheApplication().OwnerWindow()));
+    form = std::make_unique<TfrmMainPLV>(*window);
+    window->Attach(form.get());
+    form->FormCreate();
+    ASSERT_FALSE(form->Terminated());
+    ASSERT_GT(form->Sets()->Count(), 0) << "the shipped icon sets are beside the test program";
+}
+
 class FormWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -25,12 +36,7 @@ protected:
         BindIpHelper();
         LoadLangTable();
         win32::TheApplication().CreateOwnerWindow();
-        window = std::make_unique<win32::MainWindow>(reinterpret_cast<HWND>(win32::TheApplication().OwnerWindow()));
-        form = std::make_unique<TfrmMainPLV>(*window);
-        window->Attach(form.get());
-        form->FormCreate();
-        ASSERT_FALSE(form->Terminated());
-        ASSERT_GT(form->Sets()->Count(), 0) << "the shipped icon sets are beside the test program";
+        CreateFormWindow(window, form);
     }
     void TearDown() override {
         if (form) form->FormDestroy();

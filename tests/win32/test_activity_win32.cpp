@@ -21,6 +21,7 @@
 #include "platform/win32/main_window.h"
 #include "settings/u_langs.h"
 #include "tray/u_tray.h"
+#include "win32/form_window.h"
 #include "win32/if_table.h"
 #include "win32/pump.h"
 
@@ -125,12 +126,7 @@ protected:
 };
 
 TEST_F(ActivityTest, WatchedInterfaceShowsTrafficThenIdles) {
-    window = std::make_unique<win32::MainWindow>(reinterpret_cast<HWND>(win32::TheApplication().OwnerWindow()));
-    form = std::make_unique<TfrmMainPLV>(*window);
-    window->Attach(form.get());
-    form->FormCreate();
-    ASSERT_FALSE(form->Terminated());
-    ASSERT_GT(form->Sets()->Count(), 0) << "the shipped icon sets are beside the test program";
+    ASSERT_NO_FATAL_FAILURE(test::CreateFormWindow(window, form));
     form->Launch();
 
     ASSERT_TRUE(test::PumpUntil([&] { return Watched() != nullptr && Watched()->TrayIcon->Visible(); }, 10000))

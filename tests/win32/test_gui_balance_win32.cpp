@@ -24,6 +24,7 @@
 #include "platform/win32/main_window.h"
 #include "settings/u_langs.h"
 #include "tray/u_tray.h"
+#include "win32/form_window.h"
 #include "win32/pump.h"
 
 namespace pv {
@@ -211,12 +212,8 @@ protected:
 };
 
 TEST_F(GuiBalance, ThousandsOfTicksLeaveTheHandleCountsFlat) {
-    window = std::make_unique<win32::MainWindow>(reinterpret_cast<HWND>(win32::TheApplication().OwnerWindow()));
-    form = std::make_unique<TfrmMainPLV>(*window);
-    window->Attach(form.get());
-    form->FormCreate();
-    ASSERT_FALSE(form->Terminated());
-    ASSERT_GT(form->Sets()->Count(), 1) << "the shipped icon sets are beside the test program";
+    ASSERT_NO_FATAL_FAILURE(test::CreateFormWindow(window, form));
+    ASSERT_GT(form->Sets()->Count(), 1) << "both shipped icon sets are beside the test program";
     ASSERT_GE(form->Sets()->GetIconSet(0)->Idle, 0) << "the pictures were decoded";
     form->Launch();
     form->Timer()->SetEnabled(false);  // the test drives the ticks and owns the table
