@@ -25,7 +25,7 @@ TfrmMainPLV::TfrmMainPLV(IFormView& view) : View_(view), ImageList1_(std::make_u
 
 TfrmMainPLV::~TfrmMainPLV() noexcept { FormDestroy(); }
 
-std::u16string TfrmMainPLV::T(std::uint16_t id) const {
+std::u16string TfrmMainPLV::T(TTextId id) const {
     return GetLangText(Opts_ ? Opts_->Language : std::u16string(kDefaultLanguage), id);
 }
 
@@ -57,13 +57,13 @@ void TfrmMainPLV::FormCreate() {
     Opts_ = std::make_unique<TMyOpts>();
     // Version check: the program needs major version 6 or later.
     if (SystemInfo().OsMajorVersion() < kMinOsMajorVersion) {
-        MessageBoxes().Show(0, T(23), T(24), mb::kIconWarning | mb::kOk);
+        MessageBoxes().Show(0, T(kTextNewerWindowsNeeded), T(kTextUnsupportedWindowsTitle), mb::kIconWarning | mb::kOk);
         Terminated_ = true;
         return;
     }
     // Single instance per session.
     if (IsAlreadyRunning()) {
-        MessageBoxes().Show(0, T(25), T(26), mb::kIconInformation | mb::kOk);
+        MessageBoxes().Show(0, T(kTextAlreadyRunning), T(kTextAlreadyRunningTitle), mb::kIconInformation | mb::kOk);
         Terminated_ = true;
         return;
     }
@@ -243,25 +243,25 @@ bool TfrmMainPLV::WndProc(std::uint32_t message, std::uintptr_t wParam, std::int
 // The tick
 
 void TfrmMainPLV::ApplyLangTexts() {
-    App().SetTitle(T(1));
-    View_.SetCaption(T(2));
-    MenuItemOpts_->Caption = T(20);
+    App().SetTitle(T(kTextProgramName));
+    View_.SetCaption(T(kTextSettings));
+    MenuItemOpts_->Caption = T(kTextOptions);
     // ---- Settings window: options items, language menu, version label ----
-    MenuItemStartup_->Caption = T(22);
-    MenuItemExcludeSvc_->Caption = T(41);
-    MenuItemBytes_->Caption = T(40);
+    MenuItemStartup_->Caption = T(kTextStartAtLogon);
+    MenuItemExcludeSvc_->Caption = T(kTextIgnoreBroadcast);
+    MenuItemBytes_->Caption = T(kTextRoundAmounts);
     // ----
-    MenuItemExit_->Caption = T(19);
+    MenuItemExit_->Caption = T(kTextExit);
     // ---- Settings window ----
-    const std::u16string language = T(21);
+    const std::u16string language = T(kTextLanguage);
     MenuItemLang_->Caption = LowerCaseText(language) != u"language" ? u"Language/" + language : language;
     ApplyLinkTexts();
-    Controls_.LabelVer.Caption = T(11) + u" " + kVersionText;
+    Controls_.LabelVer.Caption = T(kTextVersion) + u" " + kVersionText;
     // ----
     if (Intfs_) {
         if (TNetIntf* all = Intfs_->Find(kAllIntfsKey)) {
-            all->Alias = T(3);
-            all->Description = T(4);
+            all->Alias = T(kTextAllInterfaces);
+            all->Description = T(kTextAllInterfacesDescription);
         }
     }
     ApplyControlTexts();  // settings window: buttons, labels, boxes, and the interface list

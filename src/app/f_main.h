@@ -13,6 +13,7 @@
 #include "netmon/u_netintf.h"
 #include "netmon/u_nlm.h"
 #include "platform/icons.h"
+#include "settings/text_ids.h"
 #include "settings/u_format.h"
 #include "settings/u_opts.h"
 #include "platform/form_view.h"
@@ -57,8 +58,9 @@ enum class TIntfCommand : int {
     Settings = 6,
     Exit = 7,
 };
-constexpr std::uint16_t IntfCommandTextId(TIntfCommand c) {
-    constexpr std::uint16_t ids[] = {27, 15, 16, 17, 18, 47, 2, 19};
+constexpr TTextId IntfCommandTextId(TIntfCommand c) {
+    constexpr TTextId ids[] = {kTextAdapterProperties, kTextStatus,   kTextProperties, kTextNetConnections,
+                               kTextSharingCenter,     kTextFirewall, kTextSettings,   kTextExit};
     return ids[static_cast<int>(c)];
 }
 
@@ -176,7 +178,7 @@ public:
     static std::int32_t PictureIndex(const TNetIntf& entry, const TIconSet& set);
 
 private:
-    std::u16string T(std::uint16_t id) const;
+    std::u16string T(TTextId id) const;
     void ApplyLinkTexts();
     void BuildMainMenu();
     // Writes both settings files; true when both were written.

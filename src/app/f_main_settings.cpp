@@ -227,16 +227,16 @@ void TfrmMainPLV::MenuItemBytesClick() {
 
 void TfrmMainPLV::ApplyControlTexts() {
     TSettingsControls& c = Controls_;
-    c.BtnOK.Caption = T(5);
-    c.BtnCancel.Caption = T(6);
-    c.BtnApply.Caption = T(7);
-    c.LabelIntf.Caption = T(8) + u":";
+    c.BtnOK.Caption = T(kTextOk);
+    c.BtnCancel.Caption = T(kTextCancel);
+    c.BtnApply.Caption = T(kTextApply);
+    c.LabelIntf.Caption = T(kTextInterface) + u":";
     FillInterfaceList();
-    c.CheckBoxShowIcon.Caption = T(9);
-    c.RadioBtnAlways.Caption = T(42);
-    c.RadioBtnOnly.Caption = T(43);
-    c.CheckBoxShowInet.Caption = T(44);
-    c.LabelIcons.Caption = T(10) + u":";
+    c.CheckBoxShowIcon.Caption = T(kTextShowTrayIcon);
+    c.RadioBtnAlways.Caption = T(kTextShowAlways);
+    c.RadioBtnOnly.Caption = T(kTextShowWhenNoOtherIcon);
+    c.CheckBoxShowInet.Caption = T(kTextShowInternet);
+    c.LabelIcons.Caption = T(kTextIconSet) + u":";
     SyncControls();
 }
 

@@ -3,13 +3,10 @@
 #include "build_config.h"
 #include "settings/u_autostart.h"
 #include "settings/u_common.h"
+#include "settings/text_ids.h"
 #include "settings/u_langs.h"
 
 namespace pv {
-
-namespace {
-constexpr TTextId kTextLanguageName = 0;
-}
 
 void TfrmMainPLV::BuildLangMenu() {
     std::vector<std::u16string> languages;

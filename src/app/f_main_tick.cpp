@@ -12,11 +12,6 @@ namespace {
 constexpr char16_t kLineBreak[] = u"\r\n";
 constexpr char16_t kLabelSep[] = u": ";
 
-// Text ids shown in the tips.
-constexpr TTextId kTextLinkSpeed = 28;
-constexpr TTextId kTextSent = 45;
-constexpr TTextId kTextReceived = 46;
-
 }  // namespace
 
 std::int32_t TfrmMainPLV::PictureIndex(const TNetIntf& e, const TIconSet& set) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "settings/text_ids.h"
 #include "settings/u_langs.h"
 
 namespace pv {
@@ -30,17 +31,6 @@ TNumberFormat LocaleNumberFormat();
 // A pattern of more than three sections ignores the text after the third ";".
 std::u16string FormatFloatExact(std::u16string_view pattern, std::uint64_t numerator, std::uint64_t denominator,
                                 const TNumberFormat& format);
-
-// Text ids of the units.
-inline constexpr TTextId kTextBitPerSec = 29;
-inline constexpr TTextId kTextKbitPerSec = 30;
-inline constexpr TTextId kTextMbitPerSec = 31;
-inline constexpr TTextId kTextGbitPerSec = 32;
-inline constexpr TTextId kTextBytes = 35;
-inline constexpr TTextId kTextKiB = 36;
-inline constexpr TTextId kTextMiB = 37;
-inline constexpr TTextId kTextGiB = 38;
-inline constexpr TTextId kTextTiB = 39;
 
 inline constexpr char16_t kPatternKbit[] = u"#,###0.000 ";
 inline constexpr char16_t kPatternMbit[] = u"#,#0.0 ";

@@ -14,6 +14,7 @@
 #include "platform/utf.h"
 #include "settings/u_common.h"
 #include "settings/u_format.h"
+#include "settings/text_ids.h"
 #include "settings/u_langs.h"
 
 namespace pv {
@@ -172,12 +173,12 @@ TEST_F(LangsTest, ShippedFileServesEveryTextInEveryLanguage) {
             const bool used = id != 12 && id != 13 && id != 14 && id != 33 && id != 34;
             EXPECT_EQ(!GetLangText(language, id).empty(), used) << name << " " << id;
         }
-        ownNames.push_back(GetLangText(language, 0));
+        ownNames.push_back(GetLangText(language, kTextLanguageName));
         // Speed units are pattern text: they must come out as written.
         const TNumberFormat fmt;
-        EXPECT_EQ(FormatSpeed(language, 1500, fmt), u"1.500 " + GetLangText(language, 30)) << name;
-        EXPECT_EQ(FormatSpeed(language, 1500000, fmt), u"1.5 " + GetLangText(language, 31)) << name;
-        EXPECT_EQ(FormatSpeed(language, 1500000000, fmt), u"1.5 " + GetLangText(language, 32)) << name;
+        EXPECT_EQ(FormatSpeed(language, 1500, fmt), u"1.500 " + GetLangText(language, kTextKbitPerSec)) << name;
+        EXPECT_EQ(FormatSpeed(language, 1500000, fmt), u"1.5 " + GetLangText(language, kTextMbitPerSec)) << name;
+        EXPECT_EQ(FormatSpeed(language, 1500000000, fmt), u"1.5 " + GetLangText(language, kTextGbitPerSec)) << name;
     }
     std::sort(ownNames.begin(), ownNames.end());
     EXPECT_EQ(std::adjacent_find(ownNames.begin(), ownNames.end()), ownNames.end());  // each its own name
