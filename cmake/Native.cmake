@@ -22,6 +22,12 @@ pv_defaults(unit_tests)
 include(GoogleTest)
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
 
+# The includes of src/ follow the layering of the folders; the checker proves itself on small trees.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME layering COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/layering/check_layers.py ${CMAKE_SOURCE_DIR}/src)
+add_test(NAME layering_self_test COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/layering/check_layers.py --self-test)
+set_tests_properties(layering layering_self_test PROPERTIES LABELS native)
+
 # Fuzzers need clang's libFuzzer; each one also runs briefly as a test over its seeds.
 file(GLOB PV_FUZZ_SOURCES CONFIGURE_DEPENDS tests/fuzz/fuzz_*.cpp)
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")

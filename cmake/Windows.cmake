@@ -2,8 +2,8 @@
 set(PV_WIN32_LIBS comctl32 shell32 ole32 oleaut32 uuid user32 gdi32 advapi32 shlwapi)
 set(PV_WIN32_DEFS UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601 _WIN32_IE=0x0800)
 
+# The Windows implementation of the platform services.
 file(GLOB PV_WIN32_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp)
-list(FILTER PV_WIN32_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 add_library(pv_win32 STATIC ${PV_WIN32_SOURCES})
 target_include_directories(pv_win32 PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_compile_definitions(pv_win32 PUBLIC ${PV_WIN32_DEFS})
@@ -17,8 +17,16 @@ if(MINGW)
   target_link_options(pv_win32 PUBLIC ${PV_STATIC_LINK})
 endif()
 
-add_executable(Pulsivo WIN32 src/platform/win32/main.cpp src/platform/win32/pulsivo.rc)
-target_link_libraries(Pulsivo PRIVATE pv_win32)
+# The program's Windows views (main window, settings window), which the Win32 tests drive too; the
+# executable adds wWinMain and the resources.
+file(GLOB PV_WIN32APP_SOURCES CONFIGURE_DEPENDS src/win32app/*.cpp)
+list(FILTER PV_WIN32APP_SOURCES EXCLUDE REGEX "/main\\.cpp$")
+add_library(pv_win32app STATIC ${PV_WIN32APP_SOURCES})
+target_link_libraries(pv_win32app PUBLIC pv_win32)
+pv_defaults(pv_win32app)
+
+add_executable(Pulsivo WIN32 src/win32app/main.cpp src/win32app/pulsivo.rc)
+target_link_libraries(Pulsivo PRIVATE pv_win32app)
 if(MINGW)
   target_link_options(Pulsivo PRIVATE -municode -mwindows)
 endif()
@@ -45,7 +53,7 @@ if(BUILD_TESTING)
 
   file(GLOB PV_WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/win32/*.cpp)
   add_executable(win32_tests ${PV_WIN32_TEST_SOURCES})
-  target_link_libraries(win32_tests PRIVATE pv_win32 gtest gmock gtest_main iphlpapi ws2_32)
+  target_link_libraries(win32_tests PRIVATE pv_win32app gtest gmock gtest_main iphlpapi ws2_32)
   target_include_directories(win32_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   pv_defaults(win32_tests)
   add_dependencies(win32_tests pv_data)

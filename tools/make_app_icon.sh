@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Draws the application icon (src/platform/win32/res/pulsivo.ico) with ImageMagick: the shape is
+# Draws the application icon (src/win32app/res/pulsivo.ico) with ImageMagick: the shape is
 # rendered anew at every size (no downscaled bitmap), so each size is crisp.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-out="$root/src/platform/win32/res/pulsivo.ico"
+out="$root/src/win32app/res/pulsivo.ico"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 frames=()

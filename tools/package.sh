@@ -52,7 +52,7 @@ with zipfile.ZipFile(dest, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
 PY
 
 makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$stage" \
-  -DICON="$root/src/platform/win32/res/pulsivo.ico" -DOUTFILE="$out/$name-setup.exe" \
+  -DICON="$root/src/win32app/res/pulsivo.ico" -DOUTFILE="$out/$name-setup.exe" \
   "$root/packaging/Pulsivo.nsi"
 
 echo "package: $out/$name.zip"

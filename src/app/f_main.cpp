@@ -1,5 +1,6 @@
 #include "app/f_main.h"
 
+#include "netmon/u_iphlpapi.h"
 #include "platform/application.h"
 #include "platform/errors.h"
 #include "platform/message_box.h"
@@ -80,7 +81,8 @@ void TfrmMainPLV::FormCreate() {
     FillIconSetList();  // settings window
     ApplyLangTexts();
     TickPeriod_ = TickPeriodFor(SystemInfo().NumberOfProcessors());
-    Timer_ = std::make_unique<TMyTimer>();
+    ClearSnapshot();
+    Timer_ = std::make_unique<TMyTimer>(&TakeTableIntoSnapshot);
     Timer_->SetOnTimer([this](TMyTimer& t) { ActivityTick(t); });
     Timer_->SetEnabled(false);
     CenterOnCursorMonitor();

@@ -18,6 +18,12 @@ std::atomic<bool> gGetIfTable2Bound{false};
 std::atomic<bool> gFreeMibTableBound{false};
 bool gLoaded = false;
 
+std::mutex gSnapshotLock;
+std::atomic<bool> gBusy{false};
+// The timer thread's own copy, filled outside the lock and then traded with the snapshot: the two
+// swap their rows' storage, so nothing allocates while the table keeps its size.
+TOwnIfTable2 gTimerCopy;
+
 }  // namespace
 
 std::u16string GuidToString(const TGuid& g) {
@@ -53,6 +59,38 @@ void SetIfString(std::array<char16_t, kIfStringChars>& field, std::u16string_vie
 TOwnIfTable2& Snapshot() {
     static TOwnIfTable2 snapshot;
     return snapshot;
+}
+
+void ClearSnapshot() {
+    std::lock_guard<std::mutex> guard(gSnapshotLock);
+    Snapshot().NumEntries = 0;
+    Snapshot().Table.clear();
+}
+
+bool IsBusy() { return gBusy.load(); }
+
+TSnapshotPass::TSnapshotPass() : lock_(gSnapshotLock) { gBusy = true; }
+
+TSnapshotPass::~TSnapshotPass() noexcept { gBusy = false; }
+
+bool TakeTableIntoSnapshot() noexcept {
+    try {
+        if (gBusy || !GetIfTable2Bound()) return false;  // a sampling pass runs: skip this period
+        {
+            // The system call may take long: it runs outside the lock, so the main thread never
+            // waits for it.
+            TIfTableRead read;
+            if (read.Read() != 0) return false;
+            SnapshotTable(read.Table(), gTimerCopy);
+        }
+        std::unique_lock<std::mutex> lock(gSnapshotLock, std::try_to_lock);
+        if (!lock.owns_lock()) return false;  // a sampling pass began meanwhile: skip this period
+        std::swap(Snapshot(), gTimerCopy);
+        return true;
+    } catch (...) {
+        // Nothing may leave the timer thread; a failed copy skips the period and is never handed over.
+        return false;
+    }
 }
 
 void BindIpHelper() {

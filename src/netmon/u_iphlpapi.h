@@ -1,50 +1,19 @@
 #pragma once
-// The interface table: one row per network interface (the fields the program reads of the
-// platform's MIB_IF_ROW2), the program's copy of a whole table, the process-wide snapshot that
-// the timer thread writes and the sampling pass reads, and the binding of the IP Helper.
+// The interface table: the program's copy of a whole table (of the rows platform/if_table.h
+// declares), the process-wide snapshot that the timer thread writes and the sampling pass reads,
+// and the binding of the IP Helper.
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
-namespace pv {
+#include "platform/if_table.h"
 
-struct TGuid {
-    std::uint32_t Data1 = 0;
-    std::uint16_t Data2 = 0;
-    std::uint16_t Data3 = 0;
-    std::array<std::uint8_t, 8> Data4{};
-    friend bool operator==(const TGuid&, const TGuid&) = default;
-};
+namespace pv {
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case hexadecimal digits (the registry form).
 std::u16string GuidToString(const TGuid& guid);
-
-inline constexpr std::size_t kIfStringChars = 257;  // IF_MAX_STRING_SIZE + 1
-inline constexpr std::uint32_t kIfTypeSoftwareLoopback = 24;
-inline constexpr std::uint32_t kIfOperStatusUp = 1;
-inline constexpr std::uint32_t kMediaConnectStateUnknown = 0;
-inline constexpr std::uint8_t kIfFlagHardwareInterface = 0x01;
-inline constexpr std::uint8_t kIfFlagFilterInterface = 0x02;
-
-struct TMibIfRow2 {
-    TGuid InterfaceGuid;
-    std::array<char16_t, kIfStringChars> Alias{};        // NUL-terminated
-    std::array<char16_t, kIfStringChars> Description{};  // NUL-terminated
-    std::uint32_t Type = 0;
-    std::uint8_t InterfaceAndOperStatusFlags = 0;  // bit 0 HardwareInterface, bit 1 FilterInterface
-    std::uint32_t OperStatus = 0;
-    std::uint32_t MediaConnectState = 0;
-    std::uint64_t ReceiveLinkSpeed = 0;
-    std::uint64_t InOctets = 0;
-    std::uint64_t InUcastOctets = 0;
-    std::uint64_t InMulticastOctets = 0;
-    std::uint64_t InBroadcastOctets = 0;
-    std::uint64_t OutOctets = 0;
-    std::uint64_t OutUcastOctets = 0;
-    std::uint64_t OutMulticastOctets = 0;
-    std::uint64_t OutBroadcastOctets = 0;
-};
 
 // Text of a fixed NUL-terminated field, up to its first NUL.
 std::u16string IfString(const std::array<char16_t, kIfStringChars>& field);
@@ -56,11 +25,36 @@ struct TOwnIfTable2 {
 };
 
 // The process-wide snapshot. The timer thread fills a copy of its own and swaps it in; the
-// sampling pass reads it; the two never touch it at once (see TSnapshotPass in timing/u_timer.h).
+// sampling pass reads it; the two never touch it at once (see TSnapshotPass below).
 TOwnIfTable2& Snapshot();
 
-// An IP Helper table as the platform returned it, released only through FreeMibTable.
-struct RawIfTable;
+// Empties the snapshot (main thread, while no timer event runs).
+void ClearSnapshot();
+
+// The busy flag: set for the whole of a sampling pass; while it is set the timer thread starts no
+// read of the interface table, hands nothing over and posts no tick.
+bool IsBusy();
+
+// Held by the sampling pass for its whole run: takes the snapshot exclusively and sets the busy
+// flag; clears the flag and gives the snapshot back on every exit path. The timer thread reads the
+// table outside this lock, so the pass never waits for the system call; it only tries the lock to
+// hand its copy over and skips its period when it is taken, so it never waits for the main thread.
+class TSnapshotPass {
+public:
+    TSnapshotPass();
+    ~TSnapshotPass() noexcept;
+    TSnapshotPass(const TSnapshotPass&) = delete;
+    TSnapshotPass& operator=(const TSnapshotPass&) = delete;
+
+private:
+    std::unique_lock<std::mutex> lock_;
+};
+
+// The timer thread's work in each period: reads the interface table into a copy of its own,
+// outside the snapshot's lock, and swaps that copy in. False when the period is skipped: a pass
+// runs or began meanwhile, the table could not be read, or the copy failed (a half copy is never
+// handed over). Never throws and never waits for the main thread.
+bool TakeTableIntoSnapshot() noexcept;
 
 // Binding of GetIfTable2 and FreeMibTable, process-wide.
 void BindIpHelper();

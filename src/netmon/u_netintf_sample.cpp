@@ -13,7 +13,6 @@
 #include "platform/registry.h"
 #include "settings/u_common.h"
 #include "settings/u_ini.h"
-#include "timing/u_timer.h"
 
 namespace pv {
 

@@ -1,5 +1,6 @@
 #include "netmon/u_nlm.h"
 
+#include "netmon/u_iphlpapi.h"
 #include "settings/u_common.h"
 
 namespace pv {

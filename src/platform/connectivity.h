@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "netmon/u_iphlpapi.h"
+#include "platform/if_table.h"
 #include "platform/service.h"
 
 namespace pv {

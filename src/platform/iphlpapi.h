@@ -2,7 +2,7 @@
 // The IP Helper's version-2 interface table (GetIfTable2, FreeMibTable), bound at run time.
 #include <cstdint>
 
-#include "netmon/u_iphlpapi.h"
+#include "platform/if_table.h"
 #include "platform/service.h"
 
 namespace pv {

@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "netmon/u_iphlpapi.h"
 #include "platform/errors.h"
 #include "platform/mmtimer.h"
 #include "platform/windowing.h"
@@ -11,26 +10,13 @@ namespace pv {
 
 namespace {
 
-std::mutex gSnapshotLock;
-std::atomic<bool> gBusy{false};
-// The timer thread's own copy, filled outside the lock and then traded with the snapshot: the two
-// swap their rows' storage, so nothing allocates while the table keeps its size.
-TOwnIfTable2 gTimerCopy;
+// The running timer's work, read by its callback on the timer thread.
+std::atomic<TPeriodWork> gPeriodWork{nullptr};
 
 }  // namespace
 
-bool IsBusy() { return gBusy.load(); }
-
-TSnapshotPass::TSnapshotPass() : lock_(gSnapshotLock) { gBusy = true; }
-
-TSnapshotPass::~TSnapshotPass() noexcept { gBusy = false; }
-
-TMyTimer::TMyTimer() {
-    {
-        std::lock_guard<std::mutex> guard(gSnapshotLock);
-        Snapshot().NumEntries = 0;
-        Snapshot().Table.clear();
-    }
+TMyTimer::TMyTimer(TPeriodWork work) {
+    gPeriodWork = work;
     IMultimediaTimer& mm = MultimediaTimer();
     if (!mm.GetDevCaps(PeriodMin_, PeriodMax_)) {
         PeriodMin_ = 0;
@@ -48,6 +34,7 @@ TMyTimer::~TMyTimer() noexcept {
     Enabled_ = false;
     // The owner switches the timer off first; an event still running would outlive its window.
     KillEvent();
+    gPeriodWork = nullptr;
     Windowing().DeallocateHWnd(Window_);
     Window_ = 0;
 }
@@ -94,23 +81,12 @@ void TMyTimer::Rearm() {
 }
 
 void TMyTimer::TimerCallback(std::uint32_t id, std::uintptr_t user) noexcept {
+    const TPeriodWork work = gPeriodWork;
+    if (work != nullptr && !work()) return;  // the period is skipped
     try {
-        if (gBusy || !GetIfTable2Bound()) return;  // a sampling pass runs: skip this period
-        {
-            // The system call may take long: it runs outside the lock, so the main thread never
-            // waits for it.
-            TIfTableRead read;
-            if (read.Read() != 0) return;
-            SnapshotTable(read.Table(), gTimerCopy);
-        }
-        {
-            std::unique_lock<std::mutex> lock(gSnapshotLock, std::try_to_lock);
-            if (!lock.owns_lock()) return;  // a sampling pass began meanwhile: skip this period
-            std::swap(Snapshot(), gTimerCopy);
-        }
         Windowing().PostMsg(user, msg::kTimer, id, 0);
     } catch (...) {
-        // Nothing may leave the timer thread; a failed copy skips the period and is never handed over.
+        // Nothing may leave the timer thread.
     }
 }
 

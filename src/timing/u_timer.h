@@ -1,11 +1,10 @@
 #pragma once
 // The program's clock: a periodic multimedia timer event whose callback, on the system's timer
-// thread, reads the interface table into a copy of its own, hands that copy over as the snapshot
-// and posts a tick to a hidden window of the main thread; the window runs the tick handler there,
-// one tick at a time.
+// thread, runs the period's work (the program reads the interface table there) and then posts a
+// tick to a hidden window of the main thread; the window runs the tick handler there, one tick at
+// a time.
 #include <cstdint>
 #include <functional>
-#include <mutex>
 
 #include "platform/types.h"
 
@@ -15,11 +14,16 @@ inline constexpr char16_t kTimerErrorPrefix[] = u"MyTimer: ";
 inline constexpr char16_t kNotEnoughTimers[] = u"Not enough timers available";
 inline constexpr std::uint32_t kTimerDefaultInterval = 1000;
 
+// The work of each period, on the timer thread: true when the period's tick is to be posted. It
+// never throws and never waits for the main thread.
+using TPeriodWork = bool (*)() noexcept;
+
 class TMyTimer {
 public:
     using TTimerEvent = std::function<void(TMyTimer&)>;
 
-    TMyTimer();
+    // Without work every period posts its tick. One timer exists at a time.
+    explicit TMyTimer(TPeriodWork work = nullptr);
     ~TMyTimer() noexcept;
     TMyTimer(const TMyTimer&) = delete;
     TMyTimer& operator=(const TMyTimer&) = delete;
@@ -53,25 +57,6 @@ private:
     std::uint32_t PeriodMin_ = 0;
     std::uint32_t PeriodMax_ = 0;
     TTimerEvent OnTimer_;
-};
-
-// The busy flag: set for the whole of a sampling pass; while it is set the timer thread starts no
-// read of the interface table, hands nothing over and posts no tick.
-bool IsBusy();
-
-// Held by the sampling pass for its whole run: takes the snapshot exclusively and sets the busy
-// flag; clears the flag and gives the snapshot back on every exit path. The timer thread reads the
-// table outside this lock, so the pass never waits for the system call; it only tries the lock to
-// hand its copy over and skips its period when it is taken, so it never waits for the main thread.
-class TSnapshotPass {
-public:
-    TSnapshotPass();
-    ~TSnapshotPass() noexcept;
-    TSnapshotPass(const TSnapshotPass&) = delete;
-    TSnapshotPass& operator=(const TSnapshotPass&) = delete;
-
-private:
-    std::unique_lock<std::mutex> lock_;
 };
 
 }  // namespace pv

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/u_menu.h"
+#include "platform/menu.h"
 #include "platform/component.h"
 #include "platform/icons.h"
 #include "platform/shell_notify.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/u_controls.h"
-#include "app/u_menu.h"
+#include "platform/menu.h"
 #include "netmon/u_iphlpapi.h"
 #include "platform/application.h"
 #include "platform/form_view.h"

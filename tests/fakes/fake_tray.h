@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/u_menu.h"
+#include "platform/menu.h"
 #include "platform/shell_notify.h"
 
 namespace pv::fake {

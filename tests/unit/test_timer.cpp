@@ -127,7 +127,8 @@ protected:
     void SetUp() override {
         TimerTest::SetUp();
         fake::IpHelp().rows = {fake::MakeRow(1, u"eth0"), fake::MakeRow(2, u"wlan0")};
-        timer = std::make_unique<TMyTimer>();
+        ClearSnapshot();
+        timer = std::make_unique<TMyTimer>(&TakeTableIntoSnapshot);
         timer->SetOnTimer([this](TMyTimer&) { ++ticks; });
         timer->SetEnabled(true);
     }
@@ -336,7 +337,8 @@ protected:
         NetIntfTest::SetUp();
         UnbindIpHelper();
         BindIpHelper();
-        timer = std::make_unique<TMyTimer>();
+        ClearSnapshot();
+        timer = std::make_unique<TMyTimer>(&TakeTableIntoSnapshot);
         timer->SetOnTimer([](TMyTimer&) {});
         timer->SetEnabled(true);
     }

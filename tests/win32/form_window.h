@@ -11,7 +11,7 @@
 #include "netmon/u_iphlpapi.h"
 #include "platform/win32/application.h"
 #include "platform/win32/handles.h"
-#include "platform/win32/main_window.h"
+#include "win32app/main_window.h"
 #include "settings/u_langs.h"
 #include "tray/u_tray.h"
 

@@ -14,7 +14,7 @@
 
 #include "app/f_main.h"
 #include "platform/monitors.h"
-#include "platform/win32/main_window.h"
+#include "win32app/main_window.h"
 #include "win32/form_window.h"
 
 namespace pv {

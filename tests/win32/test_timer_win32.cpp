@@ -36,7 +36,7 @@ TEST_F(Win32TimerTest, TicksArriveOnTheMainThreadWithTheRealTable) {
     bool offThread = false;
     std::set<std::u16string> snapshotKeys;
     {
-        TMyTimer timer;
+        TMyTimer timer(&TakeTableIntoSnapshot);
         EXPECT_GT(timer.PeriodMax(), timer.PeriodMin());
         timer.SetOnTimer([&](TMyTimer&) {
             ++ticks;
@@ -95,7 +95,7 @@ TEST_F(Win32TimerTest, WithoutGetIfTable2NoTickEverRuns) {
     BindIpHelper();
     ASSERT_FALSE(GetIfTable2Bound());
     int ticks = 0;
-    TMyTimer timer;
+    TMyTimer timer(&TakeTableIntoSnapshot);
     timer.SetOnTimer([&](TMyTimer&) { ++ticks; });
     timer.SetInterval(20);
     timer.SetEnabled(true);

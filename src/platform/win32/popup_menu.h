@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "app/u_menu.h"
+#include "platform/menu.h"
 #include "platform/win32/handles.h"
 
 namespace pv::win32 {

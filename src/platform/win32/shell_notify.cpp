@@ -4,7 +4,7 @@
 // The portable headers come first: windows.h defines macros with the names of some of their constants.
 #include "platform/shell_notify.h"
 
-#include "app/u_menu.h"
+#include "platform/menu.h"
 #include "platform/errors.h"
 
 #include <windows.h>

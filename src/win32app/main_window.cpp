@@ -1,4 +1,4 @@
-#include "platform/win32/main_window.h"
+#include "win32app/main_window.h"
 
 #include "app/f_main.h"
 #include "platform/errors.h"

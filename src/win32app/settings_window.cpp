@@ -1,4 +1,4 @@
-#include "platform/win32/settings_window.h"
+#include "win32app/settings_window.h"
 
 #include <commctrl.h>
 #include <uxtheme.h>

@@ -8,9 +8,9 @@
 #include "platform/errors.h"
 #include "platform/win32/application.h"
 #include "platform/win32/handles.h"
-#include "platform/win32/main_window.h"
 #include "platform/win32/system_dll.h"
 #include "platform/win32/wstr.h"
+#include "win32app/main_window.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <map>
 #include <memory>
 
-#include "app/u_menu.h"
+#include "platform/menu.h"
 #include "platform/form_view.h"
 #include "platform/win32/handles.h"
-#include "platform/win32/settings_window.h"
+#include "win32app/settings_window.h"
 
 namespace pv {
 class TfrmMainPLV;
