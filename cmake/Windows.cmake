@@ -25,7 +25,20 @@ add_library(pv_win32app STATIC ${PV_WIN32APP_SOURCES})
 target_link_libraries(pv_win32app PUBLIC pv_win32)
 pv_defaults(pv_win32app)
 
-add_executable(Pulsivo WIN32 src/win32app/main.cpp src/win32app/pulsivo.rc)
+# The resources carry the project version (four numbers, missing ones 0): the script and the manifest
+# are configured into the build tree; the script names the icon in the source tree.
+string(REGEX MATCHALL "[0-9]+" PV_VERSION_NUMBERS "${PROJECT_VERSION}.0.0.0")
+list(SUBLIST PV_VERSION_NUMBERS 0 4 PV_VERSION_NUMBERS)
+list(JOIN PV_VERSION_NUMBERS "," PV_VERSION_COMMAS)
+list(JOIN PV_VERSION_NUMBERS "." PV_VERSION_DOTS)
+set(PV_ICON_FILE ${CMAKE_SOURCE_DIR}/src/win32app/res/pulsivo.ico)
+set(PV_MANIFEST_FILE ${CMAKE_BINARY_DIR}/resources/pulsivo.manifest)
+set(PV_RESOURCE_SCRIPT ${CMAKE_BINARY_DIR}/resources/pulsivo.rc)
+configure_file(src/win32app/res/pulsivo.manifest.in ${PV_MANIFEST_FILE} @ONLY)
+configure_file(src/win32app/pulsivo.rc.in ${PV_RESOURCE_SCRIPT} @ONLY)
+set_source_files_properties(${PV_RESOURCE_SCRIPT} PROPERTIES OBJECT_DEPENDS "${PV_ICON_FILE};${PV_MANIFEST_FILE}")
+
+add_executable(Pulsivo WIN32 src/win32app/main.cpp ${PV_RESOURCE_SCRIPT})
 target_link_libraries(Pulsivo PRIVATE pv_win32app)
 if(MINGW)
   target_link_options(Pulsivo PRIVATE -municode -mwindows)

@@ -2,7 +2,7 @@
 ; No administrator rights: installs under the user's local programs folder, a Start-menu shortcut in
 ; the user's Start menu, and an uninstaller registered under HKCU.
 ;
-; makensis -DVERSION=1.4.0 -DSTAGE=<folder with the portable files> -DICON=<file.ico> -DOUTFILE=<setup.exe> Pulsivo.nsi
+; makensis -DVERSION=<x.y.z> -DSTAGE=<folder with the portable files> -DICON=<file.ico> -DOUTFILE=<setup.exe> Pulsivo.nsi
 
 ; The executable is x64, so is the installer (it also runs where no 32-bit subsystem exists).
 Target amd64-unicode

@@ -10,8 +10,6 @@ cd "$root"
 
 build="$(realpath -m "${1:-$root/build/mingw}")"
 out="$(realpath -m "${PV_PACKAGE_DIR:-$root/build/package}")"
-version="$(sed -n 's/^project(Pulsivo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
-[[ -n "$version" ]] || { echo "package: no version in CMakeLists.txt" >&2; exit 1; }
 strip_tool="$(command -v x86_64-w64-mingw32-strip)" || { echo "package: x86_64-w64-mingw32-strip missing" >&2; exit 1; }
 command -v makensis >/dev/null || { echo "package: makensis missing (Debian package nsis)" >&2; exit 1; }
 
@@ -21,6 +19,9 @@ fi
 cmake --build "$build" --target Pulsivo >/dev/null
 exe="$build/bin/Pulsivo.exe"
 [[ -f "$exe" ]] || { echo "package: $exe was not built" >&2; exit 1; }
+# The version the executable was built with: project() in CMakeLists.txt, as the build configured it.
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+[[ -n "$version" ]] || { echo "package: no project version in $build/CMakeCache.txt" >&2; exit 1; }
 
 name="Pulsivo-$version-win64"
 stage="$out/stage/Pulsivo"

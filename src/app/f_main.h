@@ -9,6 +9,7 @@
 
 #include "app/u_controls.h"
 #include "app/u_menu.h"
+#include "build_config.h"  // kVersionText
 #include "iconsets/u_iconsets.h"
 #include "netmon/u_netintf.h"
 #include "netmon/u_nlm.h"
@@ -40,7 +41,6 @@ inline constexpr std::uint16_t kCmdExit = 100;  // command id of MenuItemExit
 inline constexpr std::uint16_t kCmdStartup = 101;     // command id of MenuItemStartup
 inline constexpr std::uint16_t kCmdExcludeSvc = 102;  // command id of MenuItemExcludeSvc
 inline constexpr std::uint16_t kCmdBytes = 103;       // command id of MenuItemBytes
-inline constexpr char16_t kVersionText[] = u"1.4";
 // Posted to the form's own window: a tray icon's click waits to be handled (WM_APP + 1).
 inline constexpr std::uint32_t kMsgTrayAction = 0x8000 + 1;
 inline constexpr char16_t kCplNetConnections[] = u"ncpa.cpl";

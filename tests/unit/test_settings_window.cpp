@@ -2,6 +2,10 @@
 // preview row, applying, the buttons, the options menu and the width of the opened lists.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
+#include "build_config.h"
+#include "platform/utf.h"
 #include "unit/test_form_ui.h"
 
 namespace pv::test {
@@ -38,7 +42,10 @@ TEST_F(SettingsWindowTest, StartUpFillsBothListsAndTheTexts) {
     EXPECT_EQ(Shown().RadioBtnAlways.Caption, u"Always");
     EXPECT_EQ(Shown().RadioBtnOnly.Caption, u"Only");
     EXPECT_EQ(Shown().CheckBoxShowInet.Caption, u"Internet pictures");
-    EXPECT_EQ(Shown().LabelVer.Caption, u"Version 1.4");
+    // The project version's first two numbers: major.minor of major.minor.patch.
+    const std::string_view version = kProjectVersion;
+    const std::string_view majorMinor = version.substr(0, version.find('.', version.find('.') + 1));
+    EXPECT_EQ(Shown().LabelVer.Caption, u"Version " + Utf8ToUtf16(majorMinor));
     EXPECT_FALSE(Shown().BtnApply.Enabled);
     EXPECT_EQ(F().MainMenu1().Find(u"MenuItemLang")->Caption, u"Language/") << "no text 21 in the file";
     // The options menu: order, separator, check marks from the options.
