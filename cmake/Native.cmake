@@ -26,7 +26,9 @@ gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME layering COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/layering/check_layers.py ${CMAKE_SOURCE_DIR}/src)
 add_test(NAME layering_self_test COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/layering/check_layers.py --self-test)
-set_tests_properties(layering layering_self_test PROPERTIES LABELS native)
+# The shipped language file holds exactly the text ids the program names, and is what its source makes.
+add_test(NAME language_file COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/langs/gen_langs.py --check)
+set_tests_properties(layering layering_self_test language_file PROPERTIES LABELS native)
 
 # Fuzzers need clang's libFuzzer; each one also runs briefly as a test over its seeds.
 file(GLOB PV_FUZZ_SOURCES CONFIGURE_DEPENDS tests/fuzz/fuzz_*.cpp)

@@ -8,18 +8,18 @@
 #include <string>
 
 #include "app/u_controls.h"
-#include "app/u_menu.h"
 #include "build_config.h"  // kVersionText
 #include "iconsets/u_iconsets.h"
 #include "netmon/u_netintf.h"
 #include "netmon/u_nlm.h"
+#include "platform/form_view.h"
 #include "platform/icons.h"
+#include "platform/menu.h"
+#include "platform/named_mutex.h"
+#include "platform/types.h"
 #include "settings/text_ids.h"
 #include "settings/u_format.h"
 #include "settings/u_opts.h"
-#include "platform/form_view.h"
-#include "platform/named_mutex.h"
-#include "platform/types.h"
 #include "timing/u_timer.h"
 #include "tray/u_mytray.h"
 #include "tray/u_tray.h"
