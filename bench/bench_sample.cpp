@@ -13,11 +13,11 @@
 #include "fakes/fake_netmon.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_tray.h"
-#include "netmon/u_iphlpapi.h"
-#include "netmon/u_netintf.h"
-#include "netmon/u_nlm.h"
+#include "netmon/connectivity_map.h"
+#include "netmon/interface_list.h"
+#include "netmon/interface_table.h"
 #include "platform/icons.h"
-#include "settings/u_common.h"
+#include "settings/paths_and_text.h"
 
 namespace {
 
@@ -57,9 +57,9 @@ void BM_Sample(benchmark::State& state, bool busy) {
     Snapshot().Table = even;
 
     auto images = std::make_unique<TImageList>();
-    NLM = std::make_unique<TNLM>();
+    NLM = std::make_unique<TConnectivityMap>();
     {
-        TMyIntfs intfs;
+        TInterfaceList intfs;
         intfs.Images = images.get();
         intfs.Reset();
         intfs.Sample(true);  // creates the entries

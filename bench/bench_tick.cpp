@@ -2,18 +2,18 @@
 // time per shown entry and the shell calls per tick (an idle tick must make none).
 #include <benchmark/benchmark.h>
 
-#include "app/f_main.h"
+#include "app/main_form.h"
 #include "fakes/fake_dir_list.h"
-#include "fakes/fake_machine.h"
 #include "fakes/fake_files.h"
 #include "fakes/fake_icon_builder.h"
 #include "fakes/fake_icons.h"
+#include "fakes/fake_machine.h"
 #include "fakes/fake_netmon.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_tray.h"
-#include "netmon/u_iphlpapi.h"
-#include "settings/u_common.h"
-#include "settings/u_langs.h"
+#include "netmon/interface_table.h"
+#include "settings/language_table.h"
+#include "settings/paths_and_text.h"
 #include "unit/test_png_writer.h"
 
 namespace pv {
@@ -56,7 +56,7 @@ void Tick(benchmark::State& state, bool busy) {
     Service<IShellNotify>::Override(&shell);
 
     fake::FakeFormView view;
-    TfrmMainPLV form(view);
+    TMainForm form(view);
     form.FormCreate();
     std::vector<TMibIfRow2> rows;
     for (int i = 0; i < n; ++i) {

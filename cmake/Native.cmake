@@ -37,8 +37,8 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # their branches and mutates blindly. Their objects take the place of the units library's copies.
   # Optimised as libFuzzer is meant to run; the sanitizers stay on.
   add_library(pv_fuzzed_parsers OBJECT
-    src/settings/u_common.cpp src/settings/u_ini.cpp src/settings/u_langs.cpp src/settings/u_format.cpp
-    src/iconsets/u_pngchunks.cpp src/iconsets/u_pngimage.cpp src/iconsets/u_pngicon.cpp
+    src/settings/paths_and_text.cpp src/settings/ini_document.cpp src/settings/language_table.cpp src/settings/number_format.cpp
+    src/iconsets/png_chunks.cpp src/iconsets/png_image.cpp src/iconsets/png_icon.cpp
     src/platform/native/png_spng.cpp)
   target_link_libraries(pv_fuzzed_parsers PUBLIC pv_fakes)
   target_compile_options(pv_fuzzed_parsers PRIVATE -O3 -fsanitize=fuzzer-no-link)
@@ -46,7 +46,7 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # The text helpers walk every character several times per input: tracing each of their loop
   # comparisons took over a third of every run. Their edges stay covered; what they look for (byte-order
   # marks, line ends) the fuzzers' dictionaries hold.
-  set_source_files_properties(src/settings/u_common.cpp TARGET_DIRECTORY pv_fuzzed_parsers
+  set_source_files_properties(src/settings/paths_and_text.cpp TARGET_DIRECTORY pv_fuzzed_parsers
     PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
   # The fake locale folds every section and key name the parsers meet: optimised too, but without
   # coverage, so that the fuzzers do not chase its letter ranges.

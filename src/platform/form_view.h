@@ -28,14 +28,14 @@ public:
     // The size of the window's rectangle at a DPI: the design client area scaled to it, with the
     // frame and the menu bar as Windows draws them at that DPI.
     virtual TSize BoundsSizeAtDpi(std::uint32_t dpi) const = 0;
-    // Whether the form counts as shown (the framework's Visible).
+    // Whether the form's window is shown (its visible style is set, even when minimised).
     virtual bool Visible() const = 0;
     virtual bool Minimized() const = 0;
     // ShowWindow on the form's window.
     virtual void ShowWindow(int command) = 0;
-    // The framework's show of the form: marks it visible and brings it to the front.
+    // Shows the form's window and brings it to the top of the windows.
     virtual void Show() = 0;
-    // The framework's hide of the form.
+    // Hides the form's window; the program goes on in the tray.
     virtual void Hide() = 0;
     virtual void SetCaption(const std::u16string& caption) = 0;
     // The menu bar changed (captions, check marks, items): render it again from the model.

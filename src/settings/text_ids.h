@@ -2,7 +2,7 @@
 // The id of every text the program shows. The values are the keys of the language file
 // "PvoLangs.ini": they never change. tools/langs/gen_langs.py reads this file to learn which ids
 // every language must hold, so each id is one line "inline constexpr TTextId kName = N;".
-#include "settings/u_langs.h"
+#include "settings/language_table.h"
 
 namespace pv {
 

@@ -3,8 +3,8 @@
 
 #include <commctrl.h>
 
-#include "app/f_main.h"
-#include "app/u_units.h"
+#include "app/main_form.h"
+#include "app/process_setup.h"
 #include "platform/errors.h"
 #include "platform/win32/application.h"
 #include "platform/win32/handles.h"
@@ -24,7 +24,7 @@ int Run() {
     using namespace pv;
     using namespace pv::win32;
 
-    InitUnits();  // before the main form exists
+    SetUpProcessWide();  // before the main form exists
     ComScope com(COINIT_APARTMENTTHREADED);
 
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
@@ -33,7 +33,7 @@ int Run() {
     TheApplication().CreateOwnerWindow();
     {
         MainWindow window(reinterpret_cast<HWND>(TheApplication().OwnerWindow()));
-        TfrmMainPLV form(window);
+        TMainForm form(window);
         window.Attach(&form);
         TheApplication().SetOnClose([&form] { form.CloseRequested(); });
 
@@ -53,7 +53,7 @@ int Run() {
         window.Destroy();
     }
     TheApplication().DestroyOwnerWindow();
-    FinalizeUnits();
+    TearDownProcessWide();
     return 0;
 }
 

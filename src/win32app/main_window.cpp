@@ -1,6 +1,6 @@
 #include "win32app/main_window.h"
 
-#include "app/f_main.h"
+#include "app/main_form.h"
 #include "platform/errors.h"
 #include "platform/win32/application.h"
 #include "platform/win32/dpi.h"

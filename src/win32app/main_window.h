@@ -6,13 +6,13 @@
 #include <map>
 #include <memory>
 
-#include "platform/menu.h"
 #include "platform/form_view.h"
+#include "platform/menu.h"
 #include "platform/win32/handles.h"
 #include "win32app/settings_window.h"
 
 namespace pv {
-class TfrmMainPLV;
+class TMainForm;
 }
 
 namespace pv::win32 {
@@ -28,7 +28,7 @@ public:
 
     // Prepares the window; HandleNeeded creates it hidden. The form is attached before that.
     explicit MainWindow(HWND owner) : owner_(owner) {}
-    void Attach(TfrmMainPLV* form) {
+    void Attach(TMainForm* form) {
         form_ = form;
         if (controls_) controls_->Attach(form);
     }
@@ -72,7 +72,7 @@ private:
     HWND owner_ = nullptr;
     HWND hwnd_ = nullptr;
     const RECT* placing_ = nullptr;  // the bounds SetBounds is giving the window
-    TfrmMainPLV* form_ = nullptr;
+    TMainForm* form_ = nullptr;
     UniqueMenu menu_;
     std::map<UINT, const TMenuItem*> commands_;
     UINT nextCommand_ = 0;

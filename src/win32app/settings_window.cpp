@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/f_main.h"
+#include "app/main_form.h"
 #include "platform/errors.h"
 #include "platform/win32/application.h"
 #include "platform/win32/system_dll.h"
@@ -134,7 +134,7 @@ SettingsControls::SettingsControls(HWND parent, UINT dpi) : parent_(parent), dpi
     }
     // The frame lies under everything it holds (children created later lie lower); tab stops keep
     // their order.
-    ::SetWindowPos(Control(TControlId::Bevel2), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ::SetWindowPos(Control(TControlId::IntfFrame), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ApplyFonts();
     for (const TControl* c : model_.All()) Layout(*c, true);
     ApplyItemHeights();

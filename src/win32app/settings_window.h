@@ -8,11 +8,11 @@
 #include <array>
 #include <optional>
 
-#include "app/u_controls.h"
+#include "app/settings_controls.h"
 #include "platform/win32/handles.h"
 
 namespace pv {
-class TfrmMainPLV;
+class TMainForm;
 }
 
 namespace pv::win32 {
@@ -24,7 +24,7 @@ public:
     SettingsControls(const SettingsControls&) = delete;
     SettingsControls& operator=(const SettingsControls&) = delete;
 
-    void Attach(TfrmMainPLV* form) { form_ = form; }
+    void Attach(TMainForm* form) { form_ = form; }
     // Mirrors the model onto the controls.
     void Mirror(const TSettingsControls& model);
     // The parent's messages that concern the controls; true when handled (result set).
@@ -60,7 +60,7 @@ private:
     HWND parent_;
     HWND tooltip_ = nullptr;  // shows the hints of controls that have one (owned: goes with the window)
     UINT dpi_;
-    TfrmMainPLV* form_ = nullptr;
+    TMainForm* form_ = nullptr;
     std::array<HWND, kControlCount> hwnds_{};
     TSettingsControls model_;  // as last mirrored
     UniqueGdiObject font_, bold_, glass_, glassUnderline_;

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/u_controls.h"
-#include "platform/menu.h"
-#include "netmon/u_iphlpapi.h"
+#include "app/settings_controls.h"
+#include "netmon/interface_table.h"
 #include "platform/application.h"
 #include "platform/form_view.h"
 #include "platform/iphlpapi.h"
+#include "platform/menu.h"
 #include "platform/message_box.h"
 #include "platform/mmtimer.h"
 #include "platform/monitors.h"

@@ -32,7 +32,7 @@ SYSTEM_HEADERS_ALLOWED = {"platform/win32", "platform/native", "win32app"}
 # Breaches that are known and not yet mended: (including file, included file).
 KNOWN = {
     # An interface entry still owns its tray icon.
-    ("netmon/u_netintf.h", "tray/u_mytray.h"),
+    ("netmon/interface_list.h", "tray/tray_icon.h"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

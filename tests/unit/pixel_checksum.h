@@ -3,7 +3,7 @@
 // top-down), the one the icon-set generator records for each picture it ships.
 #include <cstdint>
 
-#include "iconsets/u_pngimage.h"
+#include "iconsets/png_image.h"
 
 namespace pv::test {
 

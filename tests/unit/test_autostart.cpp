@@ -5,7 +5,7 @@
 #include "fakes/fake_locale.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_shell.h"
-#include "settings/u_autostart.h"
+#include "settings/autostart.h"
 
 namespace pv {
 namespace {

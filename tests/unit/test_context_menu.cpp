@@ -30,7 +30,7 @@ void PrintTo(const TShownItem& i, std::ostream* os) {
 class ContextMenuTest : public FormUiTest {
 protected:
     // The shell's callback message for an icon, as the notification area sends it.
-    void Click(TNetIntf& entry, std::uint32_t mouseMessage) {
+    void Click(TInterfaceEntry& entry, std::uint32_t mouseMessage) {
         entry.TrayIcon->TrayWindowProc(kTrayCallbackMessage, 0, static_cast<std::intptr_t>(mouseMessage));
     }
     // The main window's message loop: delivers what was posted to the form, in order.
@@ -42,7 +42,7 @@ protected:
             EXPECT_TRUE(form->WndProc(m, 0, 0, result));
         }
     }
-    void RightClick(TNetIntf& entry) {
+    void RightClick(TInterfaceEntry& entry) {
         Click(entry, shell::kWmRButtonDown);
         Click(entry, shell::kWmRButtonUp);
         Deliver();
@@ -74,36 +74,36 @@ TEST_F(ContextMenuTest, FourShapesWithTheirDefaultItems) {
 
     view.onTrackMenu = [](TMenuItem&) { return nullptr; };
     form->ShowIntfMenu(Entry(0));
-    EXPECT_EQ(Shape(form->PopupMenu1()->Items), with({ncDefault})) << "all-interfaces entry alone";
+    EXPECT_EQ(Shape(form->IntfMenu()->Items), with({ncDefault})) << "all-interfaces entry alone";
 
-    TNetIntf& up = AddIntf(1, u"LAN");
-    TNetIntf& down = AddIntf(2, u"WLAN", u"Wireless", false);
+    TInterfaceEntry& up = AddIntf(1, u"LAN");
+    TInterfaceEntry& down = AddIntf(2, u"WLAN", u"Wireless", false);
     form->ShowIntfMenu(Entry(0));
-    EXPECT_EQ(Shape(form->PopupMenu1()->Items), with({{u"Interfaces", false, 2}, sep, ncDefault}));
+    EXPECT_EQ(Shape(form->IntfMenu()->Items), with({{u"Interfaces", false, 2}, sep, ncDefault}));
     form->ShowIntfMenu(up);
-    EXPECT_EQ(Shape(form->PopupMenu1()->Items), with({{u"Status", true}, {u"Properties"}, sep, nc}));
+    EXPECT_EQ(Shape(form->IntfMenu()->Items), with({{u"Status", true}, {u"Properties"}, sep, nc}));
     form->ShowIntfMenu(down);
-    EXPECT_EQ(Shape(form->PopupMenu1()->Items), with({{u"Properties", true}, sep, nc}));
+    EXPECT_EQ(Shape(form->IntfMenu()->Items), with({{u"Properties", true}, sep, nc}));
     EXPECT_EQ(view.menusShown, 4);
-    EXPECT_EQ(view.menuImages, form->ImageList1().Handle());
+    EXPECT_EQ(view.menuImages, form->Images().Handle());
     EXPECT_EQ(view.menuAt, (TPoint{1800, 1060}));
 
     // Every command item carries its code and the key of the menu's entry.
-    for (const auto& item : form->PopupMenu1()->Items.Items) {
+    for (const auto& item : form->IntfMenu()->Items.Items) {
         if (item->IsSeparator()) continue;
         EXPECT_EQ(item->Hint, down.Key);
         EXPECT_EQ(item->ImageIndex, -1);
     }
-    EXPECT_EQ(form->PopupMenu1()->Items.Items[0]->Tag, 2);
-    EXPECT_EQ(form->PopupMenu1()->Items.Items.back()->Tag, 7);
+    EXPECT_EQ(form->IntfMenu()->Items.Items[0]->Tag, 2);
+    EXPECT_EQ(form->IntfMenu()->Items.Items.back()->Tag, 7);
 }
 
 TEST_F(ContextMenuTest, LeftClickRunsTheEntrysDefaultActionOtherButtonsNothing) {
     Start();
-    TNetIntf& up = AddIntf(1, u"LAN");
-    TNetIntf& down = AddIntf(2, u"WLAN", u"Wireless", false);
+    TInterfaceEntry& up = AddIntf(1, u"LAN");
+    TInterfaceEntry& down = AddIntf(2, u"WLAN", u"Wireless", false);
     struct Case {
-        TNetIntf* entry;
+        TInterfaceEntry* entry;
         std::uint32_t up;
         std::vector<TShellRequest> expected;
     };
@@ -127,7 +127,7 @@ TEST_F(ContextMenuTest, LeftClickRunsTheEntrysDefaultActionOtherButtonsNothing) 
 
 TEST_F(ContextMenuTest, EveryCommandRunsItsAction) {
     Start();
-    TNetIntf& lan = AddIntf(1, u"LAN");
+    TInterfaceEntry& lan = AddIntf(1, u"LAN");
     const std::u16string key = lan.Key;
     struct Case {
         TIntfCommand code;
@@ -161,7 +161,7 @@ TEST_F(ContextMenuTest, EveryCommandRunsItsAction) {
 TEST_F(ContextMenuTest, EntryRemovedWhileItsMenuIsOpenMakesEveryCommandDoNothing) {
     Start();
     for (int code = 1; code <= 7; ++code) {
-        TNetIntf& lan = AddIntf(static_cast<std::uint32_t>(code), u"LAN");
+        TInterfaceEntry& lan = AddIntf(static_cast<std::uint32_t>(code), u"LAN");
         const std::u16string key = lan.Key;
         Requests().clear();
         const int shows = view.shows;
@@ -182,7 +182,7 @@ TEST_F(ContextMenuTest, EntryRemovedWhileItsMenuIsOpenMakesEveryCommandDoNothing
 
 TEST_F(ContextMenuTest, MenuOpensFromTheMainWindowNotFromTheIconsProcedure) {
     Start();
-    TNetIntf& lan = AddIntf(1, u"LAN");
+    TInterfaceEntry& lan = AddIntf(1, u"LAN");
     Click(lan, shell::kWmRButtonDown);
     Click(lan, shell::kWmRButtonUp);
     EXPECT_EQ(view.menusShown, 0);
@@ -203,27 +203,27 @@ struct FreeWatch : IFreeNotification {
 
 TEST_F(ContextMenuTest, TwoRightClicksLeaveOneMenu) {
     Start();
-    TNetIntf& lan = AddIntf(1, u"LAN");
+    TInterfaceEntry& lan = AddIntf(1, u"LAN");
     FreeWatch first;
     view.onTrackMenu = [](TMenuItem&) { return nullptr; };
     RightClick(lan);
-    TPopupMenu* menu1 = form->PopupMenu1();
+    TPopupMenu* menu1 = form->IntfMenu();
     menu1->FreeNotifier().Add(&first);
     RightClick(Entry(0));
     EXPECT_EQ(first.freed, 1) << "the first menu is freed when the second is built";
-    EXPECT_NE(form->PopupMenu1(), nullptr);
-    EXPECT_EQ(form->PopupMenu1()->Items.Items.back()->Hint, kAllIntfsKey);
+    EXPECT_NE(form->IntfMenu(), nullptr);
+    EXPECT_EQ(form->IntfMenu()->Items.Items.back()->Hint, kAllIntfsKey);
 }
 
 TEST_F(ContextMenuTest, RightClickWhileAMenuIsOpenClosesItFirstThenOpensTheNewOne) {
     Start();
-    TNetIntf& lan = AddIntf(1, u"LAN");
+    TInterfaceEntry& lan = AddIntf(1, u"LAN");
     std::vector<std::u16string> opened;
     FreeWatch watch;
     view.onTrackMenu = [&](TMenuItem& menu) -> TMenuItem* {
         opened.push_back(menu.Items.back()->Hint);
         if (opened.size() == 1) {
-            form->PopupMenu1()->FreeNotifier().Add(&watch);
+            form->IntfMenu()->FreeNotifier().Add(&watch);
             // The menu's own loop delivers the second click's message.
             RightClick(Entry(0));
             EXPECT_EQ(watch.freed, 0) << "the open menu is never freed under its loop";
@@ -239,11 +239,11 @@ TEST_F(ContextMenuTest, RightClickWhileAMenuIsOpenClosesItFirstThenOpensTheNewOn
 
 TEST_F(ContextMenuTest, OfClicksWaitingBeforeTheMenuOpensTheNewestWins) {
     Start();
-    TNetIntf& lan = AddIntf(1, u"LAN");
-    TNetIntf& wifi = AddIntf(2, u"WiFi", u"x", false);
+    TInterfaceEntry& lan = AddIntf(1, u"LAN");
+    TInterfaceEntry& wifi = AddIntf(2, u"WiFi", u"x", false);
     struct Case {
         const char* what;
-        std::vector<std::pair<TNetIntf*, std::uint32_t>> clicks;  // the entry and the button-up message
+        std::vector<std::pair<TInterfaceEntry*, std::uint32_t>> clicks;  // the entry and the button-up message
         std::vector<std::u16string> menus;                          // the menus that open, in order
         std::vector<TShellRequest> requests;
     };
@@ -287,7 +287,7 @@ TEST_F(ContextMenuTest, OfClicksWaitingBeforeTheMenuOpensTheNewestWins) {
 
 TEST_F(ContextMenuTest, NoMenuOpensWhenTheLoopEndsWhileItsMessagesAreHandled) {
     Start();
-    TNetIntf& lan = AddIntf(1, u"LAN");
+    TInterfaceEntry& lan = AddIntf(1, u"LAN");
     view.onPrepareMenu = [] { return false; };
     RightClick(lan);
     EXPECT_EQ(view.menusPrepared, 1);
@@ -301,21 +301,21 @@ TEST_F(ContextMenuTest, SubItemsShowTheStatePictureOfTheirSet) {
     TIconSet& first = *form->Sets()->GetIconSet(0);
     TIconSet& second = *form->Sets()->GetIconSet(1);
     ASSERT_EQ(second.Name, u"Default2");
-    TNetIntf& idle = AddIntf(1, u"Idle");
-    TNetIntf& inet = AddIntf(2, u"Inet");
+    TInterfaceEntry& idle = AddIntf(1, u"Idle");
+    TInterfaceEntry& inet = AddIntf(2, u"Inet");
     inet.Internet = true;
-    TNetIntf& inetOff = AddIntf(3, u"NoInetIcon");
+    TInterfaceEntry& inetOff = AddIntf(3, u"NoInetIcon");
     inetOff.Internet = true;
     inetOff.InetIcon = false;
-    TNetIntf& down = AddIntf(4, u"Down", u"x", false);
+    TInterfaceEntry& down = AddIntf(4, u"Down", u"x", false);
     down.Internet = true;
-    TNetIntf& unknown = AddIntf(5, u"Unknown");
+    TInterfaceEntry& unknown = AddIntf(5, u"Unknown");
     unknown.IconSet = u"No such set";
-    TNetIntf& lower = AddIntf(6, u"Lower");
+    TInterfaceEntry& lower = AddIntf(6, u"Lower");
     lower.IconSet = u"default1";
 
     form->ShowIntfMenu(Entry(0));
-    const TMenuItem& parent = *form->PopupMenu1()->Items.Items[0];
+    const TMenuItem& parent = *form->IntfMenu()->Items.Items[0];
     ASSERT_EQ(parent.Items.size(), 6u);
     const int expected[] = {second.Idle, second.IdleInet, second.Idle, second.Down, first.Idle, first.Idle};
     for (std::size_t i = 0; i < 6; ++i) {
@@ -328,11 +328,11 @@ TEST_F(ContextMenuTest, SubItemsShowTheStatePictureOfTheirSet) {
 TEST_F(ContextMenuTest, WithoutIconSetsSubItemsHaveNoPictureButStillOpenProperties) {
     Start();
     ASSERT_EQ(form->Sets()->Count(), 0);
-    TNetIntf& lan = AddIntf(1, u"R&D", u"Adapter");
+    TInterfaceEntry& lan = AddIntf(1, u"R&D", u"Adapter");
     AddIntf(2, u"", u"Only a description");
     view.onTrackMenu = [](TMenuItem& menu) { return menu.Items[0]->Items[0].get(); };
     RightClick(Entry(0));
-    const TMenuItem& parent = *form->PopupMenu1()->Items.Items[0];
+    const TMenuItem& parent = *form->IntfMenu()->Items.Items[0];
     ASSERT_EQ(parent.Items.size(), 2u);
     EXPECT_EQ(parent.Items[0]->Caption, u"R&&D") << "an ampersand of a name shows literally";
     EXPECT_EQ(parent.Items[1]->Caption, u"Only a description");
@@ -342,11 +342,11 @@ TEST_F(ContextMenuTest, WithoutIconSetsSubItemsHaveNoPictureButStillOpenProperti
 
 TEST_F(ContextMenuTest, NoCursorPositionShowsNoMenu) {
     Start();
-    TNetIntf& lan = AddIntf(1, u"LAN");
+    TInterfaceEntry& lan = AddIntf(1, u"LAN");
     fake::Screens().cursorFails = true;
     RightClick(lan);
     EXPECT_EQ(view.menusShown, 0);
-    EXPECT_EQ(form->PopupMenu1(), nullptr);
+    EXPECT_EQ(form->IntfMenu(), nullptr);
 }
 
 TEST_F(ContextMenuTest, ControlPanelStartsOnlyFromTheSystemFolder) {
@@ -364,7 +364,7 @@ TEST_F(ContextMenuTest, ControlPanelStartsOnlyFromTheSystemFolder) {
 
 TEST_F(ContextMenuTest, ClickOnAnIconWhoseEntryIsGoneDoesNothing) {
     Start();
-    TNetIntf& lan = AddIntf(1, u"LAN");
+    TInterfaceEntry& lan = AddIntf(1, u"LAN");
     const std::u16string key = lan.Key;
     Click(lan, shell::kWmLButtonDown);
     Click(lan, shell::kWmLButtonUp);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/f_main.h"
+#include "app/main_form.h"
 #include "fakes/fake_dir_list.h"
 #include "fakes/fake_files.h"
 #include "fakes/fake_icon_builder.h"
@@ -18,10 +18,10 @@
 #include "fakes/fake_platform.h"
 #include "fakes/fake_shell.h"
 #include "fakes/fake_tray.h"
-#include "netmon/u_iphlpapi.h"
+#include "netmon/interface_table.h"
 #include "platform/errors.h"
-#include "settings/u_common.h"
-#include "settings/u_langs.h"
+#include "settings/language_table.h"
+#include "settings/paths_and_text.h"
 #include "unit/test_png_writer.h"
 
 namespace pv::test {
@@ -87,27 +87,27 @@ protected:
         }
     }
     static void SetTable(std::vector<TMibIfRow2> rows) {
-        TOwnIfTable2& s = Snapshot();
+        TInterfaceTable& s = Snapshot();
         s.NumEntries = static_cast<std::uint32_t>(rows.size());
         s.Table = std::move(rows);
     }
-    TfrmMainPLV& Start() {
-        form = std::make_unique<TfrmMainPLV>(view);
+    TMainForm& Start() {
+        form = std::make_unique<TMainForm>(view);
         form->FormCreate();
         EXPECT_FALSE(form->Terminated());
         return *form;
     }
     // Adds an interface entry as discovery would, and refills the window's list as the list's
     // change handler does.
-    TNetIntf& AddIntf(std::uint32_t n, std::u16string alias, std::u16string description = u"Adapter",
+    TInterfaceEntry& AddIntf(std::uint32_t n, std::u16string alias, std::u16string description = u"Adapter",
                       bool linkUp = true) {
         TMibIfRow2 row = fake::MakeRow(n, std::move(alias), std::move(description));
         if (!linkUp) row.OperStatus = 2;
-        TNetIntf* e = form->Intfs()->AddIntf(row);
+        TInterfaceEntry* e = form->Intfs()->AddIntf(row);
         form->FillInterfaceList();
         return *e;
     }
-    TNetIntf& Entry(int index) const { return *form->Intfs()->ByIndex(index); }
+    TInterfaceEntry& Entry(int index) const { return *form->Intfs()->ByIndex(index); }
     const TSettingsControls& Shown() const { return view.controls; }
     std::vector<TShellRequest>& Requests() { return fake::ShellRequests().requests; }
     std::string IntfsFile() {
@@ -116,7 +116,7 @@ protected:
     }
 
     fake::FakeFormView view;
-    std::unique_ptr<TfrmMainPLV> form;
+    std::unique_ptr<TMainForm> form;
 };
 
 }  // namespace pv::test

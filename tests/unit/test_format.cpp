@@ -7,8 +7,8 @@
 
 #include "fakes/fake_locale.h"
 #include "platform/utf.h"
-#include "settings/u_format.h"
-#include "settings/u_langs.h"
+#include "settings/language_table.h"
+#include "settings/number_format.h"
 
 namespace pv {
 namespace {

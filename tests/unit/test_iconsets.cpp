@@ -5,7 +5,7 @@
 #include "fakes/fake_icon_builder.h"
 #include "fakes/fake_icons.h"
 #include "fakes/fake_platform.h"
-#include "iconsets/u_iconsets.h"
+#include "iconsets/icon_sets.h"
 #include "platform/utf.h"
 #include "unit/test_png_writer.h"
 
@@ -51,7 +51,7 @@ protected:
     std::uint32_t BottomRight(int index) { return fake::ImageListStore().Picture(list, index)->argb.back(); }
 
     ImageListHandle list = 0;
-    TMyIconSets sets;
+    TIconSets sets;
 };
 
 TEST_F(IconSetsTest, FiveFilesWithoutOverlay) {

@@ -14,9 +14,9 @@
 #include "fakes/fake_icon_builder.h"
 #include "fakes/fake_icons.h"
 #include "fakes/fake_platform.h"
-#include "iconsets/u_iconsets.h"
-#include "iconsets/u_pngchunks.h"
-#include "iconsets/u_pngimage.h"
+#include "iconsets/icon_sets.h"
+#include "iconsets/png_chunks.h"
+#include "iconsets/png_image.h"
 #include "platform/utf.h"
 #include "unit/test_iconsets_pixels.h"
 
@@ -75,7 +75,7 @@ TEST(ShippedIconSets, CatalogueLoadsEverySetWhole) {
         fake::Dirs().AddFile(root + p.Set + u"/" + p.File,
                              ReadBytes(kShipped / Utf16ToUtf8(p.Set) / Utf16ToUtf8(p.File)));
     const ImageListHandle list = ImageLists().Create();
-    TMyIconSets sets;
+    TIconSets sets;
     sets.SetImageList(list);
     sets.LoadFromFolder();
     ASSERT_EQ(sets.Count() * 6, static_cast<int>(std::size(test::kShippedPictures)));

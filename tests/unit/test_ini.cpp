@@ -7,8 +7,8 @@
 #include "fakes/fake_locale.h"
 #include "platform/errors.h"
 #include "platform/utf.h"
-#include "settings/u_common.h"
-#include "settings/u_ini.h"
+#include "settings/ini_document.h"
+#include "settings/paths_and_text.h"
 
 namespace pv {
 namespace {

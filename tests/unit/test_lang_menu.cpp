@@ -1,7 +1,7 @@
 // The language menu, the texts of the window in the chosen language, the log-on start item and the
 // web link.
 #include "fakes/fake_autostart.h"
-#include "settings/u_autostart.h"
+#include "settings/autostart.h"
 #include "unit/test_form_ui.h"
 
 namespace pv {
@@ -24,7 +24,7 @@ protected:
         for (auto& item : form->MenuItemLang().Items) checks.push_back(item->Checked);
         return checks;
     }
-    std::u16string MenuCaption(const char16_t* name) { return form->MainMenu1().Find(name)->Caption; }
+    std::u16string MenuCaption(const char16_t* name) { return form->MainMenu().Find(name)->Caption; }
 };
 
 TEST_F(LangMenuTest, LanguageMenuCaptionRule) {

@@ -12,10 +12,10 @@
 #include "fakes/fake_locale.h"
 #include "fakes/fake_platform.h"
 #include "platform/utf.h"
-#include "settings/u_common.h"
-#include "settings/u_format.h"
+#include "settings/language_table.h"
+#include "settings/number_format.h"
+#include "settings/paths_and_text.h"
 #include "settings/text_ids.h"
-#include "settings/u_langs.h"
 
 namespace pv {
 namespace {

@@ -4,16 +4,16 @@
 
 #include <optional>
 
-#include "app/f_main.h"
+#include "app/main_form.h"
 #include "fakes/fake_autostart.h"
 #include "fakes/fake_files.h"
 #include "fakes/fake_platform.h"
-#include "netmon/u_iphlpapi.h"
+#include "netmon/interface_table.h"
 #include "platform/errors.h"
-#include "settings/u_autostart.h"
-#include "settings/u_common.h"
-#include "settings/u_langs.h"
-#include "timing/u_timer.h"
+#include "settings/autostart.h"
+#include "settings/language_table.h"
+#include "settings/paths_and_text.h"
+#include "timing/tick_timer.h"
 
 namespace pv {
 namespace {
@@ -37,8 +37,8 @@ protected:
         UnbindIpHelper();
         fake::ResetFakes();
     }
-    TfrmMainPLV& Form() {
-        if (!form) form = std::make_unique<TfrmMainPLV>(view);
+    TMainForm& Form() {
+        if (!form) form = std::make_unique<TMainForm>(view);
         return *form;
     }
     void Place(TRect r) {
@@ -48,7 +48,7 @@ protected:
     static constexpr char16_t kLocal[] = u"C:\\Users\\me\\AppData\\Local";
     static constexpr char16_t kOpts[] = u"C:\\Users\\me\\AppData\\Local\\Pulsivo\\PvoOpts.ini";
     fake::FakeFormView view;
-    std::unique_ptr<TfrmMainPLV> form;
+    std::unique_ptr<TMainForm> form;
 };
 
 TEST(TickPeriod, ByProcessorCount) {
@@ -71,7 +71,7 @@ TEST_F(MainFormTest, CreateBuildsADisarmedTimerAndCentresTheWindow) {
     EXPECT_EQ(view.handleNeeded, 1);
     EXPECT_FALSE(view.visible) << "the window stays hidden until Launch";
     EXPECT_EQ(view.bounds, (TRect{719, 372, 719 + 482, 372 + 335}));
-    EXPECT_NE(Form().MainMenu1().Find(u"MenuItemExit"), nullptr);
+    EXPECT_NE(Form().MainMenu().Find(u"MenuItemExit"), nullptr);
 }
 
 TEST_F(MainFormTest, OldSystemShowsWarningAndEndsWithoutWindowOrMutex) {
@@ -213,7 +213,7 @@ TEST_F(MainFormTest, FirstTickSwitchesToTheSteadyPeriodLaterTicksLeaveOtherInter
     fake::System().processors = 3;
     Form().FormCreate();
     Form().Launch();
-    TMyTimer& timer = *Form().Timer();
+    TTickTimer& timer = *Form().Timer();
     Form().ActivityTick(timer);
     EXPECT_EQ(timer.Interval(), 1200u);
     timer.SetInterval(777);
@@ -247,7 +247,7 @@ TEST_F(MainFormTest, ExitEndsTheLoopAndDestroyKillsTheTimer) {
     Form().FormCreate();
     Form().Launch();
     ASSERT_EQ(fake::MmTimer().events.size(), 1u);
-    TMenuItem* exit = Form().MainMenu1().Find(u"MenuItemExit");
+    TMenuItem* exit = Form().MainMenu().Find(u"MenuItemExit");
     ASSERT_NE(exit, nullptr);
     exit->OnClick(*exit);
     EXPECT_TRUE(Form().Exiting());
@@ -289,7 +289,7 @@ TEST_F(MainFormTest, SessionEndAnswersYesThenTearsDownAtOnce) {
 TEST_F(MainFormTest, SessionEndInsideTheTicksErrorBoxFreesNothingTheTickStillUses) {
     Form().FormCreate();
     Form().Launch();
-    TMyTimer& timer = *Form().Timer();
+    TTickTimer& timer = *Form().Timer();
     Snapshot().Table = {fake::MakeRow(1, u"LAN", u"Adapter")};
     Snapshot().NumEntries = 1;
     timer.TimerWindowProc(msg::kTimer, timer.TimerId(), 0);
@@ -299,7 +299,7 @@ TEST_F(MainFormTest, SessionEndInsideTheTicksErrorBoxFreesNothingTheTickStillUse
     const std::u16string intfs = std::u16string(kLocal) + u"\\Pulsivo\\PvoIntfs.ini";
     fake::Disk().AddFile(intfs, "[x]\r\n");
     fake::Disk().unreadable.insert(intfs);
-    static TfrmMainPLV* current;
+    static TMainForm* current;
     static int reports;
     current = &Form();
     reports = 0;

@@ -13,14 +13,14 @@
 #include "fakes/fake_netmon.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_tray.h"
-#include "netmon/u_iphlpapi.h"
-#include "netmon/u_netintf.h"
-#include "netmon/u_nlm.h"
+#include "netmon/connectivity_map.h"
+#include "netmon/interface_list.h"
+#include "netmon/interface_table.h"
 #include "platform/errors.h"
 #include "platform/icons.h"
 #include "platform/utf.h"
-#include "settings/u_common.h"
-#include "timing/u_timer.h"
+#include "settings/paths_and_text.h"
+#include "timing/tick_timer.h"
 
 namespace pv::test {
 
@@ -67,15 +67,15 @@ protected:
     }
 
     // The list as the main form sets it up: image list, change handler, Reset.
-    TMyIntfs& MakeList() {
-        intfs = std::make_unique<TMyIntfs>();
+    TInterfaceList& MakeList() {
+        intfs = std::make_unique<TInterfaceList>();
         intfs->Images = images.get();
-        intfs->OnChange = [this](TMyIntfs&) { ++changes; };
+        intfs->OnChange = [this](TInterfaceList&) { ++changes; };
         intfs->Reset();
         return *intfs;
     }
     static void SetTable(std::vector<TMibIfRow2> rows) {
-        TOwnIfTable2& s = Snapshot();
+        TInterfaceTable& s = Snapshot();
         s.NumEntries = static_cast<std::uint32_t>(rows.size());
         s.Table = std::move(rows);
     }
@@ -84,11 +84,11 @@ protected:
     std::vector<std::u16string> Keys() const {
         std::vector<std::u16string> keys;
         int i = 0;
-        TNetIntf* e = nullptr;
+        TInterfaceEntry* e = nullptr;
         while (intfs->Next(i, e)) keys.push_back(e->Key);
         return keys;
     }
-    TNetIntf& All() const { return *intfs->ByIndex(0); }
+    TInterfaceEntry& All() const { return *intfs->ByIndex(0); }
     std::u16string FileText() const {
         const std::string& bytes = disk.files.at(kIntfsFile);
         EXPECT_TRUE(bytes.starts_with("\xFF\xFE"));
@@ -100,7 +100,7 @@ protected:
     fake::FakeConnectivity& nlm = fake::Nlm();
     fake::FakeRegistryReader& registry = fake::Registry();
     std::unique_ptr<TImageList> images;
-    std::unique_ptr<TMyIntfs> intfs;
+    std::unique_ptr<TInterfaceList> intfs;
     int changes = 0;
 };
 

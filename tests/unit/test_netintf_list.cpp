@@ -8,9 +8,9 @@ namespace {
 class IntfListTest : public NetIntfTest {};
 
 TEST_F(IntfListTest, ResetLeavesTheAllInterfacesEntryAloneWithItsDefaultsAndOneTrayIcon) {
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     int i = 0;
-    TNetIntf* e = nullptr;
+    TInterfaceEntry* e = nullptr;
     ASSERT_TRUE(list.Next(i, e));
     EXPECT_EQ(i, 1);
     EXPECT_EQ(U8(e->Key), "{PULSIVO-ALL}");
@@ -36,9 +36,9 @@ TEST_F(IntfListTest, ResetLeavesTheAllInterfacesEntryAloneWithItsDefaultsAndOneT
 }
 
 TEST_F(IntfListTest, NextFromOneOnTheAllEntryAloneReturnsNothingAndKeepsTheIndex) {
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     int i = 1;
-    TNetIntf* e = &All();
+    TInterfaceEntry* e = &All();
     EXPECT_FALSE(list.Next(i, e));
     EXPECT_EQ(e, nullptr);
     EXPECT_EQ(i, 1);
@@ -46,7 +46,7 @@ TEST_F(IntfListTest, NextFromOneOnTheAllEntryAloneReturnsNothingAndKeepsTheIndex
     list.AddIntf(fake::MakeRow(1));
     list.AddIntf(fake::MakeRow(2));
     i = 1;
-    std::vector<TNetIntf*> walked;
+    std::vector<TInterfaceEntry*> walked;
     while (list.Next(i, e)) walked.push_back(e);
     EXPECT_EQ(walked.size(), 2u);
     EXPECT_EQ(i, 3);  // the number of entries
@@ -55,7 +55,7 @@ TEST_F(IntfListTest, NextFromOneOnTheAllEntryAloneReturnsNothingAndKeepsTheIndex
 }
 
 TEST_F(IntfListTest, ByIndexOutsideTheListGivesNoEntry) {
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     list.AddIntf(fake::MakeRow(1));
     EXPECT_EQ(list.ByIndex(-1), nullptr);
     EXPECT_EQ(list.ByIndex(list.Count()), nullptr);
@@ -63,9 +63,9 @@ TEST_F(IntfListTest, ByIndexOutsideTheListGivesNoEntry) {
 }
 
 TEST_F(IntfListTest, FindIgnoresCaseOfTheAllKeyAndOfGuidKeys) {
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     const TMibIfRow2 row = fake::MakeRow(0xAB);
-    TNetIntf* added = list.AddIntf(row);
+    TInterfaceEntry* added = list.AddIntf(row);
     const std::u16string key = KeyOf(row);
     std::u16string lower = key;
     for (char16_t& c : lower) c = fake::SimpleLower(c);
@@ -73,7 +73,7 @@ TEST_F(IntfListTest, FindIgnoresCaseOfTheAllKeyAndOfGuidKeys) {
 
     struct Case {
         std::u16string key;
-        TNetIntf* entry;
+        TInterfaceEntry* entry;
         int index;
     } cases[] = {
         {u"{PULSIVO-ALL}", &All(), 0}, {u"{pulsivo-all}", &All(), 0}, {u"{Pulsivo-All}", &All(), 0},
@@ -89,14 +89,14 @@ TEST_F(IntfListTest, FindIgnoresCaseOfTheAllKeyAndOfGuidKeys) {
 }
 
 TEST_F(IntfListTest, AddIntfTakesTheRowsIdentityCountersAndLinkState) {
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     TMibIfRow2 row = fake::MakeRow(7, u"Ethernet 2", u"Intel(R) Gigabit");
     row.Alias[3] = 0;  // text ends at the first NUL
     row.OperStatus = 2;
     row.InOctets = 5000;
     row.InUcastOctets = 4000;
     row.OutOctets = 900;  // no kind-specific sent counters: the total stands in
-    TNetIntf* e = list.AddIntf(row);
+    TInterfaceEntry* e = list.AddIntf(row);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e, list.ByIndex(1));
     EXPECT_EQ(e->Key, KeyOf(row));
@@ -127,12 +127,12 @@ TEST_F(IntfListTest, AddIntfTakesTheRowsIdentityCountersAndLinkState) {
 }
 
 TEST_F(IntfListTest, LinkStateIsUpOnlyForOperStatusUp) {
-    for (std::uint32_t status : {0u, 2u, 3u, 5u, 7u, 0xFFFFFFFFu}) EXPECT_EQ(TMyIntfs::LinkStateOf(status), kLinkDown);
-    EXPECT_EQ(TMyIntfs::LinkStateOf(1), kLinkUp);
+    for (std::uint32_t status : {0u, 2u, 3u, 5u, 7u, 0xFFFFFFFFu}) EXPECT_EQ(TInterfaceList::LinkStateOf(status), kLinkDown);
+    EXPECT_EQ(TInterfaceList::LinkStateOf(1), kLinkUp);
 }
 
 TEST_F(IntfListTest, RemoveOfAnUnknownKeyChangesAndWritesNothing) {
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     list.AddIntf(fake::MakeRow(1));
     disk.log.clear();
     list.Remove(u"{11111111-2222-3333-4444-555555555555}");
@@ -142,11 +142,11 @@ TEST_F(IntfListTest, RemoveOfAnUnknownKeyChangesAndWritesNothing) {
 }
 
 TEST_F(IntfListTest, RemoveSavesFreesTheIconAndLaterEntriesMoveDown) {
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     const TMibIfRow2 r1 = fake::MakeRow(1), r2 = fake::MakeRow(2), r3 = fake::MakeRow(3);
     list.AddIntf(r1);
-    TNetIntf* e2 = list.AddIntf(r2);
-    TNetIntf* e3 = list.AddIntf(r3);
+    TInterfaceEntry* e2 = list.AddIntf(r2);
+    TInterfaceEntry* e3 = list.AddIntf(r3);
     e2->OwnIcon = true;
     e2->TrayIcon->SetVisible(true);
     const WindowHandle icon2 = e2->TrayIcon->Handle();
@@ -171,10 +171,10 @@ TEST_F(IntfListTest, RemoveSavesFreesTheIconAndLaterEntriesMoveDown) {
 
 TEST_F(IntfListTest, LookupsTakeTheFirstOfTwoEntriesWithOneKey) {
     // The list itself does not refuse a second entry for a key; lookups must still see the first.
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     const TMibIfRow2 row = fake::MakeRow(5);
-    TNetIntf* first = list.AddIntf(row);
-    TNetIntf* second = list.AddIntf(row);
+    TInterfaceEntry* first = list.AddIntf(row);
+    TInterfaceEntry* second = list.AddIntf(row);
     int index = -1;
     EXPECT_EQ(list.FindIndex(KeyOf(row), index), first);
     EXPECT_EQ(index, 1);
@@ -184,7 +184,7 @@ TEST_F(IntfListTest, LookupsTakeTheFirstOfTwoEntriesWithOneKey) {
 }
 
 TEST_F(IntfListTest, DestroyingTheListRemovesEveryIconWithoutSaving) {
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     for (std::uint32_t n = 1; n <= 3; ++n) list.AddIntf(fake::MakeRow(n))->TrayIcon->SetVisible(true);
     All().TrayIcon->SetVisible(true);
     EXPECT_EQ(shell.shown.size(), 4u);

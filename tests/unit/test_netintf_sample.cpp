@@ -25,8 +25,8 @@ protected:
         return r;
     }
     static TGuid Guid(std::uint32_t n) { return fake::MakeRow(n).InterfaceGuid; }
-    TNetIntf& E(const TMibIfRow2& row) const {
-        TNetIntf* e = intfs->Find(KeyOf(row));
+    TInterfaceEntry& E(const TMibIfRow2& row) const {
+        TInterfaceEntry* e = intfs->Find(KeyOf(row));
         EXPECT_NE(e, nullptr) << U8(KeyOf(row));
         return *e;
     }
@@ -35,8 +35,8 @@ protected:
 // ---- discovery --------------------------------------------------------------------------------------
 
 TEST_F(SampleTest, FirstPassAppendsOneQuietEntryPerAcceptedRowInTableOrder) {
-    TMyIntfs& list = MakeList();
-    NLM = std::make_unique<TNLM>();
+    TInterfaceList& list = MakeList();
+    NLM = std::make_unique<TConnectivityMap>();
     nlm.connections = {{Guid(9), kNlmConnectivityIpv4Internet}};
     TMibIfRow2 loopback = Row(5);
     loopback.Type = kIfTypeSoftwareLoopback;
@@ -47,7 +47,7 @@ TEST_F(SampleTest, FirstPassAppendsOneQuietEntryPerAcceptedRowInTableOrder) {
 
     EXPECT_EQ(Keys(), (std::vector<std::u16string>{kAllIntfsKey, KeyOf(Row(9)), KeyOf(Row(3)), KeyOf(Row(1))}));
     int i = 0;
-    TNetIntf* e = nullptr;
+    TInterfaceEntry* e = nullptr;
     while (list.Next(i, e)) {
         EXPECT_FALSE(e->Received) << U8(e->Key);
         EXPECT_FALSE(e->Sent) << U8(e->Key);
@@ -79,7 +79,7 @@ TEST_F(SampleTest, RowFilterWithoutTheRegistryGoesByHardwareAndFilterFlags) {
         {"filter driver", kIfTypeEthernet, kIfFlagHardwareInterface | kIfFlagFilterInterface, kMediaConnected, false},
         {"loopback", kIfTypeSoftwareLoopback, kIfFlagHardwareInterface, kMediaConnected, false},
     };
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     for (const Case& c : cases) {
         TMibIfRow2 r = fake::MakeRow(1);
         r.Type = c.type;
@@ -105,7 +105,7 @@ TEST_F(SampleTest, RowFilterWithTheRegistryGoesByBindingAlone) {
         for (char16_t& c : name) c = fake::SimpleLower(c);
         names.push_back(name);
     }
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     SetTable({hardwareUnbound, virtualBound, loopbackBound, boundUnknownMedia});
     list.Sample(false);
     EXPECT_EQ(Keys(), (std::vector<std::u16string>{kAllIntfsKey, KeyOf(virtualBound)}));
@@ -115,7 +115,7 @@ TEST_F(SampleTest, RowFilterWithTheRegistryGoesByBindingAlone) {
 
 TEST_F(SampleTest, TheRegistryIsReadOnlyWhenTheTablesKeysChange) {
     BindToTcpip({Row(1), Row(2)});
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     list.Sample(false);  // an empty table is no change
     EXPECT_EQ(registry.reads, 0);
     SetTable({Row(1)});
@@ -141,14 +141,14 @@ TEST_F(SampleTest, TheRegistryIsReadOnlyWhenTheTablesKeysChange) {
 TEST_F(SampleTest, AReadThatFailsHalfwayKeepsTheNamesReadBeforeIt) {
     BindToTcpip({Row(1), Row(2), Row(3)});
     registry.failAfter = 1;
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     SetTable({Row(1), Row(2), Row(3)});
     list.Sample(false);
     EXPECT_EQ(Keys(), (std::vector<std::u16string>{kAllIntfsKey, KeyOf(Row(1))}));
 }
 
 TEST_F(SampleTest, TableChangedComparesKeySetsAndSeesRepeatedKeysEveryTime) {
-    TMyIntfs list;
+    TInterfaceList list;
     struct Step {
         std::vector<std::uint32_t> rows;
         bool changed;
@@ -158,7 +158,7 @@ TEST_F(SampleTest, TableChangedComparesKeySetsAndSeesRepeatedKeysEveryTime) {
     };
     int n = 0;
     for (const Step& s : steps) {
-        TOwnIfTable2 t;
+        TInterfaceTable t;
         for (std::uint32_t r : s.rows) t.Table.push_back(Row(r));
         t.NumEntries = static_cast<std::uint32_t>(t.Table.size());
         EXPECT_EQ(list.TableChanged(t), s.changed) << "step " << n;
@@ -172,7 +172,7 @@ TEST_F(SampleTest, TableChangedComparesKeySetsAndSeesRepeatedKeysEveryTime) {
 }
 
 TEST_F(SampleTest, AnInterfaceWhoseMediaBecomesUnknownIsRemovedSavedAndReported) {
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     SetTable({Row(1), Row(2), Row(3)});
     list.Sample(false);
     ASSERT_EQ(changes, 1);
@@ -189,7 +189,7 @@ TEST_F(SampleTest, AnInterfaceWhoseMediaBecomesUnknownIsRemovedSavedAndReported)
 }
 
 TEST_F(SampleTest, AReturningInterfaceComesBackAtTheEndWithItsChoices) {
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     SetTable({Row(1), Row(2)});
     list.Sample(false);
     E(Row(1)).OwnIcon = true;
@@ -206,7 +206,7 @@ TEST_F(SampleTest, AReturningInterfaceComesBackAtTheEndWithItsChoices) {
 }
 
 TEST_F(SampleTest, SeveralVanishedInterfacesAreAllRemovedInOnePassWithOneChangeCall) {
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     SetTable({Row(1), Row(2), Row(3), Row(4)});
     list.Sample(false);
     SetTable({Row(3)});
@@ -238,7 +238,7 @@ TEST_F(SampleTest, CounterChoiceFallsBackToTheTotalsOnlyWithoutAnyKindSpecificCo
             (sent ? r.OutMulticastOctets : r.InMulticastOctets) = c.mcast;
             (sent ? r.OutBroadcastOctets : r.InBroadcastOctets) = c.bcast;
             std::uint64_t recvSum = 10, sentSum = 20;
-            const TIntfCounters got = TMyIntfs::ReadCounters(r, recvSum, sentSum);
+            const TIntfCounters got = TInterfaceList::ReadCounters(r, recvSum, sentSum);
             const std::string what = std::to_string(c.total) + "/" + std::to_string(c.ucast) + "/" +
                                      std::to_string(c.mcast) + "/" + std::to_string(c.bcast) + (sent ? " sent" : " received");
             EXPECT_EQ(sent ? got.SentUnicast : got.RecvUnicast, c.unicastBased) << what;
@@ -266,7 +266,7 @@ TEST_F(SampleTest, ExcludeSvcDecidesWhichCounterPairMeansActivity) {
     };
     for (bool excludeSvc : {true, false}) {
         for (const Case& c : cases) {
-            TMyIntfs& list = MakeList();
+            TInterfaceList& list = MakeList();
             TMibIfRow2 r = fake::MakeRow(1);
             r.InOctets = 1000;
             if (std::string(c.what) != "total only, no kind counters") {
@@ -284,7 +284,7 @@ TEST_F(SampleTest, ExcludeSvcDecidesWhichCounterPairMeansActivity) {
             EXPECT_EQ(All().Received, expected) << c.what << " excludeSvc=" << excludeSvc;
             EXPECT_FALSE(E(r).Sent) << c.what;
             // The shown totals are the unicast-based ones whatever the option.
-            EXPECT_EQ(E(r).RecvUnicast, TMyIntfs::ReadCounters(r).RecvUnicast) << c.what;
+            EXPECT_EQ(E(r).RecvUnicast, TInterfaceList::ReadCounters(r).RecvUnicast) << c.what;
             EXPECT_EQ(E(r).RecvTotal, r.InOctets) << c.what;
         }
     }
@@ -292,7 +292,7 @@ TEST_F(SampleTest, ExcludeSvcDecidesWhichCounterPairMeansActivity) {
 
 TEST_F(SampleTest, AnyChangeOfACounterIsActivityAFallingOneToo) {
     for (bool excludeSvc : {true, false}) {
-        TMyIntfs& list = MakeList();
+        TInterfaceList& list = MakeList();
         SetTable({Row(1, 5000, 7000)});
         list.Sample(excludeSvc);
         SetTable({Row(1, 10, 7000)});  // the adapter was reset
@@ -310,8 +310,8 @@ TEST_F(SampleTest, AnyChangeOfACounterIsActivityAFallingOneToo) {
 // ---- the all-interfaces entry ---------------------------------------------------------------------
 
 TEST_F(SampleTest, NoAcceptedRowsLeaveTheAllInterfacesEntryDownQuietAndZero) {
-    TMyIntfs& list = MakeList();
-    NLM = std::make_unique<TNLM>();
+    TInterfaceList& list = MakeList();
+    NLM = std::make_unique<TConnectivityMap>();
     TMibIfRow2 loopback = Row(1, 10, 10);
     loopback.Type = kIfTypeSoftwareLoopback;
     nlm.connections = {{Guid(1), kNlmConnectivityIpv4Internet}};
@@ -328,7 +328,7 @@ TEST_F(SampleTest, NoAcceptedRowsLeaveTheAllInterfacesEntryDownQuietAndZero) {
 }
 
 TEST_F(SampleTest, OneLinkUpAmongDownOnesMakesTheAggregateUp) {
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     std::vector<TMibIfRow2> rows = {Row(1), Row(2), Row(3)};
     for (TMibIfRow2& r : rows) r.OperStatus = 2;
     SetTable(rows);
@@ -343,7 +343,7 @@ TEST_F(SampleTest, OneLinkUpAmongDownOnesMakesTheAggregateUp) {
 }
 
 TEST_F(SampleTest, TwoRowsWithOneGuidUpdateOneEntryTwiceAndBothCount) {
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     TMibIfRow2 a = Row(1, 100, 10);
     TMibIfRow2 b = Row(1, 300, 30);
     b.ReceiveLinkSpeed = 42;
@@ -361,7 +361,7 @@ TEST_F(SampleTest, TwoRowsWithOneGuidUpdateOneEntryTwiceAndBothCount) {
 }
 
 TEST_F(SampleTest, SumsWrapAroundAt64Bits) {
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     SetTable({Row(1, 0xFFFFFFFFFFFFFFF0ull, 1), Row(2, 0x20, 2)});
     list.Sample(false);
     EXPECT_EQ(All().RecvUnicast, 0x10u);
@@ -371,15 +371,15 @@ TEST_F(SampleTest, SumsWrapAroundAt64Bits) {
 // ---- connectivity -------------------------------------------------------------------------------------
 
 TEST_F(SampleTest, ConnectivityIsLookedUpOnPassesOneThirteenAndTwentyFiveOnly) {
-    TMyIntfs& list = MakeList();
-    NLM = std::make_unique<TNLM>();
+    TInterfaceList& list = MakeList();
+    NLM = std::make_unique<TConnectivityMap>();
     nlm.connections = {{Guid(1), kNlmConnectivityIpv6Internet}};
     SetTable({Row(1)});
     std::vector<int> refreshPasses;
     for (int pass = 1; pass <= 26; ++pass) {
         const int before = nlm.enumerations;
         // The connectivity flips after every pass; an entry only sees it on a lookup pass.
-        const TNetIntf* existing = list.Find(KeyOf(Row(1)));
+        const TInterfaceEntry* existing = list.Find(KeyOf(Row(1)));
         const bool internetBefore = existing != nullptr && existing->Internet;
         list.Sample(false);
         if (nlm.enumerations != before) {
@@ -399,11 +399,11 @@ TEST_F(SampleTest, WithoutTheConnectivityObjectNoInterfaceIsOnTheInternet) {
     for (bool failed : {false, true}) {
         if (failed) {
             nlm.failCreate = true;
-            NLM = std::make_unique<TNLM>();
+            NLM = std::make_unique<TConnectivityMap>();
         } else {
             NLM.reset();
         }
-        TMyIntfs& list = MakeList();
+        TInterfaceList& list = MakeList();
         SetTable({Row(1)});
         list.Sample(false);
         EXPECT_FALSE(E(Row(1)).Internet) << failed;
@@ -414,9 +414,9 @@ TEST_F(SampleTest, WithoutTheConnectivityObjectNoInterfaceIsOnTheInternet) {
 // ---- the pass as a whole ---------------------------------------------------------------------------
 
 TEST_F(SampleTest, TheBusyFlagIsHeldForThePassAndClearedWhenItEndsThroughAnError) {
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     bool busyInside = false;
-    list.OnChange = [&](TMyIntfs&) {
+    list.OnChange = [&](TInterfaceList&) {
         busyInside = IsBusy();
         throw EError(u"handler failed");
     };
@@ -430,8 +430,8 @@ TEST_F(SampleTest, TheBusyFlagIsHeldForThePassAndClearedWhenItEndsThroughAnError
 }
 
 TEST_F(SampleTest, ASteadyPassNeedsNoCaseMapping) {
-    TMyIntfs& list = MakeList();
-    NLM = std::make_unique<TNLM>();
+    TInterfaceList& list = MakeList();
+    NLM = std::make_unique<TConnectivityMap>();
     BindToTcpip({Row(1), Row(2), Row(3)});
     nlm.connections = {{Guid(1), kNlmConnectivityIpv4Internet}, {Guid(2), kNlmConnectivityDisconnected}};
     SetTable({Row(1), Row(2), Row(3)});
@@ -448,7 +448,7 @@ TEST_F(SampleTest, ASteadyPassNeedsNoCaseMapping) {
 // ---- a removal whose save fails ------------------------------------------------------------------------
 
 TEST_F(SampleTest, AnEntryThatCannotBeSavedStaysShowsTheLinkDownAndIsReportedOnce) {
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     SetTable({Row(1, 10, 10), Row(2, 10, 10)});
     list.Sample(false);
     SetTable({Row(1, 20, 20), Row(2, 20, 20)});
@@ -462,7 +462,7 @@ TEST_F(SampleTest, AnEntryThatCannotBeSavedStaysShowsTheLinkDownAndIsReportedOnc
         SetTable({Row(1, 30 + pass, 20)});
         list.Sample(false);
         ASSERT_NE(list.Find(KeyOf(Row(2))), nullptr) << pass;
-        TNetIntf& waiting = E(Row(2));
+        TInterfaceEntry& waiting = E(Row(2));
         EXPECT_TRUE(list.RemovalPending(waiting));
         EXPECT_FALSE(waiting.Received);
         EXPECT_FALSE(waiting.Sent);
@@ -495,7 +495,7 @@ TEST_F(SampleTest, AnEntryThatCannotBeSavedStaysShowsTheLinkDownAndIsReportedOnc
 }
 
 TEST_F(SampleTest, AWaitingEntryWhoseInterfaceReturnsIsSampledAgain) {
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     SetTable({Row(1, 10, 10)});
     list.Sample(false);
     disk.readOnlyDirs.insert(kDataDir);

@@ -8,8 +8,8 @@ namespace {
 class IntfStoreTest : public NetIntfTest {};
 
 TEST_F(IntfStoreTest, WithoutAFileTheDefaultsApplyAndNothingIsCreated) {
-    TMyIntfs& list = MakeList();
-    TNetIntf* e = list.AddIntf(fake::MakeRow(1));
+    TInterfaceList& list = MakeList();
+    TInterfaceEntry* e = list.AddIntf(fake::MakeRow(1));
     EXPECT_TRUE(All().OwnIcon);
     EXPECT_TRUE(All().InetIcon);
     EXPECT_EQ(U8(All().IconSet), "Default1");
@@ -45,8 +45,8 @@ TEST_F(IntfStoreTest, StoredValuesAreReadByTheRulesOfIntegers) {
     for (const Case& c : cases) {
         const std::u16string section = std::u16string(c.section) == u"@" ? key : c.section;
         disk.AddFile(kIntfsFile, Utf16File(u"; comment\r\n[" + section + u"]\r\n" + c.body));
-        TMyIntfs& list = MakeList();
-        const TNetIntf* e = c.isAll ? &All() : list.AddIntf(fake::MakeRow(1));
+        TInterfaceList& list = MakeList();
+        const TInterfaceEntry* e = c.isAll ? &All() : list.AddIntf(fake::MakeRow(1));
         const std::string what = U8(section) + " / " + U8(c.body);
         EXPECT_EQ(e->OwnIcon, c.ownIcon) << what;
         EXPECT_EQ(e->InetIcon, c.inetIcon) << what;
@@ -57,15 +57,15 @@ TEST_F(IntfStoreTest, StoredValuesAreReadByTheRulesOfIntegers) {
 TEST_F(IntfStoreTest, ANewInterfaceDuringAPassTakesItsStoredChoices) {
     const TMibIfRow2 row = fake::MakeRow(4);
     disk.AddFile(kIntfsFile, Utf16File(u"[" + KeyOf(row) + u"]\r\nOwnIcon=1\r\nInetIcon=0\r\nIconSet=Mono White\r\n"));
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     SetTable({fake::MakeRow(3), row});
     list.Sample(false);
-    const TNetIntf* stored = list.Find(KeyOf(row));
+    const TInterfaceEntry* stored = list.Find(KeyOf(row));
     ASSERT_NE(stored, nullptr);
     EXPECT_TRUE(stored->OwnIcon);
     EXPECT_FALSE(stored->InetIcon);
     EXPECT_EQ(U8(stored->IconSet), "Mono White");
-    const TNetIntf* plain = list.Find(KeyOf(fake::MakeRow(3)));
+    const TInterfaceEntry* plain = list.Find(KeyOf(fake::MakeRow(3)));
     ASSERT_NE(plain, nullptr);
     EXPECT_FALSE(plain->OwnIcon);
     EXPECT_EQ(U8(plain->IconSet), "Default2");
@@ -76,8 +76,8 @@ TEST_F(IntfStoreTest, SaveRewritesTheWholeFileDroppingCommentsAndKeepingOtherSec
     disk.AddFile(kIntfsFile, Utf16File(u"stray=1\r\n"
                                        u"[{OLD-ONE}]\r\n; a comment\r\nOwnIcon = 1\r\nExtra=kept\r\n\r\n"
                                        u"[{pulsivo-all}]\r\nOwnIcon=0\r\n"));
-    TMyIntfs& list = MakeList();
-    TNetIntf* e = list.AddIntf(row);
+    TInterfaceList& list = MakeList();
+    TInterfaceEntry* e = list.AddIntf(row);
     e->OwnIcon = true;
     e->InetIcon = false;
     e->IconSet = u"Mono Black";
@@ -103,7 +103,7 @@ TEST_F(IntfStoreTest, SaveRewritesTheWholeFileDroppingCommentsAndKeepingOtherSec
 }
 
 TEST_F(IntfStoreTest, SaveAllOfAnEmptyListWritesNothing) {
-    TMyIntfs list;
+    TInterfaceList list;
     list.SaveAll();
     EXPECT_TRUE(disk.log.empty());
 }
@@ -111,8 +111,8 @@ TEST_F(IntfStoreTest, SaveAllOfAnEmptyListWritesNothing) {
 TEST_F(IntfStoreTest, AFolderThatCannotBeWrittenRaisesAndLosesNothing) {
     const std::string before = Utf16File(u"[{OTHER}]\r\nOwnIcon=1\r\n");
     disk.AddFile(kIntfsFile, before);
-    TMyIntfs& list = MakeList();
-    TNetIntf* e = list.AddIntf(fake::MakeRow(1));
+    TInterfaceList& list = MakeList();
+    TInterfaceEntry* e = list.AddIntf(fake::MakeRow(1));
     e->OwnIcon = true;
     disk.readOnlyDirs.insert(kDataDir);
     disk.readOnlyFiles.insert(kIntfsFile);
@@ -129,7 +129,7 @@ TEST_F(IntfStoreTest, AFileThatExistsButCannotBeReadIsNotOverwritten) {
     const std::string before = Utf16File(u"[{OTHER}]\r\nOwnIcon=1\r\n");
     disk.AddFile(kIntfsFile, before);
     disk.unreadable.insert(kIntfsFile);
-    TMyIntfs& list = MakeList();  // reading gives the defaults
+    TInterfaceList& list = MakeList();  // reading gives the defaults
     EXPECT_TRUE(All().OwnIcon);
     EXPECT_THROW(list.SaveAll(), EFileError);
     EXPECT_EQ(disk.files.at(kIntfsFile), before);
@@ -137,7 +137,7 @@ TEST_F(IntfStoreTest, AFileThatExistsButCannotBeReadIsNotOverwritten) {
 
 TEST_F(IntfStoreTest, AfterShutdownTheFileHoldsEveryEntryAndEarlierOnes) {
     disk.AddFile(kIntfsFile, Utf16File(u"[{SEEN-BEFORE}]\r\nOwnIcon=1\r\nInetIcon=1\r\nIconSet=X\r\n"));
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     SetTable({fake::MakeRow(1), fake::MakeRow(2)});
     list.Sample(false);
     list.SaveAll();

@@ -28,7 +28,7 @@ TEST_F(NlmTest, InternetMeansTheIpv4OrIpv6InternetBit) {
         {kNlmConnectivityIpv6Internet | 0x0010, true},
         {0xFFFFFFFFu, true},
     };
-    TNLM wrapper;
+    TConnectivityMap wrapper;
     ASSERT_FALSE(wrapper.Failed());
     for (const Case& c : cases) {
         nlm.connections = {{Guid(1), c.connectivity}};
@@ -42,7 +42,7 @@ TEST_F(NlmTest, TheFirstConnectionOfAnAdapterDecides) {
                        {Guid(1), kNlmConnectivityIpv4Internet},
                        {Guid(2), kNlmConnectivityIpv6Internet},
                        {Guid(2), kNlmConnectivityDisconnected}};
-    TNLM wrapper;
+    TConnectivityMap wrapper;
     wrapper.Refresh();
     EXPECT_FALSE(wrapper.IsInternet(Key(1)));
     EXPECT_TRUE(wrapper.IsInternet(Key(2)));
@@ -51,7 +51,7 @@ TEST_F(NlmTest, TheFirstConnectionOfAnAdapterDecides) {
 
 TEST_F(NlmTest, LookupsIgnoreCaseAndKnowNothingOfOtherKeys) {
     nlm.connections = {{Guid(0xAB), kNlmConnectivityIpv4Internet}};
-    TNLM wrapper;
+    TConnectivityMap wrapper;
     EXPECT_FALSE(wrapper.IsInternet(Key(0xAB)));  // nothing before the first refresh
     wrapper.Refresh();
     ASSERT_NE(Lower(Key(0xAB)), Key(0xAB));
@@ -65,7 +65,7 @@ TEST_F(NlmTest, LookupsIgnoreCaseAndKnowNothingOfOtherKeys) {
 
 TEST_F(NlmTest, ARefreshReplacesTheWholeList) {
     nlm.connections = {{Guid(1), kNlmConnectivityIpv4Internet}, {Guid(2), kNlmConnectivityIpv4Internet}};
-    TNLM wrapper;
+    TConnectivityMap wrapper;
     wrapper.Refresh();
     nlm.connections = {{Guid(2), kNlmConnectivityDisconnected}};
     wrapper.Refresh();
@@ -77,7 +77,7 @@ TEST_F(NlmTest, ARefreshReplacesTheWholeList) {
 TEST_F(NlmTest, WithoutTheManagerEveryLookupIsFalseAndNothingIsAsked) {
     nlm.failCreate = true;
     nlm.connections = {{Guid(1), kNlmConnectivityIpv4Internet}};
-    TNLM wrapper;
+    TConnectivityMap wrapper;
     EXPECT_TRUE(wrapper.Failed());
     wrapper.Refresh();
     EXPECT_EQ(nlm.enumerations, 0);
@@ -106,7 +106,7 @@ TEST_F(NlmTest, AFailingEnumerationKeepsWhatWasCollectedBeforeIt) {
         nlm.connections = {{Guid(1), kNlmConnectivityIpv4Internet},
                            {Guid(2), kNlmConnectivityIpv4Internet},
                            {Guid(3), kNlmConnectivityIpv4Internet}};
-        TNLM wrapper;
+        TConnectivityMap wrapper;
         wrapper.Refresh();  // a full list first: a failing refresh must not keep it
         c.inject(nlm);
         nlm.connectivityCalls = 0;
@@ -124,7 +124,7 @@ TEST_F(NlmTest, AFailingEnumerationKeepsWhatWasCollectedBeforeIt) {
 
 TEST_F(NlmTest, DestructionReleasesTheManager) {
     {
-        TNLM wrapper;
+        TConnectivityMap wrapper;
         EXPECT_EQ(nlm.liveManagers, 1);
         EXPECT_EQ(nlm.creates, 1);
     }

@@ -8,9 +8,9 @@
 #include "fakes/fake_platform.h"
 #include "platform/errors.h"
 #include "platform/utf.h"
-#include "settings/u_common.h"
-#include "settings/u_ini.h"
-#include "settings/u_opts.h"
+#include "settings/ini_document.h"
+#include "settings/options.h"
+#include "settings/paths_and_text.h"
 
 namespace pv {
 namespace {
@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(OptsTest, DefaultsWithoutAFile) {
-    TMyOpts opts;
+    TOptions opts;
     EXPECT_EQ(opts.Language, u"English");
     EXPECT_TRUE(opts.StartUp);
     EXPECT_TRUE(opts.UseRound);
@@ -74,7 +74,7 @@ TEST_F(OptsTest, ReadsValuesAndMalformedBooleans) {
     };
     for (const Case& c : cases) {
         disk.AddFile(kFile, Utf16File(c.file));
-        TMyOpts opts;
+        TOptions opts;
         EXPECT_EQ(Utf16ToUtf8(opts.Language), Utf16ToUtf8(c.language)) << Utf16ToUtf8(c.file);
         EXPECT_EQ(opts.StartUp, c.startUp) << Utf16ToUtf8(c.file);
         EXPECT_EQ(opts.UseRound, c.useRound) << Utf16ToUtf8(c.file);
@@ -83,11 +83,11 @@ TEST_F(OptsTest, ReadsValuesAndMalformedBooleans) {
 }
 
 TEST_F(OptsTest, SaveFromScratchWritesTheFourKeysInOrder) {
-    TMyOpts opts;
+    TOptions opts;
     opts.UseRound = false;
     opts.Save();
     EXPECT_EQ(FileText(), u"[Options]\r\nCurLang=English\r\nStartUp=1\r\nUseRound=0\r\nExcludeSvc=0\r\n\r\n");
-    TMyOpts again;
+    TOptions again;
     EXPECT_FALSE(again.UseRound);
     EXPECT_TRUE(again.StartUp);
 }
@@ -95,7 +95,7 @@ TEST_F(OptsTest, SaveFromScratchWritesTheFourKeysInOrder) {
 TEST_F(OptsTest, SaveKeepsOtherSectionsAndKeysButNotComments) {
     disk.AddFile(kFile, Utf16File(u"; my notes\r\n[Window]\r\nLeft=10\r\n\r\n[OPTIONS]\r\nexcludesvc=yes\r\n"
                                   u"Extra = kept \r\nCurLang=Polski\r\n[Last]\r\nz=1\r\n"));
-    TMyOpts opts;
+    TOptions opts;
     EXPECT_EQ(opts.Language, u"Polski");
     EXPECT_FALSE(opts.ExcludeSvc);  // "yes" is no number
     opts.StartUp = false;
@@ -116,7 +116,7 @@ TEST_F(OptsTest, SaveKeepsOtherSectionsAndKeysButNotComments) {
 TEST_F(OptsTest, FailedSaveRaisesNamingTheFileAndKeepsTheOldOne) {
     disk.AddFile(kFile, Utf16File(u"[Options]\r\nCurLang=Italiano\r\n"));
     const std::string before = disk.files[kFile];
-    TMyOpts opts;
+    TOptions opts;
     opts.Language = u"Español";
     disk.failReplace = true;
     try {
@@ -129,7 +129,7 @@ TEST_F(OptsTest, FailedSaveRaisesNamingTheFileAndKeepsTheOldOne) {
     EXPECT_EQ(opts.Language, u"Español");  // the options stay as they are in memory
     disk.failReplace = false;
     opts.Save();
-    EXPECT_EQ(TMyOpts().Language, u"Español");
+    EXPECT_EQ(TOptions().Language, u"Español");
 }
 
 TEST_F(OptsTest, DataFolderIsCreatedWhenMissingAndAgainAfterDeletion) {
@@ -137,7 +137,7 @@ TEST_F(OptsTest, DataFolderIsCreatedWhenMissingAndAgainAfterDeletion) {
     EXPECT_EQ(GetDataFolder(), kFolder);
     EXPECT_TRUE(disk.DirectoryExists(kFolder));
 
-    TMyOpts opts;
+    TOptions opts;
     opts.Save();
     disk.files.clear();
     ASSERT_TRUE(disk.RemoveDir(kFolder));
@@ -159,7 +159,7 @@ TEST_F(OptsTest, DataFolderFallbacks) {
     EXPECT_EQ(GetDataFolder(), u"C:\\Apps\\Pulsivo\\");
     disk.specialFolders[kCsidlLocalAppData] = u"C:\\Missing\\Local";  // its parent does not exist
     EXPECT_EQ(GetDataFolder(), u"C:\\Apps\\Pulsivo\\");
-    TMyOpts opts;
+    TOptions opts;
     opts.Save();
     EXPECT_TRUE(disk.FileExists(u"C:\\Apps\\Pulsivo\\PvoOpts.ini"));
 

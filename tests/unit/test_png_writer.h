@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "iconsets/u_pngchunks.h"
+#include "iconsets/png_chunks.h"
 
 namespace pv::test {
 

@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "iconsets/u_pngchunks.h"
-#include "iconsets/u_pngimage.h"
+#include "iconsets/png_chunks.h"
+#include "iconsets/png_image.h"
 #include "platform/png.h"
 #include "unit/test_png_writer.h"
 

@@ -3,7 +3,7 @@
 
 #include "fakes/fake_icon_builder.h"
 #include "fakes/fake_icons.h"
-#include "iconsets/u_pngicon.h"
+#include "iconsets/png_icon.h"
 #include "unit/test_png_writer.h"
 
 namespace pv {

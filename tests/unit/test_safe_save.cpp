@@ -7,7 +7,7 @@
 #include "fakes/fake_files.h"
 #include "platform/errors.h"
 #include "platform/utf.h"
-#include "settings/u_common.h"
+#include "settings/paths_and_text.h"
 
 namespace pv {
 namespace {

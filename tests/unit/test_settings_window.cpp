@@ -21,7 +21,7 @@ protected:
         AddSet(u"Default2", {1, 2, 3, 4, 5});
         AddSet(u"Mono");
     }
-    TfrmMainPLV& F() { return *form; }
+    TMainForm& F() { return *form; }
     const TSettingsControls& C() { return form->Controls(); }
     static int RadiosChecked(const TSettingsControls& c) {
         return static_cast<int>(c.RadioBtnAlways.Checked) + static_cast<int>(c.RadioBtnOnly.Checked);
@@ -47,17 +47,17 @@ TEST_F(SettingsWindowTest, StartUpFillsBothListsAndTheTexts) {
     const std::string_view majorMinor = version.substr(0, version.find('.', version.find('.') + 1));
     EXPECT_EQ(Shown().LabelVer.Caption, u"Version " + Utf8ToUtf16(majorMinor));
     EXPECT_FALSE(Shown().BtnApply.Enabled);
-    EXPECT_EQ(F().MainMenu1().Find(u"MenuItemLang")->Caption, u"Language/") << "no text 21 in the file";
+    EXPECT_EQ(F().MainMenu().Find(u"MenuItemLang")->Caption, u"Language/") << "no text 21 in the file";
     // The options menu: order, separator, check marks from the options.
-    const TMenuItem& opts = *F().MainMenu1().Find(u"MenuItemOpts");
+    const TMenuItem& opts = *F().MainMenu().Find(u"MenuItemOpts");
     std::vector<std::u16string> names;
     for (const auto& i : opts.Items) names.push_back(i->Name);
     EXPECT_EQ(names, (std::vector<std::u16string>{u"MenuItemStartup", u"MenuItemExcludeSvc", u"MenuItemBytes",
                                                    u"MenuItemDiv1", u"MenuItemExit"}));
     EXPECT_TRUE(opts.Items[3]->IsSeparator());
-    EXPECT_TRUE(F().MainMenu1().Find(u"MenuItemStartup")->Checked);
-    EXPECT_FALSE(F().MainMenu1().Find(u"MenuItemExcludeSvc")->Checked);
-    EXPECT_TRUE(F().MainMenu1().Find(u"MenuItemBytes")->Checked);
+    EXPECT_TRUE(F().MainMenu().Find(u"MenuItemStartup")->Checked);
+    EXPECT_FALSE(F().MainMenu().Find(u"MenuItemExcludeSvc")->Checked);
+    EXPECT_TRUE(F().MainMenu().Find(u"MenuItemBytes")->Checked);
 }
 
 TEST_F(SettingsWindowTest, LanguageMenuCaptionKeepsAnEnglishWordAlone) {
@@ -68,14 +68,14 @@ TEST_F(SettingsWindowTest, LanguageMenuCaptionKeepsAnEnglishWordAlone) {
                           Case{u"Sprache", u"Language/Sprache"}}) {
         LangTable().LoadFromText(u"[English]\n21=" + c.text + u"\n");
         Start();
-        EXPECT_EQ(F().MainMenu1().Find(u"MenuItemLang")->Caption, c.caption);
+        EXPECT_EQ(F().MainMenu().Find(u"MenuItemLang")->Caption, c.caption);
         form.reset();
     }
 }
 
 TEST_F(SettingsWindowTest, FillInterfaceListBindsEveryIconAndShowsTheAllEntry) {
     Start();
-    TNetIntf& lan = AddIntf(1, u"LAN", u"Intel");
+    TInterfaceEntry& lan = AddIntf(1, u"LAN", u"Intel");
     AddIntf(2, u"", u"Wireless");
     AddIntf(3, u"   ", u"Blank alias");
     F().SelectIntfItem(2);
@@ -91,8 +91,8 @@ TEST_F(SettingsWindowTest, FillInterfaceListBindsEveryIconAndShowsTheAllEntry) {
 
 TEST_F(SettingsWindowTest, LoadingAnEntryShowsItsChoices) {
     Start();
-    TNetIntf& lan = AddIntf(1, u"LAN");
-    TNetIntf& wifi = AddIntf(2, u"WLAN");
+    TInterfaceEntry& lan = AddIntf(1, u"LAN");
+    TInterfaceEntry& wifi = AddIntf(2, u"WLAN");
     lan.OwnIcon = true;
     lan.InetIcon = false;
     lan.IconSet = u"MONO";
@@ -175,7 +175,7 @@ TEST_F(SettingsWindowTest, RadioButtonsExcludeEachOtherAndTheSelectedOneChangesN
 
 TEST_F(SettingsWindowTest, ApplyForTheAllEntryStoresTheChoiceAndSetsTheFallbackMark) {
     Start();
-    TNetIntf& all = Entry(0);
+    TInterfaceEntry& all = Entry(0);
     AddIntf(1, u"LAN").OwnIcon = false;
     F().SelectIntfItem(0);
 
@@ -206,7 +206,7 @@ TEST_F(SettingsWindowTest, ApplyForTheAllEntryStoresTheChoiceAndSetsTheFallbackM
 
 TEST_F(SettingsWindowTest, ApplyForAnInterfaceShowsItsIconAndHidesTheFallback) {
     Start();
-    TNetIntf& lan = AddIntf(1, u"LAN");
+    TInterfaceEntry& lan = AddIntf(1, u"LAN");
     Entry(0).OwnIcon = false;
     F().RefreshIconVisibility();
     ASSERT_TRUE(Entry(0).FallbackIcon);
@@ -221,7 +221,7 @@ TEST_F(SettingsWindowTest, ApplyForAnInterfaceShowsItsIconAndHidesTheFallback) {
 
 TEST_F(SettingsWindowTest, UnknownStoredSetOpensOnTheFirstSetAndApplyStoresItsName) {
     Start();
-    TNetIntf& lan = AddIntf(1, u"LAN");
+    TInterfaceEntry& lan = AddIntf(1, u"LAN");
     lan.IconSet = u"Gone";
     F().SelectIntfItem(1);
     EXPECT_EQ(Shown().CBIcons.ItemIndex, 0);
@@ -293,7 +293,7 @@ TEST_F(SettingsWindowTest, PreviewDrawsSixPictures34PixelsApartAndSkipsMissingOn
         std::vector<std::tuple<int, int, int>> out;
         for (const auto& d : fake::ImageListStore().draws) {
             EXPECT_EQ(d.dc, 0x77u);
-            EXPECT_EQ(d.list, F().ImageList1().Handle());
+            EXPECT_EQ(d.list, F().Images().Handle());
             out.emplace_back(d.index, d.x, d.y);
         }
         return out;
@@ -342,8 +342,8 @@ TEST_F(SettingsWindowTest, OpenedListWidth) {
 
 TEST_F(SettingsWindowTest, OptionItemsToggleTheirOptionsAndWriteNothing) {
     Start();
-    TMenuItem& bytes = *F().MainMenu1().Find(u"MenuItemBytes");
-    TMenuItem& svc = *F().MainMenu1().Find(u"MenuItemExcludeSvc");
+    TMenuItem& bytes = *F().MainMenu().Find(u"MenuItemBytes");
+    TMenuItem& svc = *F().MainMenu().Find(u"MenuItemExcludeSvc");
     const bool round = F().Opts()->UseRound;
     const auto filesBefore = fake::Disk().files;
     bytes.OnClick(bytes);
@@ -360,7 +360,7 @@ TEST_F(SettingsWindowTest, OptionItemsToggleTheirOptionsAndWriteNothing) {
 
 TEST_F(SettingsWindowTest, ExitItemEndsTheProgram) {
     Start();
-    TMenuItem& exit = *F().MainMenu1().Find(u"MenuItemExit");
+    TMenuItem& exit = *F().MainMenu().Find(u"MenuItemExit");
     exit.OnClick(exit);
     EXPECT_TRUE(F().Exiting());
     EXPECT_EQ(view.loopEnds, 1);
@@ -374,7 +374,7 @@ TEST_F(SettingsWindowTest, DesignPositionsOfTheControls) {
     };
     const Case cases[] = {
         {&c.LabelIntf, 16, 11, 60, 13, -1},         {&c.CBIntf, 16, 30, 435, 21, 0},
-        {&c.Bevel2, 16, 65, 435, 147, -1},          {&c.CheckBoxShowIcon, 28, 79, 415, 17, 1},
+        {&c.IntfFrame, 16, 65, 435, 147, -1},          {&c.CheckBoxShowIcon, 28, 79, 415, 17, 1},
         {&c.RadioBtnAlways, 28, 77, 415, 17, 2},    {&c.RadioBtnOnly, 28, 98, 415, 17, 3},
         {&c.CheckBoxShowInet, 28, 121, 415, 17, 4}, {&c.LabelIcons, 44, 151, 54, 13, -1},
         {&c.CBIcons, 44, 171, 229, 28, 5},          {&c.BtnOK, 161, 221, 93, 25, 6},

@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "app/f_main.h"
+#include "app/main_form.h"
 #include "fakes/fake_dir_list.h"
-#include "fakes/fake_machine.h"
 #include "fakes/fake_files.h"
 #include "fakes/fake_icon_builder.h"
 #include "fakes/fake_icons.h"
+#include "fakes/fake_machine.h"
 #include "fakes/fake_netmon.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_tray.h"
-#include "netmon/u_iphlpapi.h"
-#include "settings/u_common.h"
-#include "settings/u_langs.h"
-#include "timing/u_timer.h"
+#include "netmon/interface_table.h"
+#include "settings/language_table.h"
+#include "settings/paths_and_text.h"
+#include "timing/tick_timer.h"
 #include "unit/test_png_writer.h"
 
 namespace pv {
@@ -78,12 +78,12 @@ protected:
     }
 
     fake::FakeFormView view;
-    std::unique_ptr<TfrmMainPLV> form;
+    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(SoakTest, ChangingTableForAHundredThousandPassesLeavesNothingBehind) {
     const std::size_t iconsBeforeForm = fake::IconStore().Live();
-    form = std::make_unique<TfrmMainPLV>(view);
+    form = std::make_unique<TMainForm>(view);
     form->FormCreate();
     ASSERT_FALSE(form->Terminated());
     Tick();
@@ -133,7 +133,7 @@ TEST_F(SoakTest, ChangingTableForAHundredThousandPassesLeavesNothingBehind) {
 
         // The user switches icons on and off now and then, as the settings window does.
         if (rng.Below(50) == 0 && form->Intfs()->Count() > 1) {
-            TNetIntf* e = form->Intfs()->ByIndex(static_cast<int>(rng.Below(static_cast<std::uint32_t>(form->Intfs()->Count()))));
+            TInterfaceEntry* e = form->Intfs()->ByIndex(static_cast<int>(rng.Below(static_cast<std::uint32_t>(form->Intfs()->Count()))));
             e->OwnIcon = !e->OwnIcon;
             e->InetIcon = rng.Below(2) == 0;
             e->IconSet = rng.Below(2) == 0 ? u"Default1" : u"Default2";

@@ -2,19 +2,19 @@
 // the tick leaves alone.
 #include <gtest/gtest.h>
 
-#include "app/f_main.h"
+#include "app/main_form.h"
 #include "fakes/fake_dir_list.h"
-#include "fakes/fake_machine.h"
 #include "fakes/fake_files.h"
 #include "fakes/fake_icon_builder.h"
 #include "fakes/fake_icons.h"
+#include "fakes/fake_machine.h"
 #include "fakes/fake_netmon.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_tray.h"
-#include "netmon/u_iphlpapi.h"
-#include "settings/u_common.h"
-#include "settings/u_langs.h"
-#include "timing/u_timer.h"
+#include "netmon/interface_table.h"
+#include "settings/language_table.h"
+#include "settings/paths_and_text.h"
+#include "timing/tick_timer.h"
 #include "unit/test_png_writer.h"
 
 namespace pv {
@@ -47,13 +47,13 @@ TEST(PictureChoice, ByLinkActivityAndInternet) {
         {0, false, false, true, true, 11},  // a fresh all-interfaces entry counts as not down
     };
     for (const Case& c : cases) {
-        TNetIntf e;
+        TInterfaceEntry e;
         e.LinkState = c.link;
         e.Received = c.received;
         e.Sent = c.sent;
         e.InetIcon = c.inetIcon;
         e.Internet = c.internet;
-        EXPECT_EQ(TfrmMainPLV::PictureIndex(e, set), c.expected)
+        EXPECT_EQ(TMainForm::PictureIndex(e, set), c.expected)
             << c.link << c.received << c.sent << c.inetIcon << c.internet;
     }
 }
@@ -71,10 +71,10 @@ TEST(Caption, AliasDescriptionAndTrimmingRules) {
         {u"", u"", u""},
     };
     for (const Case& c : cases) {
-        TNetIntf e;
+        TInterfaceEntry e;
         e.Alias = c.alias;
         e.Description = c.description;
-        EXPECT_EQ(TfrmMainPLV::IntfCaption(e), c.expected);
+        EXPECT_EQ(TMainForm::IntfCaption(e), c.expected);
     }
 }
 
@@ -105,7 +105,7 @@ protected:
     }
     // The timer empties the snapshot when it is created: set the table after starting.
     void Start() {
-        form = std::make_unique<TfrmMainPLV>(view);
+        form = std::make_unique<TMainForm>(view);
         form->FormCreate();
         ASSERT_FALSE(form->Terminated());
     }
@@ -119,10 +119,10 @@ protected:
         fake::Disk().AddFile(std::u16string(kLocal) + u"\\Pulsivo\\PvoIntfs.ini",
                              "\xFF\xFE" + EncodeUtf16Le(u"[{PULSIVO-ALL}]\r\nOwnIcon=0\r\n"));
     }
-    TNetIntf& All() { return *form->Intfs()->ByIndex(0); }
-    TNetIntf& Entry(int i) { return *form->Intfs()->ByIndex(i); }
+    TInterfaceEntry& All() { return *form->Intfs()->ByIndex(0); }
+    TInterfaceEntry& Entry(int i) { return *form->Intfs()->ByIndex(i); }
     // The blue channel of the picture an icon shows now (its current picture in the fake store).
-    int ShownBlue(const TNetIntf& e) {
+    int ShownBlue(const TInterfaceEntry& e) {
         const fake::FakePicture* p = fake::IconStore().Picture(e.TrayIcon->CurrentIcon());
         return p == nullptr ? -1 : static_cast<int>(p->argb.front() & 0xFF);
     }
@@ -133,7 +133,7 @@ protected:
     }
 
     fake::FakeFormView view;
-    std::unique_ptr<TfrmMainPLV> form;
+    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(TickTest, FirstTickShowsTheAllInterfacesIconThroughTheFallback) {
@@ -266,7 +266,7 @@ TEST_F(TickTest, BlankAliasShowsInTheTipButNotInTheCaption) {
     Tick();
     const std::u16string hint = Entry(1).TrayIcon->Hint();
     EXPECT_EQ(hint.substr(0, 4), std::u16string(u"  ") + kCrLf);
-    EXPECT_EQ(TfrmMainPLV::IntfCaption(Entry(1)), u"Realtek");
+    EXPECT_EQ(TMainForm::IntfCaption(Entry(1)), u"Realtek");
 }
 
 TEST_F(TickTest, VisibilityFollowsTheChoices) {

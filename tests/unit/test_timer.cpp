@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "fakes/fake_platform.h"
-#include "netmon/u_iphlpapi.h"
+#include "netmon/interface_table.h"
 #include "platform/errors.h"
 #include "test_netintf.h"
-#include "timing/u_timer.h"
+#include "timing/tick_timer.h"
 
 namespace pv {
 namespace {
@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(TimerTest, CreationReadsDeviceRangeRaisesResolutionAndArmsNothing) {
-    TMyTimer timer;
+    TTickTimer timer;
     EXPECT_EQ(timer.PeriodMin(), 10u);
     EXPECT_EQ(timer.PeriodMax(), 5000u);
     EXPECT_EQ(timer.Interval(), 1000u);
@@ -52,7 +52,7 @@ TEST_F(TimerTest, CreationReadsDeviceRangeRaisesResolutionAndArmsNothing) {
 TEST_F(TimerTest, DestructionEndsPeriodAndReleasesWindow) {
     WindowHandle w = 0;
     {
-        TMyTimer timer;
+        TTickTimer timer;
         w = timer.Window();
     }
     EXPECT_EQ(mm.endPeriods, std::vector<std::uint32_t>{10});
@@ -60,12 +60,12 @@ TEST_F(TimerTest, DestructionEndsPeriodAndReleasesWindow) {
 }
 
 TEST_F(TimerTest, ArmsOnlyWhenEnabledWithHandlerAndNonZeroInterval) {
-    TMyTimer timer;
+    TTickTimer timer;
     timer.SetEnabled(true);
     EXPECT_EQ(mm.setEventCalls, 0) << "no OnTimer: nothing armed";
     timer.SetEnabled(true);
     EXPECT_EQ(mm.setEventCalls, 0);
-    timer.SetOnTimer([](TMyTimer&) {});
+    timer.SetOnTimer([](TTickTimer&) {});
     ASSERT_EQ(mm.events.size(), 1u) << "setting OnTimer later arms";
     const auto& e = mm.events.begin()->second;
     EXPECT_EQ(e.delay, 1000u);
@@ -80,8 +80,8 @@ TEST_F(TimerTest, ArmsOnlyWhenEnabledWithHandlerAndNonZeroInterval) {
 }
 
 TEST_F(TimerTest, IntervalRules) {
-    TMyTimer timer;
-    timer.SetOnTimer([](TMyTimer&) {});
+    TTickTimer timer;
+    timer.SetOnTimer([](TTickTimer&) {});
     timer.SetEnabled(true);
     ASSERT_EQ(mm.setEventCalls, 1);
 
@@ -107,8 +107,8 @@ TEST_F(TimerTest, IntervalRules) {
 }
 
 TEST_F(TimerTest, FailedArmingRaisesOutOfResources) {
-    TMyTimer timer;
-    timer.SetOnTimer([](TMyTimer&) {});
+    TTickTimer timer;
+    timer.SetOnTimer([](TTickTimer&) {});
     mm.failSetEvent = true;
     try {
         timer.SetEnabled(true);
@@ -128,8 +128,8 @@ protected:
         TimerTest::SetUp();
         fake::IpHelp().rows = {fake::MakeRow(1, u"eth0"), fake::MakeRow(2, u"wlan0")};
         ClearSnapshot();
-        timer = std::make_unique<TMyTimer>(&TakeTableIntoSnapshot);
-        timer->SetOnTimer([this](TMyTimer&) { ++ticks; });
+        timer = std::make_unique<TTickTimer>(&TakeTableIntoSnapshot);
+        timer->SetOnTimer([this](TTickTimer&) { ++ticks; });
         timer->SetEnabled(true);
     }
     void TearDown() override {
@@ -138,7 +138,7 @@ protected:
         TimerTest::TearDown();
     }
     std::uint32_t Id() const { return timer->TimerId(); }
-    std::unique_ptr<TMyTimer> timer;
+    std::unique_ptr<TTickTimer> timer;
     int ticks = 0;
 };
 
@@ -233,7 +233,7 @@ TEST_F(TimerTickTest, CloseRequestLeavesTheWindowAndTheTicksGoOn) {
 
 TEST_F(TimerTickTest, ReentrantTickIsDropped) {
     int inner = 0;
-    timer->SetOnTimer([&](TMyTimer& t) {
+    timer->SetOnTimer([&](TTickTimer& t) {
         ++inner;
         // The handler lets the message loop run; a tick arriving now is dropped.
         wins.Send(t.Window(), msg::kTimer, t.TimerId(), 0);
@@ -249,7 +249,7 @@ TEST_F(TimerTickTest, HandlerErrorIsReportedAndNextTickRuns) {
     reported.clear();
     SetErrorHandler([](const std::u16string& m) noexcept { reported = m; });
     int calls = 0;
-    timer->SetOnTimer([&](TMyTimer&) {
+    timer->SetOnTimer([&](TTickTimer&) {
         if (++calls == 1) throw EError(u"boom");
     });
     wins.Send(timer->Window(), msg::kTimer, Id(), 0);
@@ -338,8 +338,8 @@ protected:
         UnbindIpHelper();
         BindIpHelper();
         ClearSnapshot();
-        timer = std::make_unique<TMyTimer>(&TakeTableIntoSnapshot);
-        timer->SetOnTimer([](TMyTimer&) {});
+        timer = std::make_unique<TTickTimer>(&TakeTableIntoSnapshot);
+        timer->SetOnTimer([](TTickTimer&) {});
         timer->SetEnabled(true);
     }
     void TearDown() override {
@@ -348,7 +348,7 @@ protected:
         UnbindIpHelper();
         NetIntfTest::TearDown();
     }
-    std::unique_ptr<TMyTimer> timer;
+    std::unique_ptr<TTickTimer> timer;
 };
 
 // Starts one period on a thread of its own that stops inside the table read; the destructor lets
@@ -378,7 +378,7 @@ private:
 };
 
 TEST_F(TimerAndPassTest, PassRunsWhileTheTimerThreadIsInsideTheTableRead) {
-    TMyIntfs& list = MakeList();
+    TInterfaceList& list = MakeList();
     fake::IpHelp().rows = {fake::MakeRow(1, u"eth0"), fake::MakeRow(2, u"wlan0")};
     {
         HeldPeriod period(timer->TimerId());

@@ -9,8 +9,7 @@
 #include "fakes/fake_icons.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_tray.h"
-#include "tray/u_mytray.h"
-#include "tray/u_tray.h"
+#include "tray/tray_icon.h"
 
 namespace pv {
 namespace {
@@ -43,7 +42,7 @@ protected:
         return p != nullptr ? p->tag : fake::FakeShell::kDeadPicture;
     }
     // The icon as the notification area shows it now; nullptr when it is not there.
-    const fake::FakeShell::Shown* InTray(const TOwnCustomTrayIcon& icon) const {
+    const fake::FakeShell::Shown* InTray(const TTrayIcon& icon) const {
         auto it = shell.shown.find({icon.Handle(), icon.NotifyData().ID});
         return it == shell.shown.end() ? nullptr : &it->second;
     }
@@ -55,7 +54,7 @@ protected:
 // ---- creation and destruction ---------------------------------------------------------------------
 
 TEST_F(TrayTest, NewIconIsHiddenWithItsOwnWindowAsIdentityAndTalksToNoShell) {
-    TMyTrayIcon icon;
+    TTrayIcon icon;
     EXPECT_FALSE(icon.Visible());
     EXPECT_EQ(icon.IconIndex(), 0);
     EXPECT_FALSE(icon.Animate());
@@ -80,7 +79,7 @@ TEST_F(TrayTest, NewIconIsHiddenWithItsOwnWindowAsIdentityAndTalksToNoShell) {
     EXPECT_EQ(FieldText(d.InfoTitle), u"");
     EXPECT_EQ(shell.Count(), 0);
 
-    TMyTrayIcon second;
+    TTrayIcon second;
     EXPECT_NE(second.Handle(), icon.Handle()) << "every icon has its own shell identity";
     // Registered once per process, before the first icon (possibly by an earlier test).
     EXPECT_LE(shell.registrations, 1) << "\"TaskbarCreated\" is registered once";
@@ -99,7 +98,7 @@ TEST_F(TrayTest, ApplicationTitleFillsTheTipOfANewIcon) {
     };
     for (const auto& c : cases) {
         fake::Application().title = c.title;
-        TOwnTrayIcon icon;
+        TTrayIcon icon;
         EXPECT_EQ(FieldText(icon.NotifyData().Tip), c.tip);
         EXPECT_EQ(icon.NotifyData().Flags,
                   shell::kNifMessage | shell::kNifIcon | (c.tipFlag ? shell::kNifTip : 0u));
@@ -111,7 +110,7 @@ TEST_F(TrayTest, DestructionDeletesTheIconReleasesItsWindowAndEveryPicture) {
     const std::size_t before = fake::IconStore().Live();
     WindowHandle window = 0;
     {
-        TOwnTrayIcon icon;
+        TTrayIcon icon;
         window = icon.Handle();
         icon.SetIcons(list.get());
         icon.SetIcon(fake::IconStore().appIcon);
@@ -129,7 +128,7 @@ TEST_F(TrayTest, DestructionDeletesTheIconReleasesItsWindowAndEveryPicture) {
 }
 
 TEST_F(TrayTest, HiddenIconSendsOneDeleteWhenFreedAndAddsNothing) {
-    { TOwnTrayIcon icon; }
+    { TTrayIcon icon; }
     ASSERT_EQ(shell.Count(), 1);
     EXPECT_EQ(shell.Last().operation, shell::kNimDelete);
     EXPECT_FALSE(shell.Last().accepted);
@@ -138,7 +137,7 @@ TEST_F(TrayTest, HiddenIconSendsOneDeleteWhenFreedAndAddsNothing) {
 TEST_F(TrayTest, IconWithoutAWindowStaysHarmless) {
     shell.failCreateWindow = true;
     {
-        TOwnTrayIcon icon;
+        TTrayIcon icon;
         EXPECT_EQ(icon.Handle(), 0u);
         icon.SetIcons(list.get());
         icon.SetVisible(true);
@@ -155,7 +154,7 @@ TEST_F(TrayTest, IconWithoutAWindowStaysHarmless) {
 // ---- Hint -------------------------------------------------------------------------------------
 
 TEST_F(TrayTest, SameHintTwiceSendsOneModify) {
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     icon.SetVisible(true);
     const int before = shell.Count();
     icon.SetHint(u"eth0");
@@ -168,7 +167,7 @@ TEST_F(TrayTest, SameHintTwiceSendsOneModify) {
 }
 
 TEST_F(TrayTest, EmptyHintClearsTheTipFlagAndTextSetsItAgain) {
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     icon.SetVisible(true);
     icon.SetHint(u"a");
     icon.SetHint(u"");
@@ -183,7 +182,7 @@ TEST_F(TrayTest, EmptyHintClearsTheTipFlagAndTextSetsItAgain) {
 TEST_F(TrayTest, LongHintIsCutInTheTipButReadsBackWhole) {
     std::u16string hint;
     for (int i = 0; i < 200; ++i) hint += static_cast<char16_t>(u'A' + i % 26);
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     icon.SetVisible(true);
     icon.SetHint(hint);
     EXPECT_EQ(icon.Hint(), hint);
@@ -206,7 +205,7 @@ TEST_F(TrayTest, CutTipNeverSplitsACharacter) {
         {std::u16string(125, u'a') + smile, std::u16string(125, u'a') + smile},         // no cut at all
     };
     for (const auto& c : cases) {
-        TOwnTrayIcon icon;
+        TTrayIcon icon;
         icon.SetHint(c.hint);
         EXPECT_EQ(FieldText(icon.NotifyData().Tip), c.tip) << c.hint.size();
         EXPECT_EQ(icon.Hint(), c.hint);
@@ -214,7 +213,7 @@ TEST_F(TrayTest, CutTipNeverSplitsACharacter) {
 }
 
 TEST_F(TrayTest, HintOfAHiddenIconWaitsForItsAdd) {
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     icon.SetHint(u"later");
     EXPECT_EQ(shell.Count(), 0);
     icon.SetVisible(true);
@@ -234,7 +233,7 @@ TEST_F(TrayTest, BecomingVisibleShowsTheDefaultPictureNotTheIndexedOne) {
     for (const Case& c : {Case{"no Icon: application icon", false, kAppIconTag}, Case{"Icon set", true, 77}}) {
         SCOPED_TRACE(c.name);
         fake::ResetTrayFakes();
-        TOwnTrayIcon icon;
+        TTrayIcon icon;
         icon.SetIcons(list.get());
         if (c.withIcon) {
             const IconHandle own = fake::IconStore().MakeSolid(16, 16, 77);
@@ -260,7 +259,7 @@ TEST_F(TrayTest, BecomingVisibleShowsTheDefaultPictureNotTheIndexedOne) {
 }
 
 TEST_F(TrayTest, VisibleSetterAddsAndDeletesOnlyOnChange) {
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     icon.SetVisible(false);
     EXPECT_EQ(shell.Count(), 0);
     icon.SetVisible(true);
@@ -274,7 +273,7 @@ TEST_F(TrayTest, VisibleSetterAddsAndDeletesOnlyOnChange) {
 }
 
 TEST_F(TrayTest, IconIndexWhileHiddenMakesNoShellCall) {
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     icon.SetIcons(list.get());
     for (int index : {2, 0, 1}) {
         icon.SetIconIndex(index);
@@ -285,7 +284,7 @@ TEST_F(TrayTest, IconIndexWhileHiddenMakesNoShellCall) {
 }
 
 TEST_F(TrayTest, IconIndexOutsideTheListGivesWhatTheListGives) {
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     icon.SetIcons(list.get());
     icon.SetVisible(true);
     icon.SetIconIndex(7);
@@ -298,7 +297,7 @@ TEST_F(TrayTest, IconIndexOutsideTheListGivesWhatTheListGives) {
 }
 
 TEST_F(TrayTest, IconIndexWithoutAListKeepsThePicture) {
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     icon.SetVisible(true);
     icon.SetIconIndex(2);
     EXPECT_EQ(icon.IconIndex(), 2);
@@ -307,7 +306,7 @@ TEST_F(TrayTest, IconIndexWithoutAListKeepsThePicture) {
 }
 
 TEST_F(TrayTest, IconSetterAlwaysTakesACopyAndShowsIt) {
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     icon.SetIcons(list.get());
     icon.SetVisible(true);
     const IconHandle picture = fake::IconStore().MakeSolid(16, 16, 40);
@@ -334,7 +333,7 @@ TEST_F(TrayTest, IconSetterAlwaysTakesACopyAndShowsIt) {
 }
 
 TEST_F(TrayTest, IconsSetterPicksTheIndexedPictureOrFallsBackToTheDefault) {
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     icon.SetVisible(true);
     icon.SetIconIndex(1);
     const int before = shell.Count();
@@ -349,7 +348,7 @@ TEST_F(TrayTest, IconsSetterPicksTheIndexedPictureOrFallsBackToTheDefault) {
 }
 
 TEST_F(TrayTest, DestroyedImageListIsForgotten) {
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     icon.SetIcons(list.get());
     icon.SetIconIndex(1);
     list.reset();
@@ -368,7 +367,7 @@ TEST_F(TrayTest, ImageListOutlivingItsIconsNotifiesNobodyFreed) {
     TFreeNotifier& notifier = list->FreeNotifier();
     notifier.Add(&witness);
     {
-        TOwnTrayIcon a, b;
+        TTrayIcon a, b;
         a.SetIcons(list.get());
         b.SetIcons(list.get());
         EXPECT_EQ(notifier.Count(), 3u);
@@ -387,8 +386,8 @@ TEST_F(TrayTest, ImageListOutlivingItsIconsNotifiesNobodyFreed) {
 // ---- taskbar re-creation and the end of the session ------------------------------------------------
 
 TEST_F(TrayTest, TaskbarCreatedReAddsVisibleIconsOnlyWithTheirLastPictureAndTip) {
-    TMyTrayIcon a, b, hidden;
-    for (TMyTrayIcon* icon : {&a, &b, &hidden}) icon->SetIcons(list.get());
+    TTrayIcon a, b, hidden;
+    for (TTrayIcon* icon : {&a, &b, &hidden}) icon->SetIcons(list.get());
     a.SetVisible(true);
     a.SetIconIndex(1);
     a.SetHint(u"first");
@@ -416,7 +415,7 @@ TEST_F(TrayTest, TaskbarCreatedReAddsVisibleIconsOnlyWithTheirLastPictureAndTip)
 
 TEST_F(TrayTest, FailedAddAtLogOnIsRepairedByTaskbarCreated) {
     shell.refuseRequests = true;  // no taskbar yet
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     icon.SetVisible(true);
     icon.SetHint(u"tip");
     EXPECT_TRUE(shell.shown.empty());
@@ -428,7 +427,7 @@ TEST_F(TrayTest, FailedAddAtLogOnIsRepairedByTaskbarCreated) {
 }
 
 TEST_F(TrayTest, EndingSessionRemovesIconsWhileVisibleStaysTrue) {
-    TOwnTrayIcon a, b;
+    TTrayIcon a, b;
     a.SetVisible(true);
     b.SetVisible(true);
     EXPECT_EQ(shell.Send(a.Handle(), msg::kQueryEndSession), 1) << "the session may end";
@@ -441,7 +440,7 @@ TEST_F(TrayTest, EndingSessionRemovesIconsWhileVisibleStaysTrue) {
 }
 
 TEST_F(TrayTest, OtherMessagesGetTheDefaultAnswer) {
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     const int before = shell.defaultAnswers;
     shell.Send(icon.Handle(), 0x0001);                     // WM_CREATE-like
     shell.Send(icon.Handle(), msg::kTimer, 99, 0);     // somebody else's timer
@@ -451,7 +450,7 @@ TEST_F(TrayTest, OtherMessagesGetTheDefaultAnswer) {
 
 TEST_F(TrayTest, CloseRequestLeavesTheIconsWindowAndItsWork) {
     // taskkill without /f and installers ask every top-level window to close.
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     icon.SetVisible(true);
     const int before = shell.defaultAnswers;
     EXPECT_EQ(shell.Send(icon.Handle(), msg::kClose), 0);
@@ -465,28 +464,28 @@ TEST_F(TrayTest, CloseRequestLeavesTheIconsWindowAndItsWork) {
 
 class TrayEventTest : public TrayTest {
 protected:
-    void AttachAll(TOwnCustomTrayIcon& icon) {
-        icon.OnMouseDown = [this](TOwnCustomTrayIcon&, TMouseButton b, TShiftState s, int x, int y) {
+    void AttachAll(TTrayIcon& icon) {
+        icon.OnMouseDown = [this](TTrayIcon&, TMouseButton b, TShiftState s, int x, int y) {
             events.push_back("down" + Button(b));
             shifts.push_back(s);
             points.push_back({x, y});
         };
-        icon.OnMouseUp = [this](TOwnCustomTrayIcon&, TMouseButton b, TShiftState s, int x, int y) {
+        icon.OnMouseUp = [this](TTrayIcon&, TMouseButton b, TShiftState s, int x, int y) {
             events.push_back("up" + Button(b));
             shifts.push_back(s);
             points.push_back({x, y});
         };
-        icon.OnMouseMove = [this](TOwnCustomTrayIcon&, TShiftState s, int x, int y) {
+        icon.OnMouseMove = [this](TTrayIcon&, TShiftState s, int x, int y) {
             events.push_back("move");
             shifts.push_back(s);
             points.push_back({x, y});
         };
-        icon.OnClick = [this](TOwnCustomTrayIcon&) { events.push_back("click"); };
-        icon.OnDblClick = [this](TOwnCustomTrayIcon&) { events.push_back("dbl"); };
-        icon.OnBalloonClick = [this](TOwnCustomTrayIcon&) { events.push_back("balloon"); };
+        icon.OnClick = [this](TTrayIcon&) { events.push_back("click"); };
+        icon.OnDblClick = [this](TTrayIcon&) { events.push_back("dbl"); };
+        icon.OnBalloonClick = [this](TTrayIcon&) { events.push_back("balloon"); };
     }
     static std::string Button(TMouseButton b) { return b == mbLeft ? "L" : b == mbRight ? "R" : "M"; }
-    std::intptr_t Callback(TOwnCustomTrayIcon& icon, std::uint32_t event) {
+    std::intptr_t Callback(TTrayIcon& icon, std::uint32_t event) {
         return shell.Send(icon.Handle(), kTrayCallbackMessage, icon.NotifyData().ID, event);
     }
 
@@ -511,7 +510,7 @@ TEST_F(TrayEventTest, EachCallbackRaisesItsEvents) {
         {{shell::kNinBalloonShow, shell::kNinBalloonHide, shell::kNinBalloonTimeout, 0x0401u, 0x020Au}, {}},
     };
     for (const auto& c : cases) {
-        TOwnTrayIcon icon;
+        TTrayIcon icon;
         AttachAll(icon);
         events.clear();
         for (std::uint32_t m : c.messages) EXPECT_EQ(Callback(icon, m), 0);
@@ -521,9 +520,9 @@ TEST_F(TrayEventTest, EachCallbackRaisesItsEvents) {
 }
 
 TEST_F(TrayEventTest, LeftClickWithOnlyMouseUpRaisesItOnce) {
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     int ups = 0;
-    icon.OnMouseUp = [&](TOwnCustomTrayIcon& sender, TMouseButton b, TShiftState, int, int) {
+    icon.OnMouseUp = [&](TTrayIcon& sender, TMouseButton b, TShiftState, int, int) {
         EXPECT_EQ(&sender, &icon);
         EXPECT_EQ(b, mbLeft);
         ++ups;
@@ -533,7 +532,7 @@ TEST_F(TrayEventTest, LeftClickWithOnlyMouseUpRaisesItOnce) {
     EXPECT_EQ(ups, 1);
     EXPECT_TRUE(icon.ClickPending()) << "no OnClick: the pending click stays and does nothing";
     // Attaching OnClick later makes the pending click fire on the next release.
-    icon.OnClick = [this](TOwnCustomTrayIcon&) { events.push_back("click"); };
+    icon.OnClick = [this](TTrayIcon&) { events.push_back("click"); };
     Callback(icon, shell::kWmLButtonUp);
     EXPECT_EQ(events, std::vector<std::string>{"click"});
     EXPECT_FALSE(icon.ClickPending());
@@ -541,7 +540,7 @@ TEST_F(TrayEventTest, LeftClickWithOnlyMouseUpRaisesItOnce) {
 }
 
 TEST_F(TrayEventTest, ShiftStateAndPositionAreReadWhenTheMessageIsHandled) {
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     AttachAll(icon);
     shell.keys = ssCtrl | ssShift;
     shell.cursor = {640, 1050};
@@ -570,24 +569,24 @@ TEST_F(TrayEventTest, ShiftStateAndPositionAreReadWhenTheMessageIsHandled) {
 
 TEST_F(TrayEventTest, HandlerThatFreesItsIconEndsTheMessageSafely) {
     // The exit command runs inside a mouse handler and frees every icon.
-    auto icon = std::make_unique<TOwnTrayIcon>();
+    auto icon = std::make_unique<TTrayIcon>();
     icon->SetVisible(true);
     const WindowHandle window = icon->Handle();
-    icon->OnClick = [&](TOwnCustomTrayIcon&) {
+    icon->OnClick = [&](TTrayIcon&) {
         events.push_back("click");
         icon.reset();
     };
-    icon->OnMouseUp = [&](TOwnCustomTrayIcon&, TMouseButton, TShiftState, int, int) { events.push_back("up"); };
+    icon->OnMouseUp = [&](TTrayIcon&, TMouseButton, TShiftState, int, int) { events.push_back("up"); };
     shell.Send(window, kTrayCallbackMessage, 0, shell::kWmLButtonDown);
     shell.Send(window, kTrayCallbackMessage, 0, shell::kWmLButtonUp);
     EXPECT_EQ(icon, nullptr);
     EXPECT_EQ(events, std::vector<std::string>{"click"}) << "nothing runs on a freed icon";
     EXPECT_TRUE(shell.shown.empty());
 
-    auto second = std::make_unique<TOwnTrayIcon>();
+    auto second = std::make_unique<TTrayIcon>();
     TPopupMenu menu;
     second->SetPopupMenu(&menu);
-    second->OnMouseUp = [&](TOwnCustomTrayIcon&, TMouseButton, TShiftState, int, int) { second.reset(); };
+    second->OnMouseUp = [&](TTrayIcon&, TMouseButton, TShiftState, int, int) { second.reset(); };
     shell.Send(second->Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
     EXPECT_EQ(second, nullptr);
     EXPECT_TRUE(shell.popups.empty()) << "no menu for a freed icon";
@@ -595,7 +594,7 @@ TEST_F(TrayEventTest, HandlerThatFreesItsIconEndsTheMessageSafely) {
 
 TEST_F(TrayEventTest, RightReleasePopsTheMenuAfterTheEventsAtTheReadPosition) {
     int owner = 0;  // any component
-    TOwnTrayIcon icon(&owner);
+    TTrayIcon icon(&owner);
     TPopupMenu menu;
     TMenuItem* settings = menu.Items.Add(u"MenuItemSettings", u"Settings");
     TMenuItem* off = menu.Items.Add(u"MenuItemOff", u"Off");
@@ -607,7 +606,7 @@ TEST_F(TrayEventTest, RightReleasePopsTheMenuAfterTheEventsAtTheReadPosition) {
     };
     off->OnClick = [&](TMenuItem&) { ++offClicks; };
     icon.SetPopupMenu(&menu);
-    icon.OnMouseUp = [&](TOwnCustomTrayIcon&, TMouseButton, TShiftState, int, int) { shell.log.push_back("mouseup"); };
+    icon.OnMouseUp = [&](TTrayIcon&, TMouseButton, TShiftState, int, int) { shell.log.push_back("mouseup"); };
     shell.cursor = {300, 700};
     shell.choose = [&](TMenuItem& root) {
         EXPECT_EQ(&root, &menu.Items);
@@ -639,7 +638,7 @@ TEST_F(TrayEventTest, RightReleasePopsTheMenuAfterTheEventsAtTheReadPosition) {
 }
 
 TEST_F(TrayEventTest, MenuFreedWhilePendingMessagesRunIsNotShown) {
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     auto menu = std::make_unique<TPopupMenu>();
     icon.SetPopupMenu(menu.get());
     shell.pending = [&] { menu.reset(); };
@@ -651,7 +650,7 @@ TEST_F(TrayEventTest, MenuFreedWhilePendingMessagesRunIsNotShown) {
 // ---- balloons --------------------------------------------------------------------------------------
 
 TEST_F(TrayTest, BalloonTextsAreSentVisibleOrNotAndCut) {
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     icon.SetBalloonHint(std::u16string(300, u'h'));
     ASSERT_EQ(shell.Count(), 1);
     EXPECT_EQ(shell.Last().operation, shell::kNimModify);
@@ -671,7 +670,7 @@ TEST_F(TrayTest, BalloonTextsAreSentVisibleOrNotAndCut) {
 
 TEST_F(TrayEventTest, BalloonStaysInTheRecordUntilTheShellReportsItGone) {
     for (std::uint32_t gone : {shell::kNinBalloonHide, shell::kNinBalloonTimeout, shell::kNinBalloonUserClick}) {
-        TOwnTrayIcon icon;
+        TTrayIcon icon;
         AttachAll(icon);
         icon.SetVisible(true);
         icon.SetBalloonHint(u"Link down");
@@ -693,11 +692,11 @@ TEST_F(TrayEventTest, BalloonStaysInTheRecordUntilTheShellReportsItGone) {
 // ---- animation -------------------------------------------------------------------------------------
 
 TEST_F(TrayTest, AnimationStepsThroughTheListAndWraps) {
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     icon.SetIcons(list.get());
     icon.SetVisible(true);
     std::vector<int> seen;  // IconIndex when OnAnimate runs: before the advance
-    icon.OnAnimate = [&](TOwnCustomTrayIcon& sender) { seen.push_back(sender.IconIndex()); };
+    icon.OnAnimate = [&](TTrayIcon& sender) { seen.push_back(sender.IconIndex()); };
     icon.SetAnimate(true);
     ASSERT_TRUE(icon.StepTimer().Running());
     EXPECT_EQ(shell.timers.begin()->second.interval, 1000u);
@@ -727,7 +726,7 @@ TEST_F(TrayTest, AnimationStepsThroughTheListAndWraps) {
 }
 
 TEST_F(TrayTest, AnimationRunsOnlyWhileVisibleAndKeepsItsPictureWhenShown) {
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     icon.SetIcons(list.get());
     icon.SetAnimate(true);
     EXPECT_FALSE(icon.StepTimer().Running()) << "hidden: no steps";
@@ -742,7 +741,7 @@ TEST_F(TrayTest, AnimationRunsOnlyWhileVisibleAndKeepsItsPictureWhenShown) {
 }
 
 TEST_F(TrayTest, AnimationWithoutPicturesStaysAtIndexZero) {
-    TOwnTrayIcon icon;
+    TTrayIcon icon;
     TImageList empty;
     icon.SetIcons(&empty);
     icon.SetVisible(true);

@@ -7,21 +7,21 @@
 
 #include <memory>
 
-#include "app/f_main.h"
-#include "netmon/u_iphlpapi.h"
+#include "app/main_form.h"
+#include "netmon/interface_table.h"
 #include "platform/win32/application.h"
 #include "platform/win32/handles.h"
+#include "settings/language_table.h"
+#include "tray/tray_icon.h"
 #include "win32app/main_window.h"
-#include "settings/u_langs.h"
-#include "tray/u_tray.h"
 
 namespace pv::test {
 
 // Creates the main form with its real window over the application's owner window, as the program
 // does at start, and checks that it came up with the shipped icon sets.
-inline void CreateFormWindow(std::unique_ptr<win32::MainWindow>& window, std::unique_ptr<TfrmMainPLV>& form) {
+inline void CreateFormWindow(std::unique_ptr<win32::MainWindow>& window, std::unique_ptr<TMainForm>& form) {
     window = std::make_unique<win32::MainWindow>(reinterpret_cast<HWND>(win32::TheApplication().OwnerWindow()));
-    form = std::make_unique<TfrmMainPLV>(*window);
+    form = std::make_unique<TMainForm>(*window);
     window->Attach(form.get());
     form->FormCreate();
     ASSERT_FALSE(form->Terminated());
@@ -48,7 +48,7 @@ protected:
 
     win32::ComScope com{COINIT_APARTMENTTHREADED};
     std::unique_ptr<win32::MainWindow> window;
-    std::unique_ptr<TfrmMainPLV> form;
+    std::unique_ptr<TMainForm> form;
 };
 
 }  // namespace pv::test

@@ -13,17 +13,17 @@
 
 #include <string>
 
-#include "app/f_main.h"
-#include "app/u_units.h"
-#include "netmon/u_iphlpapi.h"
+#include "app/main_form.h"
+#include "app/process_setup.h"
+#include "netmon/interface_table.h"
 #include "platform/win32/application.h"
 #include "platform/win32/handles.h"
-#include "win32app/main_window.h"
-#include "settings/u_langs.h"
-#include "tray/u_tray.h"
+#include "settings/language_table.h"
+#include "tray/tray_icon.h"
 #include "win32/form_window.h"
 #include "win32/if_table.h"
 #include "win32/pump.h"
+#include "win32app/main_window.h"
 
 namespace pv {
 namespace {
@@ -99,18 +99,18 @@ protected:
         const std::wstring key(intf.key.begin(), intf.key.end());
         WriteUtf16File(intfsFile, L"[{PULSIVO-ALL}]\r\nOwnIcon=0\r\n\r\n[" + key +
                                       L"]\r\nOwnIcon=1\r\nInetIcon=0\r\nIconSet=Default2\r\n\r\n");
-        InitUnits();
+        SetUpProcessWide();
         win32::TheApplication().CreateOwnerWindow();
     }
     void TearDown() override {
         if (form) form->FormDestroy();
         form.reset();
         window.reset();
-        FinalizeUnits();
+        TearDownProcessWide();
         if (!intfsFile.empty()) ::DeleteFileW(intfsFile.c_str());
         ::WSACleanup();
     }
-    TNetIntf* Watched() { return form->Intfs()->Find(intf.key); }
+    TInterfaceEntry* Watched() { return form->Intfs()->Find(intf.key); }
     // The picture index the watched icon shows after the next tick.
     std::int32_t NextPicture() {
         const std::uint64_t ticks = form->TickCount();
@@ -122,7 +122,7 @@ protected:
     FoundInterface intf;
     std::wstring intfsFile;
     std::unique_ptr<win32::MainWindow> window;
-    std::unique_ptr<TfrmMainPLV> form;
+    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(ActivityTest, WatchedInterfaceShowsTrafficThenIdles) {
@@ -131,7 +131,7 @@ TEST_F(ActivityTest, WatchedInterfaceShowsTrafficThenIdles) {
 
     ASSERT_TRUE(test::PumpUntil([&] { return Watched() != nullptr && Watched()->TrayIcon->Visible(); }, 10000))
         << "the watched interface gets its own visible icon";
-    TNetIntf* all = form->Intfs()->Find(kAllIntfsKey);
+    TInterfaceEntry* all = form->Intfs()->Find(kAllIntfsKey);
     ASSERT_NE(all, nullptr);
     EXPECT_FALSE(all->TrayIcon->Visible()) << "show-only: hidden while an interface shows its own icon";
 

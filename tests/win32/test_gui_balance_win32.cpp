@@ -12,20 +12,20 @@
 #include <set>
 #include <string>
 
-#include "app/f_main.h"
-#include "app/u_units.h"
-#include "netmon/u_iphlpapi.h"
+#include "app/main_form.h"
+#include "app/process_setup.h"
+#include "netmon/interface_table.h"
 #include "platform/icon_builder.h"
 #include "platform/icons.h"
 #include "platform/shell_notify.h"
-#include "platform/windowing.h"
 #include "platform/win32/application.h"
 #include "platform/win32/handles.h"
-#include "win32app/main_window.h"
-#include "settings/u_langs.h"
-#include "tray/u_tray.h"
+#include "platform/windowing.h"
+#include "settings/language_table.h"
+#include "tray/tray_icon.h"
 #include "win32/form_window.h"
 #include "win32/pump.h"
+#include "win32app/main_window.h"
 
 namespace pv {
 namespace {
@@ -166,14 +166,14 @@ protected:
         DWORD wrote = 0;
         ::WriteFile(f, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &wrote, nullptr);
         ::CloseHandle(f);
-        InitUnits();
+        SetUpProcessWide();
         win32::TheApplication().CreateOwnerWindow();
     }
     void TearDown() override {
         if (form) form->FormDestroy();
         form.reset();
         window.reset();
-        FinalizeUnits();
+        TearDownProcessWide();
         ::DeleteFileW(intfsFile.c_str());
         ::DeleteFileW((DataFolder() + L"\\PvoOpts.ini").c_str());
         if (createdFolder) ::RemoveDirectoryW(DataFolder().c_str());  // other tests expect none
@@ -208,7 +208,7 @@ protected:
     std::wstring intfsFile;
     bool createdFolder = false;
     std::unique_ptr<win32::MainWindow> window;
-    std::unique_ptr<TfrmMainPLV> form;
+    std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(GuiBalance, ThousandsOfTicksLeaveTheHandleCountsFlat) {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "iconsets/u_iconsets.h"
-#include "iconsets/u_pngicon.h"
-#include "iconsets/u_pngimage.h"
+#include "iconsets/icon_sets.h"
+#include "iconsets/png_icon.h"
+#include "iconsets/png_image.h"
 #include "platform/application.h"
 #include "platform/dir_list.h"
 #include "platform/icon_builder.h"
@@ -348,7 +348,7 @@ TEST_F(Win32IconSets, CatalogueFromARealFolder) {
     Service<IApplication>::Override(&app);
     TImageList list;
     {
-        TMyIconSets catalogue;
+        TIconSets catalogue;
         catalogue.SetImageList(list.Handle());
         catalogue.LoadFromFolder();
         std::vector<std::u16string> names;

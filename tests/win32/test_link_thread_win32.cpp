@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/shell.h"
-#include "settings/u_autostart.h"
+#include "settings/autostart.h"
 
 namespace pv {
 namespace {

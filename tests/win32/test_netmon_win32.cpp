@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "netmon/u_iphlpapi.h"
-#include "netmon/u_netintf.h"
-#include "netmon/u_nlm.h"
+#include "netmon/connectivity_map.h"
+#include "netmon/interface_list.h"
+#include "netmon/interface_table.h"
 #include "platform/connectivity.h"
 #include "platform/registry.h"
 #include "platform/utf.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/wstr.h"
-#include "timing/u_timer.h"
+#include "settings/paths_and_text.h"
+#include "timing/tick_timer.h"
 #include "win32/if_table.h"
-#include "settings/u_common.h"
 
 namespace pv {
 namespace {
@@ -61,7 +61,7 @@ protected:
 
 TEST_F(Win32NetmonTest, NetworkListManagerNamesAdaptersOfTheInterfaceTable) {
     ASSERT_TRUE(com.Ok());
-    TNLM nlm;
+    TConnectivityMap nlm;
     ASSERT_FALSE(nlm.Failed()) << "the Network List Manager could not be created";
     nlm.Refresh();
     const std::set<std::u16string> table = TableKeys();
@@ -106,12 +106,12 @@ TEST_F(Win32NetmonTest, APassOverTheRealTableFindsActivityAndInternetOfTheMonito
         CallFreeMibTable(raw);
     };
     takeSnapshot();
-    NLM = std::make_unique<TNLM>();
+    NLM = std::make_unique<TConnectivityMap>();
     ASSERT_FALSE(NLM->Failed());
     {
-        TMyIntfs list;
+        TInterfaceList list;
         int changes = 0;
-        list.OnChange = [&](TMyIntfs&) { ++changes; };
+        list.OnChange = [&](TInterfaceList&) { ++changes; };
         list.Reset();
         list.Sample(false);
         takeSnapshot();
@@ -123,7 +123,7 @@ TEST_F(Win32NetmonTest, APassOverTheRealTableFindsActivityAndInternetOfTheMonito
         std::uint64_t recvSum = 0;
         bool anyInternet = false;
         int index = 1;
-        TNetIntf* e = nullptr;
+        TInterfaceEntry* e = nullptr;
         while (list.Next(index, e)) {
             const TMibIfRow2* row = nullptr;
             for (const TMibIfRow2& r : Snapshot().Table)
@@ -187,7 +187,7 @@ TEST_F(Win32TcpipKeysTest, TheFilterFollowsTheRegistrysListOfBoundInterfaces) {
     for (const std::u16string& n : names) upper.insert(UpperCaseText(n));
     EXPECT_EQ(upper.count(kTestKey), 1u);
 
-    TMyIntfs list;
+    TInterfaceList list;
     list.ReadTcpipKeys();
     EXPECT_EQ(list.TcpipKeys().count(kTestKey), 1u);
     EXPECT_EQ(list.TcpipKeys().size(), upper.size());

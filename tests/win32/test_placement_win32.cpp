@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "app/f_main.h"
+#include "app/main_form.h"
 #include "platform/monitors.h"
-#include "win32app/main_window.h"
 #include "win32/form_window.h"
+#include "win32app/main_window.h"
 
 namespace pv {
 namespace {

@@ -11,11 +11,11 @@
 #include "platform/files.h"
 #include "platform/locale.h"
 #include "platform/utf.h"
-#include "settings/u_common.h"
-#include "settings/u_format.h"
-#include "settings/u_ini.h"
-#include "settings/u_langs.h"
-#include "settings/u_opts.h"
+#include "settings/ini_document.h"
+#include "settings/language_table.h"
+#include "settings/number_format.h"
+#include "settings/options.h"
+#include "settings/paths_and_text.h"
 
 namespace pv {
 namespace {
@@ -204,7 +204,7 @@ TEST(Win32DataFolder, LocalApplicationDataAndPulsivo) {
     EXPECT_EQ(GetDataFolder(), data);
     EXPECT_TRUE(Files().DirectoryExists(data));
     {
-        TMyOpts opts;
+        TOptions opts;
         EXPECT_EQ(opts.Language, u"English");
         opts.Language = u"Deutsch";
         opts.ExcludeSvc = true;
@@ -213,7 +213,7 @@ TEST(Win32DataFolder, LocalApplicationDataAndPulsivo) {
     std::string bytes;
     ASSERT_TRUE(Files().ReadFile(opts, bytes));
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
-    TMyOpts again;
+    TOptions again;
     EXPECT_EQ(again.Language, u"Deutsch");
     EXPECT_TRUE(again.ExcludeSvc);
     EXPECT_TRUE(Files().DeleteFile(opts));

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app/f_main.h"
-#include "platform/win32/popup_menu.h"
-#include "netmon/u_iphlpapi.h"
+#include "app/main_form.h"
+#include "netmon/interface_table.h"
 #include "platform/win32/application.h"
-#include "win32app/main_window.h"
-#include "settings/u_langs.h"
-#include "tray/u_tray.h"
+#include "platform/win32/popup_menu.h"
+#include "settings/language_table.h"
+#include "tray/tray_icon.h"
 #include "win32/form_window.h"
 #include "win32/pump.h"
+#include "win32app/main_window.h"
 
 namespace pv {
 namespace {
@@ -41,8 +41,8 @@ TMibIfRow2 Row(std::uint32_t n, const std::u16string& alias, bool up) {
 
 class SettingsWindowWin32 : public test::FormWindowTest {
 protected:
-    TNetIntf& Add(std::uint32_t n, const std::u16string& alias, bool up = true) {
-        TNetIntf* e = form->Intfs()->AddIntf(Row(n, alias, up));
+    TInterfaceEntry& Add(std::uint32_t n, const std::u16string& alias, bool up = true) {
+        TInterfaceEntry* e = form->Intfs()->AddIntf(Row(n, alias, up));
         form->FillInterfaceList();
         return *e;
     }
@@ -107,7 +107,7 @@ TEST_F(SettingsWindowWin32, ControlsSitWhereTheModelSaysAndFollowTheDpi) {
 }
 
 TEST_F(SettingsWindowWin32, MirrorShowsTheLoadedEntry) {
-    TNetIntf& lan = Add(1, u"LAN & Co");
+    TInterfaceEntry& lan = Add(1, u"LAN & Co");
     lan.OwnIcon = true;
     form->SelectIntfItem(1);
     EXPECT_FALSE(Shows(Ctl(I::RadioBtnAlways)));
@@ -198,14 +198,14 @@ TEST_F(SettingsWindowWin32, OwnerDrawnListPaintsSixPictures) {
     EXPECT_EQ(s.Px(235, 10), 0xFF00FFu) << "nothing is drawn outside the item";
     // Each drawn block equals the picture as the image list draws it on the same background.
     test::Surface ref(16, 16, window);
-    ::ImageList_Draw(reinterpret_cast<HIMAGELIST>(form->ImageList1().Handle()), set.Down, ref.Dc(), 0, 0,
+    ::ImageList_Draw(reinterpret_cast<HIMAGELIST>(form->Images().Handle()), set.Down, ref.Dc(), 0, 0,
                      ILD_TRANSPARENT);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) ASSERT_EQ(s.Px(4 + 34 * 4 + x, 3 + y), ref.Px(x, y)) << x << "," << y;
 }
 
 TEST_F(SettingsWindowWin32, BuiltPopupMenuHasItsItemsDefaultAndPictures) {
-    TNetIntf& lan = Add(1, u"R&D");
+    TInterfaceEntry& lan = Add(1, u"R&D");
     lan.Internet = false;
     Add(2, u"Down", false);
     // Shows the menu and closes it from inside its loop.
@@ -214,9 +214,9 @@ TEST_F(SettingsWindowWin32, BuiltPopupMenuHasItsItemsDefaultAndPictures) {
         ::EndMenu();
     });
     form->ShowIntfMenu(*form->Intfs()->ByIndex(0));
-    ASSERT_NE(form->PopupMenu1(), nullptr);
+    ASSERT_NE(form->IntfMenu(), nullptr);
     win32::BuiltMenu built;
-    win32::BuildPopupMenu(form->PopupMenu1()->Items, reinterpret_cast<HIMAGELIST>(form->ImageList1().Handle()), built);
+    win32::BuildPopupMenu(form->IntfMenu()->Items, reinterpret_cast<HIMAGELIST>(form->Images().Handle()), built);
     HMENU menu = built.Menu.Get();
     ASSERT_EQ(::GetMenuItemCount(menu), 8);
     EXPECT_EQ(::GetMenuDefaultItem(menu, TRUE, 0), 2u) << "network connections is the default";
@@ -255,8 +255,8 @@ TEST_F(SettingsWindowWin32, BuiltPopupMenuHasItsItemsDefaultAndPictures) {
 }
 
 TEST_F(SettingsWindowWin32, TickRemovingTheEntryOfAnOpenMenuDoesNotCrash) {
-    TNetIntf& lan = Add(1, u"LAN");
-    static TfrmMainPLV* current = nullptr;
+    TInterfaceEntry& lan = Add(1, u"LAN");
+    static TMainForm* current = nullptr;
     static std::u16string key;
     current = form.get();
     key = lan.Key;
@@ -275,9 +275,9 @@ TEST_F(SettingsWindowWin32, TickRemovingTheEntryOfAnOpenMenuDoesNotCrash) {
     ASSERT_TRUE(test::PumpUntil([&] { return form->Intfs()->Find(key) == nullptr; }, 5000));
     test::PumpFor(100);
     EXPECT_FALSE(form->MenuOpen());
-    ASSERT_NE(form->PopupMenu1(), nullptr);
+    ASSERT_NE(form->IntfMenu(), nullptr);
     // Any command of that menu now does nothing.
-    for (auto& item : form->PopupMenu1()->Items.Items)
+    for (auto& item : form->IntfMenu()->Items.Items)
         if (!item->IsSeparator() && item->Tag != static_cast<std::intptr_t>(TIntfCommand::Exit)) item->OnClick(*item);
     EXPECT_FALSE(::IsWindowVisible(window->Hwnd()));
     EXPECT_EQ(form->Intfs()->Count(), 1);
@@ -292,13 +292,13 @@ bool PopupMenuShown() {
 }
 
 TEST_F(SettingsWindowWin32, OfTwoRightClicksWaitingBeforeTheMenuOnlyTheNewestOpensOne) {
-    TNetIntf& lan = Add(1, u"LAN");
-    static TfrmMainPLV* current = nullptr;
+    TInterfaceEntry& lan = Add(1, u"LAN");
+    static TMainForm* current = nullptr;
     static std::vector<std::u16string> opened;
     static bool shownBefore = false;
     current = form.get();
     // The right click as the notification area delivers it to an icon's window.
-    const auto rightClick = [](TNetIntf& e, bool posted) {
+    const auto rightClick = [](TInterfaceEntry& e, bool posted) {
         HWND icon = reinterpret_cast<HWND>(e.TrayIcon->Handle());
         for (LPARAM m : {WM_RBUTTONDOWN, WM_RBUTTONUP}) {
             if (posted) {
@@ -317,8 +317,8 @@ TEST_F(SettingsWindowWin32, OfTwoRightClicksWaitingBeforeTheMenuOnlyTheNewestOpe
         rightClick(*form->Intfs()->ByIndex(0), secondWaits);
         // Plays the user: notes each menu that shows, by the key its items carry, and dismisses it.
         const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
-            const bool shown = PopupMenuShown() && current->PopupMenu1() != nullptr;
-            if (shown && !shownBefore) opened.push_back(current->PopupMenu1()->Items.Items.back()->Hint);
+            const bool shown = PopupMenuShown() && current->IntfMenu() != nullptr;
+            if (shown && !shownBefore) opened.push_back(current->IntfMenu()->Items.Items.back()->Hint);
             if (shown) ::EndMenu();
             shownBefore = shown;
         });
@@ -334,7 +334,7 @@ TEST_F(SettingsWindowWin32, HoldForScreenshots) {
     const char* pause = std::getenv("PV_SCREENSHOT_PAUSE");
     if (pause == nullptr) GTEST_SKIP() << "PV_SCREENSHOT_PAUSE not set";
     const DWORD ms = static_cast<DWORD>(std::atoi(pause));
-    TNetIntf& lan = Add(1, u"Ethernet");
+    TInterfaceEntry& lan = Add(1, u"Ethernet");
     Add(2, u"Wi-Fi", false);
     form->ShowForIntf(kAllIntfsKey);
     ::SetWindowPos(window->Hwnd(), nullptr, 40, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);

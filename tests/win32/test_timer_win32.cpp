@@ -12,9 +12,9 @@
 #include <set>
 #include <string>
 
-#include "netmon/u_iphlpapi.h"
+#include "netmon/interface_table.h"
 #include "platform/iphlpapi.h"
-#include "timing/u_timer.h"
+#include "timing/tick_timer.h"
 #include "win32/if_table.h"
 #include "win32/pump.h"
 
@@ -36,9 +36,9 @@ TEST_F(Win32TimerTest, TicksArriveOnTheMainThreadWithTheRealTable) {
     bool offThread = false;
     std::set<std::u16string> snapshotKeys;
     {
-        TMyTimer timer(&TakeTableIntoSnapshot);
+        TTickTimer timer(&TakeTableIntoSnapshot);
         EXPECT_GT(timer.PeriodMax(), timer.PeriodMin());
-        timer.SetOnTimer([&](TMyTimer&) {
+        timer.SetOnTimer([&](TTickTimer&) {
             ++ticks;
             if (::GetCurrentThreadId() != mainThread) offThread = true;
             TSnapshotPass pass;
@@ -95,8 +95,8 @@ TEST_F(Win32TimerTest, WithoutGetIfTable2NoTickEverRuns) {
     BindIpHelper();
     ASSERT_FALSE(GetIfTable2Bound());
     int ticks = 0;
-    TMyTimer timer(&TakeTableIntoSnapshot);
-    timer.SetOnTimer([&](TMyTimer&) { ++ticks; });
+    TTickTimer timer(&TakeTableIntoSnapshot);
+    timer.SetOnTimer([&](TTickTimer&) { ++ticks; });
     timer.SetInterval(20);
     timer.SetEnabled(true);
     test::PumpFor(400);

@@ -13,8 +13,7 @@
 #include "platform/errors.h"
 #include "platform/icons.h"
 #include "platform/shell_notify.h"
-#include "tray/u_mytray.h"
-#include "tray/u_tray.h"
+#include "tray/tray_icon.h"
 #include "win32/pump.h"
 
 namespace pv {
@@ -171,7 +170,7 @@ protected:
     void TearDown() override { Service<IShellNotify>::Override(nullptr); }
 
     // A request straight to the shell about an icon, outside the component.
-    static bool Direct(std::uint32_t operation, const TOwnCustomTrayIcon& icon) {
+    static bool Direct(std::uint32_t operation, const TTrayIcon& icon) {
         return DefaultService<IShellNotify>().NotifyIcon(operation, icon.NotifyData());
     }
 
@@ -181,9 +180,9 @@ protected:
 
 TEST_F(Win32TrayTest, SeveralIconsAreAddedModifiedAndDeletedByTheShell) {
     ASSERT_NE(TaskbarCreatedMsg(), 0u);
-    std::vector<std::unique_ptr<TMyTrayIcon>> icons;
+    std::vector<std::unique_ptr<TTrayIcon>> icons;
     for (int i = 0; i < 4; ++i) {
-        auto icon = std::make_unique<TMyTrayIcon>();
+        auto icon = std::make_unique<TTrayIcon>();
         icon->SetIcons(&list);
         icon->SetHint(u"Interface " + std::u16string(1, static_cast<char16_t>(u'1' + i)));
         icon->SetVisible(true);
@@ -215,8 +214,8 @@ TEST_F(Win32TrayTest, SeveralIconsAreAddedModifiedAndDeletedByTheShell) {
 }
 
 TEST_F(Win32TrayTest, BroadcastTaskbarCreatedBringsVisibleIconsBack) {
-    TMyTrayIcon a, b, hidden;
-    for (TMyTrayIcon* icon : {&a, &b, &hidden}) icon->SetIcons(&list);
+    TTrayIcon a, b, hidden;
+    for (TTrayIcon* icon : {&a, &b, &hidden}) icon->SetIcons(&list);
     a.SetVisible(true);
     a.SetIconIndex(1);
     a.SetHint(u"first");
@@ -247,7 +246,7 @@ TEST_F(Win32TrayTest, BroadcastTaskbarCreatedBringsVisibleIconsBack) {
 }
 
 TEST_F(Win32TrayTest, PostedCallbackMessagesRaiseTheRightEventsOnTheMainThread) {
-    TMyTrayIcon icon;
+    TTrayIcon icon;
     icon.SetVisible(true);
     const DWORD mainThread = ::GetCurrentThreadId();
     std::vector<std::string> events;
@@ -257,18 +256,18 @@ TEST_F(Win32TrayTest, PostedCallbackMessagesRaiseTheRightEventsOnTheMainThread) 
         events.push_back(std::move(e));
     };
     std::vector<TShiftState> buttons;
-    icon.OnMouseDown = [&](TOwnCustomTrayIcon&, TMouseButton b, TShiftState s, int, int) {
+    icon.OnMouseDown = [&](TTrayIcon&, TMouseButton b, TShiftState s, int, int) {
         log("down" + std::to_string(b));
         buttons.push_back(s & (ssLeft | ssRight | ssMiddle));
     };
-    icon.OnMouseUp = [&](TOwnCustomTrayIcon&, TMouseButton b, TShiftState, int x, int y) {
+    icon.OnMouseUp = [&](TTrayIcon&, TMouseButton b, TShiftState, int x, int y) {
         POINT pt{};
         ::GetCursorPos(&pt);
         log("up" + std::to_string(b) + (x == pt.x && y == pt.y ? "" : "@wrong"));
     };
-    icon.OnClick = [&](TOwnCustomTrayIcon&) { log("click"); };
-    icon.OnDblClick = [&](TOwnCustomTrayIcon&) { log("dbl"); };
-    icon.OnMouseMove = [&](TOwnCustomTrayIcon&, TShiftState, int, int) { log("move"); };
+    icon.OnClick = [&](TTrayIcon&) { log("click"); };
+    icon.OnDblClick = [&](TTrayIcon&) { log("dbl"); };
+    icon.OnMouseMove = [&](TTrayIcon&, TShiftState, int, int) { log("move"); };
     const HWND hwnd = reinterpret_cast<HWND>(icon.Handle());
     for (UINT m : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_RBUTTONUP,
                    WM_MBUTTONDOWN, WM_MBUTTONUP})
@@ -292,7 +291,7 @@ TEST_F(Win32TrayTest, PostedCallbackMessagesRaiseTheRightEventsOnTheMainThread) 
 }
 
 TEST_F(Win32TrayTest, SessionEndRemovesTheIconAndKeepsVisible) {
-    TMyTrayIcon icon;
+    TTrayIcon icon;
     icon.SetVisible(true);
     const HWND hwnd = reinterpret_cast<HWND>(icon.Handle());
     EXPECT_EQ(::SendMessageW(hwnd, WM_QUERYENDSESSION, 0, 0), 1);
@@ -308,12 +307,12 @@ TEST_F(Win32TrayTest, SessionEndRemovesTheIconAndKeepsVisible) {
 
 TEST_F(Win32TrayTest, IconFreedByItsOwnHandlerLeavesTheTrayAndItsWindow) {
     // The exit command runs inside the mouse handler and frees every icon.
-    auto icon = std::make_unique<TMyTrayIcon>();
+    auto icon = std::make_unique<TTrayIcon>();
     icon->SetVisible(true);
     const HWND hwnd = reinterpret_cast<HWND>(icon->Handle());
     TNotifyIconData record = icon->NotifyData();
     int ups = 0;
-    icon->OnMouseUp = [&](TOwnCustomTrayIcon&, TMouseButton, TShiftState, int, int) {
+    icon->OnMouseUp = [&](TTrayIcon&, TMouseButton, TShiftState, int, int) {
         ++ups;
         icon.reset();
     };
@@ -330,8 +329,8 @@ std::u16string gReported;
 void RecordError(const std::u16string& message) noexcept { gReported = message; }
 
 TEST_F(Win32TrayTest, ErrorInAnEventHandlerIsReportedNotPassedToTheSystem) {
-    TMyTrayIcon icon;
-    icon.OnMouseUp = [](TOwnCustomTrayIcon&, TMouseButton, TShiftState, int, int) { throw EError(u"handler failed"); };
+    TTrayIcon icon;
+    icon.OnMouseUp = [](TTrayIcon&, TMouseButton, TShiftState, int, int) { throw EError(u"handler failed"); };
     gReported.clear();
     SetErrorHandler(RecordError);
     ::SendMessageW(reinterpret_cast<HWND>(icon.Handle()), kTrayCallbackMessage, 0, WM_LBUTTONUP);
@@ -340,11 +339,11 @@ TEST_F(Win32TrayTest, ErrorInAnEventHandlerIsReportedNotPassedToTheSystem) {
 }
 
 TEST_F(Win32TrayTest, AnimationStepsOnTheWindowTimer) {
-    TMyTrayIcon icon;
+    TTrayIcon icon;
     icon.SetIcons(&list);
     icon.SetVisible(true);
     int steps = 0;
-    icon.OnAnimate = [&](TOwnCustomTrayIcon&) { ++steps; };
+    icon.OnAnimate = [&](TTrayIcon&) { ++steps; };
     icon.SetAnimateInterval(30);
     icon.SetAnimate(true);
     ASSERT_TRUE(test::PumpUntil([&] { return steps >= 5; }, 5000)) << steps;
@@ -381,7 +380,7 @@ TEST_F(Win32TrayTest, RightReleasePopsTheMenuAndRunsTheChosenItem) {
     ownerShell.ownerWindow = owner;
     Service<IShellNotify>::Override(&ownerShell);
     {
-        TMyTrayIcon icon;
+        TTrayIcon icon;
         TPopupMenu menu;
         std::vector<std::string> clicked;
         for (const char16_t* name : {u"One", u"-", u"Two", u"Three"}) {
@@ -390,7 +389,7 @@ TEST_F(Win32TrayTest, RightReleasePopsTheMenuAndRunsTheChosenItem) {
         }
         icon.SetPopupMenu(&menu);
         bool upFirst = false;
-        icon.OnMouseUp = [&](TOwnCustomTrayIcon&, TMouseButton, TShiftState, int, int) { upFirst = clicked.empty(); };
+        icon.OnMouseUp = [&](TTrayIcon&, TMouseButton, TShiftState, int, int) { upFirst = clicked.empty(); };
         ::SetTimer(nullptr, 0, 300, PressKeys);
         ::SendMessageW(reinterpret_cast<HWND>(icon.Handle()), kTrayCallbackMessage, 0, WM_RBUTTONUP);
         EXPECT_TRUE(upFirst);
@@ -409,16 +408,16 @@ TEST_F(Win32TrayTest, RightReleasePopsTheMenuAndRunsTheChosenItem) {
 
 // Not a check: keeps several icons in the tray for a screenshot (PV_TRAY_HOLD_MS, default 10 s).
 TEST_F(Win32TrayTest, DISABLED_HoldIconsForScreenshot) {
-    std::vector<std::unique_ptr<TMyTrayIcon>> icons;
+    std::vector<std::unique_ptr<TTrayIcon>> icons;
     for (int i = 0; i < 4; ++i) {
-        auto icon = std::make_unique<TMyTrayIcon>();
+        auto icon = std::make_unique<TTrayIcon>();
         icon->SetIcons(&list);
         icon->SetVisible(true);
         icon->SetIconIndex(i);
         icon->SetHint(u"Icon " + std::u16string(1, static_cast<char16_t>(u'1' + i)));
         icons.push_back(std::move(icon));
     }
-    auto app = std::make_unique<TMyTrayIcon>();
+    auto app = std::make_unique<TTrayIcon>();
     app->SetVisible(true);  // the application's icon
     for (const auto& r : shell.requests) EXPECT_TRUE(r.accepted);
     const char* hold = std::getenv("PV_TRAY_HOLD_MS");

@@ -1,0 +1,239 @@
+// The tray icons' mouse handler, the context menu of network shortcuts and the shell requests that
+// open the network tools.
+#include <utility>
+
+#include "app/main_form.h"
+#include "netmon/interface_list.h"
+#include "platform/application.h"
+#include "platform/monitors.h"
+#include "platform/shell.h"
+#include "settings/paths_and_text.h"
+
+namespace pv {
+
+namespace {
+
+// The shell namespace path of the network connections folder; an adapter's item follows it.
+constexpr char16_t kNetConnectionsFolder[] =
+    u"::{208D2C60-3AEA-1069-A2D7-08002B30309D}\\::{7007ACC7-3202-11D1-AAD2-00805FC1270E}\\::";
+constexpr char16_t kControlExe[] = u"control.exe";
+constexpr char16_t kVerbOpen[] = u"open";
+constexpr char16_t kVerbProperties[] = u"properties";
+
+// Menu captions treat "&" as the mark of an access key; a name shows it literally.
+std::u16string LiteralCaption(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (char16_t c : text) {
+        out += c;
+        if (c == u'&') out += u'&';
+    }
+    return out;
+}
+
+// Clears a flag when the scope ends, also when an exception leaves it.
+class TFlagScope {
+public:
+    explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TFlagScope() noexcept { flag_ = false; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Tray icon clicks
+
+void TMainForm::TrayIconMouseUp(TTrayIcon& icon, TMouseButton button, TShiftState /*shift*/, int /*x*/,
+                                  int /*y*/) {
+    if (!Intfs_ || Intfs_->Find(icon.IntfKey) == nullptr) return;
+    if (button != mbLeft && button != mbRight) return;
+    // The action runs from the main window's message, after the icon's own window procedure has
+    // returned: a menu's loop or a shell request lets ticks run, and a tick may free this icon.
+    // Only the newest click waits: one not handled yet is replaced by a newer one.
+    PendingAction_ = TTrayAction{icon.IntfKey, button};
+    View_.PostToForm(kMsgTrayAction);
+}
+
+void TMainForm::TrayActionPosted() {
+    if (Exiting_) return;
+    // Messages handled before a menu opens: a newer click stays waiting, and is seen right after.
+    if (MenuPreparing_) return;
+    // A menu is open: close it first; its ShowIntfMenu posts again for what is waiting.
+    if (MenuOpen_) {
+        View_.CancelMenu();
+        return;
+    }
+    if (!PendingAction_) return;
+    TTrayAction action = std::move(*PendingAction_);
+    PendingAction_.reset();
+    if (action.Button == mbRight) {
+        bool prepared = false;
+        {
+            TFlagScope preparing(MenuPreparing_);
+            prepared = View_.PrepareMenu();
+        }
+        if (!prepared || Exiting_) return;
+        if (PendingAction_) {
+            // A newer click came while the messages were handled: it wins, this menu never opens.
+            View_.PostToForm(kMsgTrayAction);
+            return;
+        }
+    }
+    if (!Intfs_) return;
+    TInterfaceEntry* entry = Intfs_->Find(action.Key);
+    if (entry == nullptr) return;
+    if (action.Button == mbLeft) {
+        DefaultIntfAction(*entry);
+    } else {
+        ShowIntfMenu(*entry);
+    }
+}
+
+void TMainForm::DefaultIntfAction(const TInterfaceEntry& entry) {
+    if (entry.Key == kAllIntfsKey) {
+        OpenControl(kCplNetConnections);
+    } else if (entry.LinkState == kLinkUp) {
+        OpenAdapter(entry);
+    } else {
+        OpenAdapterProperties(entry);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The context menu
+
+void TMainForm::AddPopupCommand(TIntfCommand command, const std::u16string& key, bool isDefault) {
+    TMenuItem* item = IntfMenu_->Items.Add({}, T(IntfCommandTextId(command)));
+    item->Tag = static_cast<std::intptr_t>(command);
+    item->Hint = key;
+    item->Default = isDefault;
+    item->OnClick = [this](TMenuItem& clicked) { PopupItemClick(clicked); };
+}
+
+int TMainForm::IntfMenuImage(const TInterfaceEntry& intf) const {
+    int setIndex = -1;
+    const TIconSet* set = Sets_ ? Sets_->FindIconSet(intf.IconSet, setIndex) : nullptr;
+    if (set == nullptr) return -1;
+    if (intf.LinkState != kLinkUp) return set->Down;
+    return intf.InetIcon && intf.Internet ? set->IdleInet : set->Idle;
+}
+
+void TMainForm::ShowIntfMenu(TInterfaceEntry& entry) {
+    // The open menu's items are in use until its TrackMenu returns.
+    if (MenuOpen_) return;
+    TPoint at;
+    if (!Monitors().GetCursorPos(at)) return;
+
+    IntfMenu_.reset();
+    IntfMenu_ = std::make_unique<TPopupMenu>();
+    IntfMenu_->AutoPopup = false;
+
+    const std::u16string key = entry.Key;
+    const bool isAll = key == kAllIntfsKey;
+    const auto sep = [this] { IntfMenu_->Items.Add({}, u"-"); };
+
+    if (!isAll) {
+        if (entry.LinkState == kLinkUp) AddPopupCommand(TIntfCommand::Status, key, true);
+        AddPopupCommand(TIntfCommand::Properties, key, entry.LinkState != kLinkUp);
+        sep();
+    } else if (Intfs_) {
+        TMenuItem* parent = nullptr;
+        int index = 1;
+        TInterfaceEntry* intf = nullptr;
+        while (Intfs_->Next(index, intf)) {
+            if (parent == nullptr) {
+                AddPopupCommand(TIntfCommand::Interfaces, key, false);
+                parent = IntfMenu_->Items.Items.back().get();
+            }
+            TMenuItem* sub = parent->Add({}, LiteralCaption(intf->Alias.empty() ? intf->Description : intf->Alias));
+            sub->Hint = intf->Key;
+            sub->ImageIndex = IntfMenuImage(*intf);
+            sub->OnClick = [this](TMenuItem& clicked) { IntfItemClick(clicked); };
+        }
+        if (parent != nullptr) sep();
+    }
+    AddPopupCommand(TIntfCommand::NetConnections, key, isAll);
+    AddPopupCommand(TIntfCommand::SharingCenter, key, false);
+    AddPopupCommand(TIntfCommand::Firewall, key, false);
+    sep();
+    AddPopupCommand(TIntfCommand::Settings, key, false);
+    AddPopupCommand(TIntfCommand::Exit, key, false);
+
+    TMenuItem* chosen = nullptr;
+    {
+        TFlagScope open(MenuOpen_);
+        chosen = View_.TrackMenu(IntfMenu_->Items, Images_->Handle(), at);
+    }
+    if (Exiting_) return;  // the session ended while the menu was open
+    if (chosen != nullptr && chosen->Enabled && !chosen->IsSeparator() && chosen->Items.empty() && chosen->OnClick) {
+        TMenuItem::TClick click = chosen->OnClick;  // a copy: the handler may replace the menu
+        click(*chosen);
+    }
+    if (PendingAction_) View_.PostToForm(kMsgTrayAction);
+}
+
+void TMainForm::PopupItemClick(TMenuItem& item) {
+    // The entry may have gone while the menu was open: then no command of its menu does anything.
+    if (!Intfs_) return;
+    TInterfaceEntry* entry = Intfs_->Find(item.Hint);
+    if (entry == nullptr) return;
+    switch (static_cast<TIntfCommand>(item.Tag)) {
+        case TIntfCommand::Interfaces:
+            break;
+        case TIntfCommand::Status:
+            OpenAdapter(*entry);
+            break;
+        case TIntfCommand::Properties:
+            OpenAdapterProperties(*entry);
+            break;
+        case TIntfCommand::NetConnections:
+            OpenControl(kCplNetConnections);
+            break;
+        case TIntfCommand::SharingCenter:
+            OpenControl(kCplSharingCenter);
+            break;
+        case TIntfCommand::Firewall:
+            OpenControl(kCplFirewall);
+            break;
+        case TIntfCommand::Settings: {
+            const std::u16string key = entry->Key;
+            ShowForIntf(key);
+            break;
+        }
+        case TIntfCommand::Exit:
+            ExitProgram();
+            break;
+    }
+}
+
+void TMainForm::IntfItemClick(TMenuItem& item) {
+    if (!Intfs_) return;
+    if (TInterfaceEntry* intf = Intfs_->Find(item.Hint)) OpenAdapterProperties(*intf);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shell requests
+
+void TMainForm::OpenAdapter(const TInterfaceEntry& entry) {
+    Shell().Execute({App().OwnerWindow(), {}, kNetConnectionsFolder + entry.Key, {}, {}, sw::kShowNormal});
+}
+
+void TMainForm::OpenAdapterProperties(const TInterfaceEntry& entry) {
+    Shell().Execute({App().OwnerWindow(), kVerbProperties, kNetConnectionsFolder + entry.Key, {}, {}, sw::kShowNormal});
+}
+
+void TMainForm::OpenControl(const std::u16string& argument) {
+    // The control panel by its full path in the system folder: a "control.exe" in the current
+    // folder, or anywhere else on the search path, is never the one started.
+    const std::u16string folder = Shell().SystemFolder();
+    if (folder.empty()) return;
+    Shell().Execute({App().OwnerWindow(), kVerbOpen, IncludeTrailingPathDelimiter(folder) + kControlExe, argument, {},
+                     sw::kShowNormal});
+}
+
+}  // namespace pv

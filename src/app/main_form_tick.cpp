@@ -1,0 +1,133 @@
+// The activity tick and the tray display: which icons are in the notification area, and the
+// picture and tip of each.
+#include "app/main_form.h"
+#include "settings/language_table.h"
+#include "settings/number_format.h"
+#include "settings/paths_and_text.h"
+
+namespace pv {
+
+namespace {
+
+constexpr char16_t kLineBreak[] = u"\r\n";
+constexpr char16_t kLabelSep[] = u": ";
+
+}  // namespace
+
+std::int32_t TMainForm::PictureIndex(const TInterfaceEntry& e, const TIconSet& set) {
+    if (e.LinkState == kLinkDown) return set.Down;
+    const bool inet = e.InetIcon && e.Internet;
+    if (e.Received && e.Sent) return inet ? set.BothInet : set.Both;
+    if (e.Sent) return inet ? set.SentOnlyInet : set.SentOnly;
+    if (e.Received) return inet ? set.ReceivedOnlyInet : set.ReceivedOnly;
+    return inet ? set.IdleInet : set.Idle;
+}
+
+std::u16string TMainForm::IntfCaption(const TInterfaceEntry& e) {
+    std::u16string caption;
+    if (!TrimText(e.Alias).empty()) caption = e.Alias;
+    if (!TrimText(e.Description).empty()) {
+        if (caption.empty()) {
+            caption = e.Description;
+        } else {
+            caption += u" (";
+            caption += e.Description;
+            caption += u')';
+        }
+    }
+    return caption;
+}
+
+std::u16string TMainForm::TrafficText(const TInterfaceEntry& e, const TNumberFormat& format) const {
+    std::u16string text = T(kTextSent) + kLabelSep;
+    if (Opts_->UseRound) {
+        text += FormatSize(Opts_->Language, e.SentUnicast, format);
+        text += kLineBreak;
+        text += T(kTextReceived) + kLabelSep;
+        text += FormatSize(Opts_->Language, e.RecvUnicast, format);
+    } else {
+        const std::u16string bytes = T(kTextBytes);
+        text += GroupDigits(e.SentUnicast) + u' ' + bytes;
+        text += kLineBreak;
+        text += T(kTextReceived) + kLabelSep;
+        text += GroupDigits(e.RecvUnicast) + u' ' + bytes;
+    }
+    return text;
+}
+
+std::u16string TMainForm::IntfHint(const TInterfaceEntry& e, const TNumberFormat& format) const {
+    if (e.LinkState != kLinkUp) return IntfCaption(e);
+    if (e.Key == kAllIntfsKey) return IntfCaption(e) + kLineBreak + TrafficText(e, format);
+    std::u16string hint = !e.Alias.empty() ? e.Alias : e.Description;
+    hint += kLineBreak;
+    hint += T(kTextLinkSpeed) + kLabelSep + FormatSpeed(Opts_->Language, e.LinkSpeed, format);
+    hint += kLineBreak;
+    hint += TrafficText(e, format);
+    return hint;
+}
+
+void TMainForm::ActivityTick(TTickTimer& timer) {
+    if (Exiting_) return;  // a tick still queued when the program or the session ends
+    ++TickCount_;
+    if (timer.Interval() == kStartInterval) timer.SetInterval(TickPeriod_);
+    if (!Intfs_) return;
+    Intfs_->Sample(Opts_->ExcludeSvc);
+    // The pass may have shown an error box whose message loop saw the session end.
+    if (Exiting_) return;
+    if (!IconsPrepared_) RefreshIconVisibility();
+    const TNumberFormat format = LocaleNumberFormat();
+    int i = 0;
+    TInterfaceEntry* e = nullptr;
+    while (Intfs_->Next(i, e)) {
+        if (!e->OwnIcon && !e->FallbackIcon) continue;
+        int setIndex = -1;
+        const TIconSet* set = Sets_->FindIconSet(e->IconSet, setIndex);
+        if (set == nullptr) continue;  // no icon set at all: picture and tip stay as they are
+        e->TrayIcon->SetIconIndex(PictureIndex(*e, *set));
+        e->TrayIcon->SetHint(IntfHint(*e, format));
+    }
+}
+
+void TMainForm::IntfsChanged(TInterfaceList& /*intfs*/) {
+    ApplyLangTexts();
+    RefreshIconVisibility();
+}
+
+void TMainForm::RefreshIconVisibility() {
+    IconsPrepared_ = true;
+    bool someOwnIcon = false;
+    int i = 0;
+    TInterfaceEntry* e = nullptr;
+    while (Intfs_->Next(i, e)) {
+        int setIndex = -1;
+        const TIconSet* set = Sets_->FindIconSet(e->IconSet, setIndex);
+        if (set == nullptr) continue;
+        TTrayIcon& icon = *e->TrayIcon;
+        if (!icon.Visible()) {
+            icon.SetIconIndex(set->Down);
+            // A hidden icon is shown first with its set's link-down picture. Tag remembers which
+            // picture it was given (index + 1), so it is renewed only when the set's picture
+            // changed, e.g. after another set was chosen while the icon was hidden.
+            if (icon.Tag != set->Down + 1) {
+                TIcon down(Images_->GetIcon(set->Down));
+                icon.SetIcon(down.Handle());
+                icon.Tag = set->Down + 1;
+            }
+        }
+        if (e->OwnIcon) someOwnIcon = true;
+        if (!e->FallbackIcon) icon.SetVisible(e->OwnIcon);
+    }
+    TInterfaceEntry* all = Intfs_->Find(kAllIntfsKey);
+    if (all == nullptr) return;
+    if (!someOwnIcon) {
+        if (!(all->FallbackIcon && all->TrayIcon->Visible())) {
+            all->FallbackIcon = true;
+            all->TrayIcon->SetVisible(true);
+        }
+    } else if (all->FallbackIcon) {
+        all->FallbackIcon = false;
+        if (!all->OwnIcon) all->TrayIcon->SetVisible(false);
+    }
+}
+
+}  // namespace pv

@@ -1,0 +1,44 @@
+#pragma once
+// TConnectivityMap: which adapters' connections reach the internet, as the Network List Manager sees them.
+// A refresh rebuilds the list of adapter keys with their internet flags; lookups go by interface
+// key. Everything runs on the main thread.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/connectivity.h"
+
+namespace pv {
+
+class TConnectivityMap {
+public:
+    // Creates the manager object; when that fails, Failed is set and every lookup answers false.
+    TConnectivityMap();
+    ~TConnectivityMap() noexcept;
+    TConnectivityMap(const TConnectivityMap&) = delete;
+    TConnectivityMap& operator=(const TConnectivityMap&) = delete;
+
+    // Rebuilds the adapter list from the current connections. Does nothing when Failed.
+    void Refresh();
+    // Whether the adapter with this key (compared without regard to case) has an internet
+    // connection; false when Failed, when the list is empty, or when the adapter is not in it.
+    bool IsInternet(std::u16string_view key) const;
+    // The same for a key already in upper case (the form every interface key has): no case mapping.
+    bool IsInternetUpper(const std::u16string& upperKey) const;
+
+    bool Failed() const { return Failed_; }
+    // Upper-case adapter key -> internet flag. Empty when Failed.
+    const std::unordered_map<std::u16string, bool>& Adapters() const { return Adapters_; }
+
+private:
+    bool Failed_ = false;
+    std::unordered_map<std::u16string, bool> Adapters_;
+    std::unique_ptr<INlmManager> Manager_;
+};
+
+// The one process-wide wrapper. The main form creates it before the interface list and frees it
+// after the list; the sampling pass uses it when it exists.
+inline std::unique_ptr<TConnectivityMap> NLM;
+
+}  // namespace pv

@@ -1,0 +1,200 @@
+#pragma once
+// The interface list: one record per monitored network interface plus the all-interfaces entry at
+// index 0, each owning its tray icon; the per-interface settings in "PvoIntfs.ini"; discovery of
+// the interfaces from the interface table snapshot and the registry, and the sampling pass that
+// sets every entry's activity once per tick.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "netmon/guid_map.h"
+#include "netmon/interface_table.h"
+#include "tray/tray_icon.h"
+
+namespace pv {
+
+class TImageList;
+class TIniDocument;
+
+inline constexpr char16_t kAllIntfsKey[] = u"{PULSIVO-ALL}";
+inline constexpr char16_t kIntfsFileName[] = u"PvoIntfs.ini";
+inline constexpr char16_t kIniOwnIcon[] = u"OwnIcon";
+inline constexpr char16_t kIniInetIcon[] = u"InetIcon";
+inline constexpr char16_t kIniIconSet[] = u"IconSet";
+inline constexpr char16_t kAllDefaultIconSet[] = u"Default1";
+inline constexpr char16_t kIntfDefaultIconSet[] = u"Default2";
+// Under HKEY_LOCAL_MACHINE: one subkey per interface bound to TCP/IP, named by its GUID.
+inline constexpr char16_t kTcpipInterfacesKey[] = u"SYSTEM\\CurrentControlSet\\services\\Tcpip\\Parameters\\Interfaces";
+
+inline constexpr std::int32_t kLinkUp = 1;
+inline constexpr std::int32_t kLinkDown = 2;
+// The connectivity list is refreshed when the counter passes this value (every 12th pass).
+inline constexpr std::int32_t kNlmCounterLast = 10;
+inline constexpr std::int32_t kNlmCounterStart = -1;
+
+// One monitored interface, or the all-interfaces entry.
+struct TInterfaceEntry {
+    std::u16string Key;  // upper-case GUID text in braces, or kAllIntfsKey; never changed
+    std::u16string Alias;
+    std::u16string Description;
+    bool OwnIcon = false;
+    bool FallbackIcon = false;  // run-time state of the all-interfaces entry; never stored
+    std::unique_ptr<TTrayIcon> TrayIcon;
+    std::u16string IconSet;
+    std::uint64_t RecvUnicast = 0;
+    std::uint64_t SentUnicast = 0;
+    std::uint64_t RecvTotal = 0;
+    std::uint64_t SentTotal = 0;
+    bool Received = false;
+    bool Sent = false;
+    std::int32_t LinkState = 0;  // kLinkUp, kLinkDown; 0 before the first pass
+    std::uint64_t LinkSpeed = 0;
+    bool Internet = false;
+    bool InetIcon = false;
+    bool Present = false;  // work mark of one refresh
+};
+
+// The counters of one row by the counter choice.
+struct TIntfCounters {
+    std::uint64_t RecvUnicast = 0;
+    std::uint64_t SentUnicast = 0;
+    std::uint64_t RecvTotal = 0;
+    std::uint64_t SentTotal = 0;
+};
+
+class TInterfaceList {
+public:
+    using TChangeEvent = std::function<void(TInterfaceList&)>;
+
+    TInterfaceList();
+    // Hides and frees every tray icon and record. Nothing is saved here: the owner calls SaveAll
+    // first, inside its error handling.
+    ~TInterfaceList() noexcept;
+    TInterfaceList(const TInterfaceList&) = delete;
+    TInterfaceList& operator=(const TInterfaceList&) = delete;
+
+    // --- The list ------------------------------------------------------------------------------
+    // Clear, then AddAll.
+    void Reset();
+    // Creates the all-interfaces entry with its stored settings and appends it.
+    TInterfaceEntry* AddAll();
+    // Creates an interface entry from a table row with its stored settings and appends it.
+    TInterfaceEntry* AddIntf(const TMibIfRow2& row);
+    // Saves the entry of the key, hides and frees its tray icon and removes it. Nothing happens
+    // when no entry has the key. When the save fails the error propagates and the entry stays.
+    void Remove(std::u16string_view key);
+    // Hides and frees every tray icon and record, last first. Nothing is saved.
+    void Clear() noexcept;
+    // Iteration: the entry at index and true (index advanced), or none and false at the end.
+    bool Next(int& index, TInterfaceEntry*& entry) const;
+    TInterfaceEntry* ByIndex(int index) const;
+    // The first entry whose key equals the given key without regard to case, and its position
+    // (-1 when none).
+    TInterfaceEntry* FindIndex(std::u16string_view key, int& index) const;
+    TInterfaceEntry* Find(std::u16string_view key) const;
+    int Count() const { return static_cast<int>(Items_.size()); }
+
+    // --- Per-interface settings ("PvoIntfs.ini" in the data folder) ------------------------------
+    // Reads the entry's three stored choices from the file on disk; creates nothing.
+    void LoadIntf(TInterfaceEntry& entry, bool isAll) const;
+    // Rewrites the file with the entry's choices; throws EFileError when it cannot be written.
+    void SaveIntf(const TInterfaceEntry& entry);
+    // Rewrites the file once with the choices of every entry, in list order.
+    void SaveAll();
+    static std::u16string IntfsFilePath();
+    // Takes the entry's three choices from a loaded file (the defaults where they are missing).
+    static void LoadFrom(const TIniDocument& store, TInterfaceEntry& entry, bool isAll);
+
+    // --- Discovery and sampling --------------------------------------------------------------------
+    // One sampling pass over the snapshot. Holds the snapshot (and the busy flag) for its whole run.
+    void Sample(bool excludeSvc);
+    // Reconciles the entries with the table; accepted receives the positions of the monitored rows.
+    void Refresh(const TInterfaceTable& table, std::vector<std::uint32_t>& accepted);
+    // Whether the table's key set differs from the one seen last; remembers the new one.
+    bool TableChanged(const TInterfaceTable& table);
+    // Reloads TcpipKeys from the registry; a key that cannot be opened leaves them as they are.
+    void ReadTcpipKeys();
+    // True when the row is not monitored.
+    bool Skip(const TMibIfRow2& row) const;
+    static TIntfCounters ReadCounters(const TMibIfRow2& row);
+    // The same, adding the unicast-based values to the two sums (wrapping).
+    static TIntfCounters ReadCounters(const TMibIfRow2& row, std::uint64_t& recvSum, std::uint64_t& sentSum);
+    static std::int32_t LinkStateOf(std::uint32_t operStatus) {
+        return operStatus == kIfOperStatusUp ? kLinkUp : kLinkDown;
+    }
+
+    // --- State ---------------------------------------------------------------------------------------
+    const std::unordered_set<std::u16string>& TcpipKeys() const { return TcpipKeys_; }
+    // Upper-case keys of the table seen by the last refresh.
+    std::vector<std::u16string> TableKeys() const;
+    std::int32_t NlmCounter() const { return NlmCounter_; }
+    // An entry whose removal waits because its settings could not be saved.
+    bool RemovalPending(const TInterfaceEntry& entry) const;
+
+    TImageList* Images = nullptr;  // not owned
+    TChangeEvent OnChange;
+
+private:
+    TInterfaceEntry* Append(std::unique_ptr<TInterfaceEntry> entry);
+    TInterfaceEntry* AddIntfKeyed(const TMibIfRow2& row, const std::u16string& key, const TIniDocument& store);
+    std::unique_ptr<TTrayIcon> NewTrayIcon(const std::u16string& key) const;
+    static void FreeEntry(TInterfaceEntry& entry) noexcept;
+    void RebuildIndex();
+    // Lookup by a key already in upper case: the hash index, no case mapping.
+    TInterfaceEntry* FindUpper(const std::u16string& upperKey, int& index) const;
+    // Lookup of a row's key by its GUID.
+    TInterfaceEntry* FindGuid(const TGuid& guid) const;
+    void SaveSucceeded() { SaveFailureShown_ = false; }
+
+    // What the filter and the key comparison read of a row, gathered in one walk over the table so
+    // that the later walks stay within a small array.
+    struct TRowInfo {
+        TGuid Guid;
+        std::uint32_t Type = 0;
+        std::uint32_t MediaConnectState = 0;
+        std::uint8_t Flags = 0;
+    };
+    struct TAcceptedRow {
+        std::uint32_t Pos = 0;
+        TInterfaceEntry* Entry = nullptr;  // valid while Generation_ is unchanged
+    };
+    void ReadRowInfo(const TInterfaceTable& table);
+    bool TableChangedRows();
+    bool SkipInfo(const TRowInfo& row) const;
+    void RefreshRows(const TInterfaceTable& table);
+    void ReportPendingSaveError() noexcept;
+
+    std::vector<std::unique_ptr<TInterfaceEntry>> Items_;
+    std::vector<std::u16string> UpperKeys_;                    // UpperCaseText of each key, parallel to Items_
+    std::unordered_map<std::u16string, std::size_t> Index_;  // upper-case key -> first position
+    // The same index for the keys that are GUIDs in the registry form: the rows' lookups.
+    TGuidMap<std::size_t> GuidIndex_;
+    std::unordered_set<std::u16string> TcpipKeys_;
+    TGuidMap<bool> TcpipGuids_;  // the TcpipKeys that are GUIDs in the registry form
+    // The table's keys as last seen, each with the number of the walk that saw it last (which also
+    // finds a key held by two rows in one walk).
+    TGuidMap<std::uint64_t> TableKeys_;
+    std::uint64_t KeyWalk_ = 0;
+    std::int32_t NlmCounter_ = kNlmCounterStart;
+
+    std::vector<TRowInfo> RowInfo_;        // reused between passes
+    std::vector<TAcceptedRow> Accepted_;  // reused between passes
+    std::uint64_t AcceptedGeneration_ = 0;
+    std::uint64_t Generation_ = 0;  // counts the entries ever freed
+    std::vector<std::u16string> Noted_;
+
+    // Entries whose settings could not be saved when their interface went away.
+    std::unordered_set<const TInterfaceEntry*> PendingRemoval_;
+    // A failed save was shown; the next one is shown only after a save succeeded.
+    bool SaveFailureShown_ = false;
+    std::exception_ptr PendingSaveError_;
+};
+
+}  // namespace pv

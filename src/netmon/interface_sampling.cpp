@@ -1,0 +1,280 @@
+// Discovery and sampling: which rows of the interface table are monitored, reconciling the entries
+// with the table, and the pass that sets every entry's activity and the all-interfaces aggregate.
+//
+// The pass is linear in the number of rows. A row's key is its GUID in the registry form, whose
+// letters are upper case already; keys compare equal exactly when their GUIDs do, so the pass looks
+// rows up by GUID in flat hash maps and formats no text and maps no case for a row it knows.
+#include <algorithm>
+#include <optional>
+
+#include "netmon/connectivity_map.h"
+#include "netmon/interface_list.h"
+#include "platform/errors.h"
+#include "platform/registry.h"
+#include "settings/ini_document.h"
+#include "settings/paths_and_text.h"
+
+namespace pv {
+
+namespace {
+
+std::size_t RowCount(const TInterfaceTable& table) {
+    return std::min<std::size_t>(table.NumEntries, table.Table.size());
+}
+
+const std::u16string& AllKey() {
+    static const std::u16string key(kAllIntfsKey);
+    return key;
+}
+
+}  // namespace
+
+// --- Counters, link state, filter ----------------------------------------------------------------
+
+TIntfCounters TInterfaceList::ReadCounters(const TMibIfRow2& row) {
+    TIntfCounters c;
+    const bool noRecvKinds = row.InUcastOctets == 0 && row.InMulticastOctets == 0 && row.InBroadcastOctets == 0;
+    const bool noSentKinds = row.OutUcastOctets == 0 && row.OutMulticastOctets == 0 && row.OutBroadcastOctets == 0;
+    c.RecvUnicast = noRecvKinds ? row.InOctets : row.InUcastOctets;
+    c.SentUnicast = noSentKinds ? row.OutOctets : row.OutUcastOctets;
+    c.RecvTotal = row.InOctets;
+    c.SentTotal = row.OutOctets;
+    return c;
+}
+
+TIntfCounters TInterfaceList::ReadCounters(const TMibIfRow2& row, std::uint64_t& recvSum, std::uint64_t& sentSum) {
+    const TIntfCounters c = ReadCounters(row);
+    recvSum += c.RecvUnicast;  // unsigned: wraps
+    sentSum += c.SentUnicast;
+    return c;
+}
+
+bool TInterfaceList::SkipInfo(const TRowInfo& row) const {
+    if (row.Type == kIfTypeSoftwareLoopback) return true;
+    if (row.MediaConnectState == kMediaConnectStateUnknown) return true;
+    if (TcpipKeys_.empty())
+        return (row.Flags & kIfFlagFilterInterface) != 0 || (row.Flags & kIfFlagHardwareInterface) == 0;
+    return TcpipGuids_.Find(row.Guid) == nullptr;
+}
+
+bool TInterfaceList::Skip(const TMibIfRow2& row) const {
+    return SkipInfo({row.InterfaceGuid, row.Type, row.MediaConnectState, row.InterfaceAndOperStatusFlags});
+}
+
+// --- Registry and table keys -----------------------------------------------------------------------
+
+void TInterfaceList::ReadTcpipKeys() {
+    try {
+        std::vector<std::u16string> names;
+        if (!RegistryReader().SubkeyNames(kTcpipInterfacesKey, names)) return;  // keeps what it had
+        TcpipKeys_.clear();
+        TcpipGuids_.Clear();
+        for (const std::u16string& name : names) {
+            const std::u16string upper = UpperCaseText(name);
+            if (const auto guid = GuidFromKey(upper)) TcpipGuids_.Insert(*guid, true);
+            TcpipKeys_.insert(upper);
+        }
+    } catch (const std::exception&) {
+        // A failing read ends silently.
+    }
+}
+
+void TInterfaceList::ReadRowInfo(const TInterfaceTable& table) {
+    const std::size_t rows = RowCount(table);
+    RowInfo_.resize(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        const TMibIfRow2& r = table.Table[i];
+        RowInfo_[i] = {r.InterfaceGuid, r.Type, r.MediaConnectState, r.InterfaceAndOperStatusFlags};
+    }
+}
+
+bool TInterfaceList::TableChangedRows() {
+    ++KeyWalk_;
+    bool changed = false;
+    bool repeated = false;  // a key held by more than one row
+    for (const TRowInfo& row : RowInfo_) {
+        std::uint64_t* seen = TableKeys_.Find(row.Guid);
+        if (seen == nullptr) {
+            changed = true;
+            continue;
+        }
+        if (*seen == KeyWalk_) repeated = true;
+        *seen = KeyWalk_;
+    }
+    if (!changed && TableKeys_.Size() != RowInfo_.size()) changed = true;
+    // When neither happened the rows hold exactly the keys held already: nothing to replace.
+    if (changed || repeated) {
+        TableKeys_.Clear();
+        for (const TRowInfo& row : RowInfo_) TableKeys_.Insert(row.Guid, KeyWalk_);
+    }
+    return changed;
+}
+
+bool TInterfaceList::TableChanged(const TInterfaceTable& table) {
+    ReadRowInfo(table);
+    return TableChangedRows();
+}
+
+std::vector<std::u16string> TInterfaceList::TableKeys() const {
+    std::vector<std::u16string> keys;
+    keys.reserve(TableKeys_.Size());
+    TableKeys_.ForEach([&](const TGuid& guid, std::uint64_t) { keys.push_back(GuidToString(guid)); });
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// --- Reconciliation ------------------------------------------------------------------------------------
+
+void TInterfaceList::RefreshRows(const TInterfaceTable& table) {
+    ReadRowInfo(table);
+    if (TableChangedRows()) ReadTcpipKeys();
+
+    bool changed = false;
+    Accepted_.clear();
+    // Marks of a refresh that ends through an error must not survive into the next one.
+    struct TClearMarks {
+        std::vector<std::unique_ptr<TInterfaceEntry>>& items;
+        bool armed = true;
+        ~TClearMarks() {
+            if (armed)
+                for (auto& e : items) e->Present = false;
+        }
+    } clearMarks{Items_};
+    std::optional<TIniDocument> store;  // read once, when the first new interface needs it
+    for (std::size_t i = 0; i < RowInfo_.size(); ++i) {
+        const TRowInfo& row = RowInfo_[i];
+        if (SkipInfo(row)) continue;
+        TInterfaceEntry* entry = FindGuid(row.Guid);
+        if (entry == nullptr) {
+            changed = true;
+            if (!store) {
+                store.emplace();
+                store->LoadFromFile(IntfsFilePath());
+            }
+            entry = AddIntfKeyed(table.Table[i], GuidToString(row.Guid), *store);
+        }
+        entry->Present = true;
+        Accepted_.push_back({static_cast<std::uint32_t>(i), entry});
+    }
+    AcceptedGeneration_ = Generation_;
+
+    Noted_.clear();
+    for (std::size_t pos = Items_.size(); pos-- > 1;) {
+        TInterfaceEntry& entry = *Items_[pos];
+        if (entry.Present) {
+            entry.Present = false;
+        } else {
+            Noted_.push_back(entry.Key);
+        }
+    }
+    clearMarks.armed = false;
+
+    PendingRemoval_.clear();
+    for (const std::u16string& key : Noted_) {
+        try {
+            Remove(key);
+            changed = true;
+        } catch (const EError&) {
+            // The settings could not be saved: the entry stays, with its settings, and is tried
+            // again on the next pass. Its interface is gone, so it shows the link down.
+            int index = -1;
+            if (TInterfaceEntry* entry = FindUpper(key, index)) {
+                entry->Received = false;
+                entry->Sent = false;
+                entry->LinkState = kLinkDown;
+                PendingRemoval_.insert(entry);
+            }
+            if (!SaveFailureShown_) {
+                SaveFailureShown_ = true;
+                PendingSaveError_ = std::current_exception();
+            }
+        }
+    }
+
+    if (changed && OnChange) OnChange(*this);
+}
+
+void TInterfaceList::ReportPendingSaveError() noexcept {
+    if (!PendingSaveError_) return;
+    std::exception_ptr error = PendingSaveError_;
+    PendingSaveError_ = nullptr;
+    try {
+        std::rethrow_exception(error);
+    } catch (...) {
+        ReportException();
+    }
+}
+
+void TInterfaceList::Refresh(const TInterfaceTable& table, std::vector<std::uint32_t>& accepted) {
+    RefreshRows(table);
+    accepted.clear();
+    for (const TAcceptedRow& row : Accepted_) accepted.push_back(row.Pos);
+    ReportPendingSaveError();
+}
+
+// --- The sampling pass ---------------------------------------------------------------------------------
+
+void TInterfaceList::Sample(bool excludeSvc) {
+    {
+        TSnapshotPass pass;  // the busy flag and the snapshot, until the end of this block
+        const TInterfaceTable& table = Snapshot();
+        RefreshRows(table);
+
+        if (NlmCounter_ > kNlmCounterLast || NlmCounter_ == kNlmCounterStart) {
+            NlmCounter_ = 0;
+            if (NLM) NLM->Refresh();
+        } else {
+            ++NlmCounter_;
+        }
+        const bool connectivityPass = NlmCounter_ == 0;
+
+        bool allDown = true;
+        bool anyReceived = false;
+        bool anySent = false;
+        bool anyInternet = false;
+        std::uint64_t recvSum = 0;
+        std::uint64_t sentSum = 0;
+        // Entries found by the refresh are still there unless one was freed since (a removal, or
+        // whatever the change handler did); then they are looked up again.
+        const bool entriesValid = AcceptedGeneration_ == Generation_;
+        for (const TAcceptedRow& accepted : Accepted_) {
+            const TMibIfRow2& row = table.Table[accepted.Pos];
+            TInterfaceEntry* entry = entriesValid ? accepted.Entry : FindGuid(row.InterfaceGuid);
+            if (entry == nullptr) continue;
+            const TIntfCounters c = ReadCounters(row, recvSum, sentSum);
+            // Any difference counts, a falling counter too.
+            if (excludeSvc) {
+                entry->Received = entry->RecvUnicast != c.RecvUnicast;
+                entry->Sent = entry->SentUnicast != c.SentUnicast;
+            } else {
+                entry->Received = entry->RecvTotal != c.RecvTotal;
+                entry->Sent = entry->SentTotal != c.SentTotal;
+            }
+            entry->RecvUnicast = c.RecvUnicast;
+            entry->SentUnicast = c.SentUnicast;
+            entry->RecvTotal = c.RecvTotal;
+            entry->SentTotal = c.SentTotal;
+            entry->LinkSpeed = row.ReceiveLinkSpeed;
+            entry->LinkState = LinkStateOf(row.OperStatus);
+            if (connectivityPass) entry->Internet = NLM != nullptr && NLM->IsInternetUpper(entry->Key);
+            if (entry->LinkState == kLinkUp) allDown = false;
+            anyReceived = anyReceived || entry->Received;
+            anySent = anySent || entry->Sent;
+            anyInternet = anyInternet || entry->Internet;
+        }
+
+        int index = -1;
+        if (TInterfaceEntry* all = FindUpper(AllKey(), index)) {
+            all->Received = anyReceived;
+            all->Sent = anySent;
+            all->Internet = anyInternet;
+            all->RecvUnicast = recvSum;
+            all->SentUnicast = sentSum;
+            all->LinkState = allDown ? kLinkDown : kLinkUp;
+        }
+    }
+    // Shown after the pass has let go of the snapshot; the entries already show what they should.
+    ReportPendingSaveError();
+}
+
+}  // namespace pv

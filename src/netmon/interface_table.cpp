@@ -1,0 +1,132 @@
+#include "netmon/interface_table.h"
+
+#include <atomic>
+
+#include "platform/iphlpapi.h"
+
+namespace pv {
+
+namespace {
+
+void AppendHex(std::u16string& out, std::uint64_t value, int digits) {
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    for (int i = digits - 1; i >= 0; --i) out += kHex[(value >> (i * 4)) & 0xF];
+}
+
+// Written on the main thread before the timer exists and after it is gone; read on the timer thread.
+std::atomic<bool> gGetIfTable2Bound{false};
+std::atomic<bool> gFreeMibTableBound{false};
+bool gLoaded = false;
+
+std::mutex gSnapshotLock;
+std::atomic<bool> gBusy{false};
+// The timer thread's own copy, filled outside the lock and then traded with the snapshot: the two
+// swap their rows' storage, so nothing allocates while the table keeps its size.
+TInterfaceTable gTimerCopy;
+
+}  // namespace
+
+std::u16string GuidToString(const TGuid& g) {
+    std::u16string s;
+    s.reserve(38);
+    s += u'{';
+    AppendHex(s, g.Data1, 8);
+    s += u'-';
+    AppendHex(s, g.Data2, 4);
+    s += u'-';
+    AppendHex(s, g.Data3, 4);
+    s += u'-';
+    AppendHex(s, g.Data4[0], 2);
+    AppendHex(s, g.Data4[1], 2);
+    s += u'-';
+    for (int i = 2; i < 8; ++i) AppendHex(s, g.Data4[i], 2);
+    s += u'}';
+    return s;
+}
+
+std::u16string IfString(const std::array<char16_t, kIfStringChars>& field) {
+    std::size_t n = 0;
+    while (n < field.size() && field[n] != 0) ++n;
+    return std::u16string(field.data(), n);
+}
+
+void SetIfString(std::array<char16_t, kIfStringChars>& field, std::u16string_view text) {
+    field.fill(0);
+    const std::size_t n = text.size() < field.size() - 1 ? text.size() : field.size() - 1;
+    for (std::size_t i = 0; i < n; ++i) field[i] = text[i];
+}
+
+TInterfaceTable& Snapshot() {
+    static TInterfaceTable snapshot;
+    return snapshot;
+}
+
+void ClearSnapshot() {
+    std::lock_guard<std::mutex> guard(gSnapshotLock);
+    Snapshot().NumEntries = 0;
+    Snapshot().Table.clear();
+}
+
+bool IsBusy() { return gBusy.load(); }
+
+TSnapshotPass::TSnapshotPass() : lock_(gSnapshotLock) { gBusy = true; }
+
+TSnapshotPass::~TSnapshotPass() noexcept { gBusy = false; }
+
+bool TakeTableIntoSnapshot() noexcept {
+    try {
+        if (gBusy || !GetIfTable2Bound()) return false;  // a sampling pass runs: skip this period
+        {
+            // The system call may take long: it runs outside the lock, so the main thread never
+            // waits for it.
+            TIfTableRead read;
+            if (read.Read() != 0) return false;
+            SnapshotTable(read.Table(), gTimerCopy);
+        }
+        std::unique_lock<std::mutex> lock(gSnapshotLock, std::try_to_lock);
+        if (!lock.owns_lock()) return false;  // a sampling pass began meanwhile: skip this period
+        std::swap(Snapshot(), gTimerCopy);
+        return true;
+    } catch (...) {
+        // Nothing may leave the timer thread; a failed copy skips the period and is never handed over.
+        return false;
+    }
+}
+
+void BindIpHelper() {
+    bool get = false;
+    bool free = false;
+    IpHelper().Load(get, free);
+    gLoaded = true;
+    gGetIfTable2Bound = get;
+    gFreeMibTableBound = free;
+}
+
+void UnbindIpHelper() {
+    gGetIfTable2Bound = false;
+    gFreeMibTableBound = false;
+    if (gLoaded) IpHelper().Unload();
+    gLoaded = false;
+}
+
+bool GetIfTable2Bound() { return gGetIfTable2Bound; }
+bool FreeMibTableBound() { return gFreeMibTableBound; }
+
+std::uint32_t CallGetIfTable2(RawIfTable*& table) {
+    table = nullptr;
+    return IpHelper().GetIfTable2(table);
+}
+
+void CallFreeMibTable(RawIfTable* table) {
+    if (table != nullptr && gFreeMibTableBound) IpHelper().FreeMibTable(table);
+}
+
+void SnapshotTable(const RawIfTable* table, TInterfaceTable& snapshot) {
+    IIpHelper& api = IpHelper();
+    const std::uint32_t n = table != nullptr ? api.RowCount(table) : 0;
+    snapshot.NumEntries = n;
+    snapshot.Table.resize(n);  // keeps its capacity: no allocation while the table size is steady
+    for (std::uint32_t i = 0; i < n; ++i) api.ReadRow(table, i, snapshot.Table[i]);
+}
+
+}  // namespace pv

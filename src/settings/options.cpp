@@ -1,0 +1,30 @@
+#include "settings/options.h"
+
+#include "settings/ini_document.h"
+#include "settings/paths_and_text.h"
+
+namespace pv {
+
+std::u16string OptsFilePath() { return IncludeTrailingPathDelimiter(GetDataFolder()) + kOptsFileName; }
+
+void TOptions::Load() {
+    const std::u16string path = OptsFilePath();
+    const TOptParams defaults;
+    Language = IniReadString(path, kOptsSection, kKeyCurLang, defaults.Language);
+    StartUp = IniReadBool(path, kOptsSection, kKeyStartUp, defaults.StartUp);
+    UseRound = IniReadBool(path, kOptsSection, kKeyUseRound, defaults.UseRound);
+    ExcludeSvc = IniReadBool(path, kOptsSection, kKeyExcludeSvc, defaults.ExcludeSvc);
+}
+
+void TOptions::Save() const {
+    const std::u16string path = OptsFilePath();
+    TIniDocument doc;
+    doc.LoadForRewrite(path);
+    doc.WriteString(kOptsSection, kKeyCurLang, Language);
+    doc.WriteBool(kOptsSection, kKeyStartUp, StartUp);
+    doc.WriteBool(kOptsSection, kKeyUseRound, UseRound);
+    doc.WriteBool(kOptsSection, kKeyExcludeSvc, ExcludeSvc);
+    doc.SaveToFile(path);
+}
+
+}  // namespace pv

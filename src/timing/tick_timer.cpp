@@ -1,0 +1,111 @@
+#include "timing/tick_timer.h"
+
+#include <atomic>
+
+#include "platform/errors.h"
+#include "platform/mmtimer.h"
+#include "platform/windowing.h"
+
+namespace pv {
+
+namespace {
+
+// The running timer's work, read by its callback on the timer thread.
+std::atomic<TPeriodWork> gPeriodWork{nullptr};
+
+}  // namespace
+
+TTickTimer::TTickTimer(TPeriodWork work) {
+    gPeriodWork = work;
+    IMultimediaTimer& mm = MultimediaTimer();
+    if (!mm.GetDevCaps(PeriodMin_, PeriodMax_)) {
+        PeriodMin_ = 0;
+        PeriodMax_ = 0;
+    }
+    mm.BeginPeriod(PeriodMin_);
+    Interval_ = kTimerDefaultInterval;
+    Window_ = Windowing().AllocateHWnd(
+        [this](std::uint32_t m, std::uintptr_t w, std::intptr_t l) { return TimerWindowProc(m, w, l); });
+}
+
+TTickTimer::~TTickTimer() noexcept {
+    OnTimer_ = nullptr;
+    MultimediaTimer().EndPeriod(PeriodMin_);
+    Enabled_ = false;
+    // The owner switches the timer off first; an event still running would outlive its window.
+    KillEvent();
+    gPeriodWork = nullptr;
+    Windowing().DeallocateHWnd(Window_);
+    Window_ = 0;
+}
+
+void TTickTimer::SetEnabled(bool value) {
+    if (value == Enabled_) return;
+    Enabled_ = value;
+    Rearm();
+}
+
+void TTickTimer::SetInterval(std::uint32_t value) {
+    if (value == Interval_) return;
+    if (value < PeriodMin_) {
+        Interval_ = PeriodMin_;
+    } else if (value > PeriodMax_) {
+        Interval_ = PeriodMax_;
+    } else {
+        Interval_ = value;
+    }
+    Rearm();
+}
+
+void TTickTimer::SetOnTimer(TTimerEvent handler) {
+    OnTimer_ = std::move(handler);
+    Rearm();
+}
+
+void TTickTimer::KillEvent() {
+    if (TimerId_ == 0) return;
+    // Armed with TIME_KILL_SYNCHRONOUS: when this returns no callback of the event runs any more.
+    MultimediaTimer().KillEvent(TimerId_);
+    // A tick of the killed event that is still queued no longer matches and is dropped.
+    TimerId_ = 0;
+}
+
+void TTickTimer::Rearm() {
+    KillEvent();
+    if (Interval_ != 0 && Enabled_ && OnTimer_) {
+        TimerId_ = MultimediaTimer().SetEvent(Interval_, Interval_, &TTickTimer::TimerCallback, Window_,
+                                              mmt::kPeriodic | mmt::kKillSynchronous);
+        InHandler_ = false;
+        if (TimerId_ == 0) throw EOutOfResources(std::u16string(kTimerErrorPrefix) + kNotEnoughTimers);
+    }
+}
+
+void TTickTimer::TimerCallback(std::uint32_t id, std::uintptr_t user) noexcept {
+    const TPeriodWork work = gPeriodWork;
+    if (work != nullptr && !work()) return;  // the period is skipped
+    try {
+        Windowing().PostMsg(user, msg::kTimer, id, 0);
+    } catch (...) {
+        // Nothing may leave the timer thread.
+    }
+}
+
+std::intptr_t TTickTimer::TimerWindowProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (message == msg::kTimer && TimerId_ != 0 && wParam == TimerId_) {
+        if (InHandler_) return 0;  // a tick while the handler runs is dropped
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{InHandler_};
+        InHandler_ = true;
+        if (OnTimer_) {
+            TTimerEvent handler = OnTimer_;  // the handler may replace OnTimer
+            handler(*this);
+        }
+        return 0;
+    }
+    if (message == msg::kClose) return 0;  // never destroyed by a close request: the ticks would stop
+    return Windowing().DefWndProc(Window_, message, wParam, lParam);
+}
+
+}  // namespace pv

@@ -1,0 +1,62 @@
+#pragma once
+// The program's clock: a periodic multimedia timer event whose callback, on the system's timer
+// thread, runs the period's work (the program reads the interface table there) and then posts a
+// tick to a hidden window of the main thread; the window runs the tick handler there, one tick at
+// a time.
+#include <cstdint>
+#include <functional>
+
+#include "platform/types.h"
+
+namespace pv {
+
+inline constexpr char16_t kTimerErrorPrefix[] = u"MyTimer: ";
+inline constexpr char16_t kNotEnoughTimers[] = u"Not enough timers available";
+inline constexpr std::uint32_t kTimerDefaultInterval = 1000;
+
+// The work of each period, on the timer thread: true when the period's tick is to be posted. It
+// never throws and never waits for the main thread.
+using TPeriodWork = bool (*)() noexcept;
+
+class TTickTimer {
+public:
+    using TTimerEvent = std::function<void(TTickTimer&)>;
+
+    // Without work every period posts its tick. One timer exists at a time.
+    explicit TTickTimer(TPeriodWork work = nullptr);
+    ~TTickTimer() noexcept;
+    TTickTimer(const TTickTimer&) = delete;
+    TTickTimer& operator=(const TTickTimer&) = delete;
+
+    void SetEnabled(bool value);
+    void SetInterval(std::uint32_t value);
+    void SetOnTimer(TTimerEvent handler);
+
+    bool Enabled() const { return Enabled_; }
+    bool InHandler() const { return InHandler_; }
+    WindowHandle Window() const { return Window_; }
+    std::uint32_t Interval() const { return Interval_; }
+    std::uint32_t TimerId() const { return TimerId_; }
+    std::uint32_t PeriodMin() const { return PeriodMin_; }
+    std::uint32_t PeriodMax() const { return PeriodMax_; }
+
+    // The hidden window's handler (main thread).
+    std::intptr_t TimerWindowProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+    // The event's callback (timer thread). The user value is the hidden window.
+    static void TimerCallback(std::uint32_t id, std::uintptr_t user) noexcept;
+
+private:
+    void Rearm();
+    void KillEvent();
+
+    bool Enabled_ = false;
+    bool InHandler_ = false;
+    WindowHandle Window_ = 0;
+    std::uint32_t Interval_ = kTimerDefaultInterval;
+    std::uint32_t TimerId_ = 0;
+    std::uint32_t PeriodMin_ = 0;
+    std::uint32_t PeriodMax_ = 0;
+    TTimerEvent OnTimer_;
+};
+
+}  // namespace pv

@@ -1,0 +1,359 @@
+#include "tray/tray_icon.h"
+
+#include "platform/application.h"
+#include "platform/errors.h"
+
+namespace pv {
+
+namespace {
+
+constexpr std::uintptr_t kStepTimerId = 1;
+
+std::uint32_t gTaskbarCreatedMsg = 0;
+
+}  // namespace
+
+void InitTrayUnit() {
+    if (gTaskbarCreatedMsg == 0) gTaskbarCreatedMsg = ShellNotify().RegisterTaskbarCreated();
+}
+
+std::uint32_t TaskbarCreatedMsg() { return gTaskbarCreatedMsg; }
+
+// ---- TPopupMenu -------------------------------------------------------------------------------
+
+void TPopupMenu::Popup(int x, int y) {
+    TMenuItem* chosen = ShellNotify().TrackPopupMenu(Items, App().OwnerWindow(), TPoint{x, y});
+    if (chosen == nullptr || !chosen->Enabled || chosen->IsSeparator() || !chosen->OnClick) return;
+    // A copy: the handler may change or free the menu.
+    TMenuItem::TClick click = chosen->OnClick;
+    click(*chosen);
+}
+
+// ---- TStepTimer -------------------------------------------------------------------------------
+
+TStepTimer::~TStepTimer() noexcept {
+    if (running_) ShellNotify().StopTimer(window_, id_);
+}
+
+void TStepTimer::SetEnabled(bool value) {
+    if (value == enabled_) return;
+    enabled_ = value;
+    Update();
+}
+
+void TStepTimer::SetInterval(std::uint32_t value) {
+    if (value == interval_) return;
+    interval_ = value;
+    Update();
+}
+
+void TStepTimer::SetOnTimer(std::function<void()> handler) {
+    onTimer_ = std::move(handler);
+    Update();
+}
+
+void TStepTimer::Update() {
+    if (running_) {
+        ShellNotify().StopTimer(window_, id_);
+        running_ = false;
+    }
+    if (enabled_ && interval_ != 0 && onTimer_ && window_ != 0)
+        running_ = ShellNotify().StartTimer(window_, id_, interval_);
+}
+
+void TStepTimer::Fire() {
+    if (!enabled_ || !onTimer_) return;
+    std::function<void()> handler = onTimer_;
+    handler();
+}
+
+// ---- TTrayIcon: life ---------------------------------------------------------------------
+
+TTrayIcon::TTrayIcon(const void* AOwner) : Owner_(AOwner) {
+    InitTrayUnit();
+    const std::u16string title = App().Title();
+    const WindowHandle window = ShellNotify().CreateIconWindow(
+        [this, alive = std::weak_ptr<bool>(Alive_)](std::uint32_t m, std::uintptr_t w, std::intptr_t l) -> std::intptr_t {
+            if (alive.expired()) return 0;
+            return TrayWindowProc(m, w, l);
+        });
+    StepTimer_ = std::make_unique<TStepTimer>(window, kStepTimerId);
+    StepTimer_->SetEnabled(false);
+    StepTimer_->SetOnTimer([this] { AnimateStep(); });
+    StepTimer_->SetInterval(kDefaultAnimateInterval);
+
+    NotifyData_ = TNotifyIconData{};
+    NotifyData_.Wnd = window;
+    // The window is the icon's identity: the shell keeps icons apart by window and id.
+    NotifyData_.ID = static_cast<std::uint32_t>(window);
+    SetField(NotifyData_.Tip, title);
+    NotifyData_.Timeout = static_cast<std::uint32_t>(kDefaultBalloonTimeout);
+    NotifyData_.Icon = CurrentIcon_.Handle();
+    NotifyData_.Flags = shell::kNifMessage | shell::kNifIcon | (title.empty() ? 0 : shell::kNifTip);
+    NotifyData_.CallbackMessage = kTrayCallbackMessage;
+    PushIcon();
+}
+
+TTrayIcon::~TTrayIcon() noexcept {
+    *Alive_ = false;
+    Alive_.reset();
+    try {
+        NotifyShell(shell::kNimDelete);
+    } catch (...) {
+        ReportException();
+    }
+    if (Icons_ != nullptr) Icons_->FreeNotifier().Remove(this);
+    if (PopupMenu_ != nullptr) PopupMenu_->FreeNotifier().Remove(this);
+    StepTimer_.reset();
+    try {
+        ShellNotify().DestroyIconWindow(NotifyData_.Wnd);
+    } catch (...) {
+        ReportException();
+    }
+}
+
+void TTrayIcon::Notification(const void* component) noexcept {
+    if (component == Icons_) Icons_ = nullptr;
+    if (component == PopupMenu_) PopupMenu_ = nullptr;
+}
+
+// ---- shell requests ---------------------------------------------------------------------------
+
+bool TTrayIcon::NotifyShell(std::uint32_t operation) { return ShellNotify().NotifyIcon(operation, NotifyData_); }
+
+void TTrayIcon::PushIcon() {
+    NotifyData_.Icon = CurrentIcon_.Handle();
+    if (Visible_) NotifyShell(shell::kNimModify);
+}
+
+void TTrayIcon::RestoreDefaultIcon() {
+    CurrentIcon_.Assign(!Icon_.Empty() ? Icon_.Handle() : pv::Icons().AppIcon());
+    PushIcon();
+}
+
+void TTrayIcon::PopBalloon() {
+    NotifyData_.Flags |= shell::kNifInfo;
+    NotifyData_.InfoFlags = static_cast<std::uint32_t>(BalloonFlags_);
+    NotifyShell(shell::kNimModify);
+}
+
+// ---- setters ----------------------------------------------------------------------------------
+
+void TTrayIcon::SetVisible(bool value) {
+    if (value == Visible_) return;
+    Visible_ = value;
+    if (!Animate_ || CurrentIcon_.Empty()) {
+        // The default picture, handed over with the add request itself (a modify before the
+        // icon is in the notification area could only fail).
+        CurrentIcon_.Assign(!Icon_.Empty() ? Icon_.Handle() : pv::Icons().AppIcon());
+        NotifyData_.Icon = CurrentIcon_.Handle();
+    }
+    NotifyShell(value ? shell::kNimAdd : shell::kNimDelete);
+    if (Animate_) StepTimer_->SetEnabled(value);
+}
+
+void TTrayIcon::SetIconIndex(std::int32_t value) {
+    if (value == IconIndex_) return;
+    IconIndex_ = value;
+    if (Icons_ != nullptr) CurrentIcon_.Reset(Icons_->GetIcon(IconIndex_));
+    PushIcon();
+}
+
+void TTrayIcon::SetIcons(TImageList* value) {
+    if (value == Icons_) return;
+    if (Icons_ != nullptr) Icons_->FreeNotifier().Remove(this);
+    Icons_ = value;
+    if (Icons_ != nullptr) {
+        Icons_->FreeNotifier().Add(this);
+        CurrentIcon_.Reset(Icons_->GetIcon(IconIndex_));
+        PushIcon();
+    } else {
+        RestoreDefaultIcon();
+    }
+}
+
+void TTrayIcon::SetIcon(IconHandle value) {
+    // Copies first: the value may be one of this icon's own pictures.
+    TIcon icon, current;
+    icon.Assign(value);
+    current.Assign(value);
+    Icon_ = std::move(icon);
+    CurrentIcon_ = std::move(current);
+    PushIcon();
+}
+
+void TTrayIcon::SetHint(const std::u16string& value) {
+    if (value == Hint_) return;
+    Hint_ = value;
+    SetField(NotifyData_.Tip, Hint_);
+    if (Hint_.empty()) {
+        NotifyData_.Flags &= ~shell::kNifTip;
+    } else {
+        NotifyData_.Flags |= shell::kNifTip;
+    }
+    PushIcon();
+}
+
+void TTrayIcon::SetBalloonHint(const std::u16string& value) {
+    if (value == BalloonHint_) return;
+    BalloonHint_ = value;
+    SetField(NotifyData_.Info, BalloonHint_);
+    NotifyShell(shell::kNimModify);
+}
+
+void TTrayIcon::SetBalloonTitle(const std::u16string& value) {
+    if (value == BalloonTitle_) return;
+    BalloonTitle_ = value;
+    SetField(NotifyData_.InfoTitle, BalloonTitle_);
+    NotifyShell(shell::kNimModify);
+}
+
+void TTrayIcon::SetAnimate(bool value) {
+    if (value == Animate_) return;
+    Animate_ = value;
+    if (Icons_ != nullptr && Icons_->Count() > 0 && Visible_) StepTimer_->SetEnabled(value);
+    // The picture shown last becomes the default.
+    if (!Animate_ && !CurrentIcon_.Empty()) Icon_.Assign(CurrentIcon_.Handle());
+}
+
+void TTrayIcon::SetPopupMenu(TPopupMenu* value) {
+    if (value == PopupMenu_) return;
+    if (PopupMenu_ != nullptr) PopupMenu_->FreeNotifier().Remove(this);
+    PopupMenu_ = value;
+    if (PopupMenu_ != nullptr) PopupMenu_->FreeNotifier().Add(this);
+}
+
+// ---- animation --------------------------------------------------------------------------------
+
+void TTrayIcon::AnimateStep() {
+    if (OnAnimate) {
+        std::weak_ptr<bool> alive = Alive_;
+        TNotifyEvent handler = OnAnimate;
+        handler(*this);
+        if (alive.expired()) return;
+    }
+    if (Icons_ != nullptr && IconIndex_ < Icons_->Count() - 1) {
+        SetIconIndex(IconIndex_ + 1);
+    } else {
+        SetIconIndex(0);
+    }
+    PushIcon();
+}
+
+// ---- the hidden window ------------------------------------------------------------------------
+
+std::intptr_t TTrayIcon::TrayWindowProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (message == msg::kQueryEndSession) return 1;
+    // Never destroyed by a close request: the icon would stay in the notification area with
+    // nobody to answer its clicks or to put it back after the shell restarts.
+    if (message == msg::kClose) return 0;
+    if (message == msg::kEndSession) {
+        // The icons leave the notification area; Visible keeps its value.
+        if (wParam != 0) NotifyShell(shell::kNimDelete);
+        return 0;
+    }
+    if (message == kTrayCallbackMessage) {
+        TrayCallback(lParam);
+        return 0;
+    }
+    if (message == TaskbarCreatedMsg() && message != 0) {
+        if (Visible_) NotifyShell(shell::kNimAdd);
+        return 0;
+    }
+    if (message == msg::kTimer && wParam == StepTimer_->Id()) {
+        StepTimer_->Fire();
+        return 0;
+    }
+    return ShellNotify().DefaultAnswer(NotifyData_.Wnd, message, wParam, lParam);
+}
+
+void TTrayIcon::ReadInput(TShiftState& shift, TPoint& at) const {
+    shift = ShellNotify().KeyShift();
+    if (!ShellNotify().CursorPos(at)) at = TPoint{};
+}
+
+void TTrayIcon::MouseEvent(const TMouseEvent& event, TMouseButton button, TShiftState shift, TPoint at) {
+    if (!event) return;
+    TMouseEvent handler = event;  // the handler may replace itself
+    handler(*this, button, shift, at.X, at.Y);
+}
+
+void TTrayIcon::TrayCallback(std::intptr_t lParam) {
+    const auto event = static_cast<std::uint32_t>(lParam);
+    // Keys and cursor as they are while this message is handled (not from the message).
+    TShiftState shift = 0;
+    TPoint at;
+    if (event >= shell::kWmMouseMove && event <= shell::kWmMButtonDblClk) ReadInput(shift, at);
+    // An event handler may free this icon: nothing of it is touched after a handler unless the
+    // icon is still alive.
+    std::weak_ptr<bool> alive = Alive_;
+    auto notify = [this](const TNotifyEvent& handlerField) {
+        if (!handlerField) return;
+        TNotifyEvent handler = handlerField;
+        handler(*this);
+    };
+    switch (event) {
+    case shell::kWmMouseMove:
+        if (OnMouseMove) {
+            TMouseMoveEvent handler = OnMouseMove;
+            handler(*this, shift, at.X, at.Y);
+        }
+        break;
+    case shell::kWmLButtonDown:
+        MouseEvent(OnMouseDown, mbLeft, shift | ssLeft, at);
+        if (!alive.expired()) ClickPending_ = true;
+        break;
+    case shell::kWmLButtonUp:
+        if (ClickPending_ && OnClick) {
+            notify(OnClick);
+            if (alive.expired()) return;
+            ClickPending_ = false;
+        }
+        MouseEvent(OnMouseUp, mbLeft, shift | ssLeft, at);
+        break;
+    case shell::kWmRButtonDown:
+        MouseEvent(OnMouseDown, mbRight, shift | ssRight, at);
+        break;
+    case shell::kWmRButtonUp:
+        MouseEvent(OnMouseUp, mbRight, shift | ssRight, at);
+        if (!alive.expired() && PopupMenu_ != nullptr) ShowPopupMenu(at);
+        break;
+    case shell::kWmMButtonDown:
+        MouseEvent(OnMouseDown, mbMiddle, shift | ssMiddle, at);
+        break;
+    case shell::kWmMButtonUp:
+        MouseEvent(OnMouseUp, mbMiddle, shift | ssMiddle, at);
+        break;
+    case shell::kWmLButtonDblClk:
+    case shell::kWmRButtonDblClk:
+    case shell::kWmMButtonDblClk:
+        notify(OnDblClick);
+        break;
+    case shell::kNinBalloonHide:
+    case shell::kNinBalloonTimeout:
+        // Later modify requests must not bring the balloon back.
+        NotifyData_.Flags &= ~shell::kNifInfo;
+        break;
+    case shell::kNinBalloonUserClick:
+        // The balloon is gone after a click too (the shell sends no hide notification then).
+        NotifyData_.Flags &= ~shell::kNifInfo;
+        notify(OnBalloonClick);
+        break;
+    default:
+        break;
+    }
+}
+
+void TTrayIcon::ShowPopupMenu(TPoint at) {
+    std::weak_ptr<bool> alive = Alive_;
+    // The menu closes when the user clicks elsewhere only if its window is in the foreground.
+    ShellNotify().SetForegroundWindow(App().OwnerWindow());
+    ShellNotify().ProcessMessages();
+    if (alive.expired() || PopupMenu_ == nullptr) return;
+    TPopupMenu& menu = *PopupMenu_;
+    menu.AutoPopup = false;
+    menu.PopupComponent = Owner_;
+    menu.Popup(at.X, at.Y);
+}
+
+}  // namespace pv
