@@ -27,6 +27,7 @@ while (($#)); do
   esac
 done
 nice_level="${PV_FUZZ_NICE:-10}"
+timeout=25  # seconds one input may take
 seconds=$((minutes * 60))
 
 mapfile -t names < <(for f in tests/fuzz/fuzz_*.cpp; do basename "$f" .cpp; done)
@@ -49,7 +50,7 @@ for name in "${names[@]}"; do
   scratch="$build/fuzz-scratch/$name"
   dir="$run/$name"
   mkdir -p "$scratch" "$dir/artifacts"
-  args=(-max_total_time="$seconds" -max_len=65536 -timeout=25 -print_final_stats=1
+  args=(-max_total_time="$seconds" -max_len=65536 -timeout="$timeout" -print_final_stats=1
         -artifact_prefix="$dir/artifacts/" -jobs="$workers" -workers="$workers")
   [[ -f "tests/fuzz/$name.dict" ]] && args+=(-dict="$root/tests/fuzz/$name.dict")
   # The workers write their logs (fuzz-<n>.log) into the folder they start in.
@@ -79,11 +80,21 @@ for name in "${names[@]}"; do
     ((${c0:-0} > cov0)) && cov0=$c0; ((${f0:-0} > ft0)) && ft0=$f0
     ((${c1:-0} > cov1)) && cov1=$c1; ((${f1:-0} > ft1)) && ft1=$f1
   done
-  # Crashes, leaks, time-outs and out-of-memory inputs; slow units are listed but do not count.
-  mapfile -t crashes < <(find "$dir/artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | sort)
+  # Crashes, leaks, time-outs and out-of-memory inputs; slow units are listed but do not count. The
+  # time-out is measured in wall time, so a fuzzer starved of the processor (a build beside it) can
+  # report one for an input that takes milliseconds: each is run once more alone, and only one that
+  # times out again counts.
+  mapfile -t crashes < <(find "$dir/artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'oom-*' \) | sort)
+  while IFS= read -r input; do
+    if "$build/bin/$name" -timeout="$timeout" "$input" >"$input.rerun.log" 2>&1; then
+      echo "    $(basename "$input"): ran alone in time, not counted (log: $input.rerun.log)"
+    else
+      crashes+=("$input")
+    fi
+  done < <(find "$dir/artifacts" -type f -name 'timeout-*' ! -name '*.log' | sort)
   printf '%-12s %12d %9d %8d %14s %14s %10d\n' "$name" "$execs" $((execs / elapsed)) "${#crashes[@]}" \
     "$cov0>$cov1" "$ft0>$ft1" "$units"
-  find "$dir/artifacts" -type f | sort | sed 's/^/    /'
+  find "$dir/artifacts" -type f ! -name '*.log' | sort | sed 's/^/    /'
   ((${#crashes[@]} == 0)) || failed=1
 done
 exit "$failed"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/utf.h"
-#include "settings/u_format.h"
+#include "settings/number_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::uint64_t value = 0, unit = 1;

@@ -5,8 +5,8 @@
 #include <set>
 #include <string_view>
 
-#include "settings/u_common.h"
-#include "settings/u_langs.h"
+#include "settings/language_table.h"
+#include "settings/paths_and_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     pv::TLangTable table;

@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "iconsets/u_pngchunks.h"
-#include "iconsets/u_pngicon.h"
-#include "iconsets/u_pngimage.h"
+#include "iconsets/png_chunks.h"
+#include "iconsets/png_icon.h"
+#include "iconsets/png_image.h"
 #include "platform/png.h"
 
 namespace {
