@@ -17,6 +17,7 @@ struct TMonitorInfo {
 class IMonitors {
 public:
     virtual ~IMonitors() = default;
+    // The cursor's position on the screen now; false when it cannot be read.
     virtual bool GetCursorPos(TPoint& pos) = 0;
     // The monitor nearest to the point (MONITOR_DEFAULTTONEAREST); 0 when there is none.
     virtual MonitorHandle MonitorFromPoint(TPoint pt) = 0;

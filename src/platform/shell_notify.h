@@ -1,8 +1,9 @@
 #pragma once
-// The notification area: one shell request for one icon, the hidden window that gives each icon
-// its identity and receives its callback messages, the taskbar's re-creation message, and the
-// input state that a callback message is read with. Also the main-thread window timer and the
-// popup menu that a tray icon may show.
+// The notification area: one shell request for one icon, the taskbar's re-creation message, the
+// keyboard state that a callback message is read with, and the popup menu that a tray icon may
+// show. The hidden window that gives each icon its identity and receives its callback messages,
+// and the icon's window timer, come from the windowing service (platform/windowing.h); the cursor
+// position from the monitors service (platform/monitors.h).
 #include <array>
 #include <cstdint>
 #include <string>
@@ -10,7 +11,6 @@
 #include "platform/icons.h"
 #include "platform/service.h"
 #include "platform/types.h"
-#include "platform/windowing.h"
 
 namespace pv {
 
@@ -104,27 +104,10 @@ public:
     // window when the taskbar is (re-)created; registered so that it also reaches this process.
     virtual std::uint32_t RegisterTaskbarCreated() = 0;
 
-    // A hidden top-level window (never shown, not message-only, so that it receives broadcasts),
-    // whose messages after its creation go to the handler on the main thread. 0 when it cannot
-    // be created. Exceptions that leave the handler are reported, never passed to the system.
-    virtual WindowHandle CreateIconWindow(MessageHandler handler) = 0;
-    virtual void DestroyIconWindow(WindowHandle window) = 0;
-    // The system's default answer to a message the handler does not handle.
-    virtual std::intptr_t DefaultAnswer(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                                        std::intptr_t lParam) = 0;
-
     // Shift, Alt and Ctrl as the keyboard state reports them now (a key counts as down when the
     // high bit of its state is set).
     virtual TShiftState KeyShift() = 0;
-    // The cursor's position on the screen now; false when it cannot be read.
-    virtual bool CursorPos(TPoint& pos) = 0;
 
-    // A periodic timer on one of these windows: msg::kTimer with wParam = id, every interval ms.
-    virtual bool StartTimer(WindowHandle window, std::uintptr_t id, std::uint32_t intervalMs) = 0;
-    virtual void StopTimer(WindowHandle window, std::uintptr_t id) = 0;
-
-    // Brings a window to the foreground (so that a menu closes when the user clicks elsewhere).
-    virtual void SetForegroundWindow(WindowHandle window) = 0;
     // Handles the messages waiting in the queue once, then returns.
     virtual void ProcessMessages() = 0;
     // Shows the menu's items at a screen position for the owner window and waits until the user

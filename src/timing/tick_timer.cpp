@@ -24,7 +24,8 @@ TTickTimer::TTickTimer(TPeriodWork work) {
     }
     mm.BeginPeriod(PeriodMin_);
     Interval_ = kTimerDefaultInterval;
-    Window_ = Windowing().AllocateHWnd(
+    Window_ = Windowing().CreateHiddenWindow(
+        HiddenWindowKind::Utility,
         [this](std::uint32_t m, std::uintptr_t w, std::intptr_t l) { return TimerWindowProc(m, w, l); });
 }
 
@@ -35,7 +36,7 @@ TTickTimer::~TTickTimer() noexcept {
     // The owner switches the timer off first; an event still running would outlive its window.
     KillEvent();
     gPeriodWork = nullptr;
-    Windowing().DeallocateHWnd(Window_);
+    Windowing().DestroyHiddenWindow(Window_);
     Window_ = 0;
 }
 
@@ -105,7 +106,7 @@ std::intptr_t TTickTimer::TimerWindowProc(std::uint32_t message, std::uintptr_t 
         return 0;
     }
     if (message == msg::kClose) return 0;  // never destroyed by a close request: the ticks would stop
-    return Windowing().DefWndProc(Window_, message, wParam, lParam);
+    return Windowing().DefaultAnswer(Window_, message, wParam, lParam);
 }
 
 }  // namespace pv

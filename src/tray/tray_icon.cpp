@@ -2,6 +2,8 @@
 
 #include "platform/application.h"
 #include "platform/errors.h"
+#include "platform/monitors.h"
+#include "platform/windowing.h"
 
 namespace pv {
 
@@ -32,7 +34,7 @@ void TPopupMenu::Popup(int x, int y) {
 // ---- TStepTimer -------------------------------------------------------------------------------
 
 TStepTimer::~TStepTimer() noexcept {
-    if (running_) ShellNotify().StopTimer(window_, id_);
+    if (running_) Windowing().StopTimer(window_, id_);
 }
 
 void TStepTimer::SetEnabled(bool value) {
@@ -54,11 +56,11 @@ void TStepTimer::SetOnTimer(std::function<void()> handler) {
 
 void TStepTimer::Update() {
     if (running_) {
-        ShellNotify().StopTimer(window_, id_);
+        Windowing().StopTimer(window_, id_);
         running_ = false;
     }
     if (enabled_ && interval_ != 0 && onTimer_ && window_ != 0)
-        running_ = ShellNotify().StartTimer(window_, id_, interval_);
+        running_ = Windowing().StartTimer(window_, id_, interval_);
 }
 
 void TStepTimer::Fire() {
@@ -72,7 +74,8 @@ void TStepTimer::Fire() {
 TTrayIcon::TTrayIcon(const void* AOwner) : Owner_(AOwner) {
     InitTrayUnit();
     const std::u16string title = App().Title();
-    const WindowHandle window = ShellNotify().CreateIconWindow(
+    const WindowHandle window = Windowing().CreateHiddenWindow(
+        HiddenWindowKind::TrayIcon,
         [this, alive = std::weak_ptr<bool>(Alive_)](std::uint32_t m, std::uintptr_t w, std::intptr_t l) -> std::intptr_t {
             if (alive.expired()) return 0;
             return TrayWindowProc(m, w, l);
@@ -106,7 +109,7 @@ TTrayIcon::~TTrayIcon() noexcept {
     if (PopupMenu_ != nullptr) PopupMenu_->FreeNotifier().Remove(this);
     StepTimer_.reset();
     try {
-        ShellNotify().DestroyIconWindow(NotifyData_.Wnd);
+        Windowing().DestroyHiddenWindow(NotifyData_.Wnd);
     } catch (...) {
         ReportException();
     }
@@ -264,12 +267,12 @@ std::intptr_t TTrayIcon::TrayWindowProc(std::uint32_t message, std::uintptr_t wP
         StepTimer_->Fire();
         return 0;
     }
-    return ShellNotify().DefaultAnswer(NotifyData_.Wnd, message, wParam, lParam);
+    return Windowing().DefaultAnswer(NotifyData_.Wnd, message, wParam, lParam);
 }
 
 void TTrayIcon::ReadInput(TShiftState& shift, TPoint& at) const {
     shift = ShellNotify().KeyShift();
-    if (!ShellNotify().CursorPos(at)) at = TPoint{};
+    if (!Monitors().GetCursorPos(at)) at = TPoint{};
 }
 
 void TTrayIcon::MouseEvent(const TMouseEvent& event, TMouseButton button, TShiftState shift, TPoint at) {
@@ -347,7 +350,7 @@ void TTrayIcon::TrayCallback(std::intptr_t lParam) {
 void TTrayIcon::ShowPopupMenu(TPoint at) {
     std::weak_ptr<bool> alive = Alive_;
     // The menu closes when the user clicks elsewhere only if its window is in the foreground.
-    ShellNotify().SetForegroundWindow(App().OwnerWindow());
+    Windowing().SetForegroundWindow(App().OwnerWindow());
     ShellNotify().ProcessMessages();
     if (alive.expired() || PopupMenu_ == nullptr) return;
     TPopupMenu& menu = *PopupMenu_;

@@ -4,7 +4,7 @@
 #include "platform/errors.h"
 #include "platform/win32/application.h"
 #include "platform/win32/dpi.h"
-#include "platform/win32/popup_menu.h"
+#include "platform/win32/native_menu.h"
 #include "platform/win32/wstr.h"
 
 namespace pv::win32 {
@@ -72,8 +72,7 @@ void MainWindow::Destroy() noexcept {
         hwnd_ = nullptr;
     }
     controls_.reset();  // after its controls are gone
-    menu_.Reset();
-    commands_.clear();
+    menu_ = {};
     form_ = nullptr;
 }
 
@@ -123,44 +122,18 @@ void MainWindow::Hide() { ::ShowWindow(hwnd_, SW_HIDE); }
 
 void MainWindow::SetCaption(const std::u16string& caption) { ::SetWindowTextW(hwnd_, W(caption)); }
 
-HMENU MainWindow::BuildMenu(const TMenuItem& item, bool popup) {
-    HMENU menu = popup ? ::CreatePopupMenu() : ::CreateMenu();
-    for (const auto& child : item.Items) {
-        if (child->IsSeparator()) {
-            ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-            continue;
-        }
-        UINT flags = MF_STRING;
-        if (child->Checked) flags |= MF_CHECKED;
-        if (!child->Enabled) flags |= MF_GRAYED;
-        if (!child->Items.empty()) {
-            HMENU sub = BuildMenu(*child, true);
-            ::AppendMenuW(menu, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), W(child->Caption));
-        } else {
-            const UINT id = child->Command != 0 ? child->Command : kFirstMenuCommand + nextCommand_++;
-            commands_[id] = child.get();
-            ::AppendMenuW(menu, flags, id, W(child->Caption));
-            if (child->Default) ::SetMenuDefaultItem(menu, id, FALSE);
-        }
-    }
-    return menu;
-}
-
 void MainWindow::MenuChanged(const TMenuItem& mainMenu) {
     if (hwnd_ == nullptr) return;
-    commands_.clear();
-    nextCommand_ = 0;
-    UniqueMenu menu(BuildMenu(mainMenu, false));
-    ::SetMenu(hwnd_, menu.Get());
-    menu_ = std::move(menu);  // the old bar is destroyed after the new one is in place
+    // The view only reads the items; a click runs the handler of the form's own item.
+    BuiltMenu bar = BuildMenu(const_cast<TMenuItem&>(mainMenu), {.Bar = true, .FirstCommand = kFirstMenuCommand});
+    ::SetMenu(hwnd_, bar.Menu.Get());
+    menu_ = std::move(bar);  // the old bar is destroyed after the new one is in place
     ::DrawMenuBar(hwnd_);
 }
 
 void MainWindow::MenuCommand(UINT id) {
-    auto it = commands_.find(id);
-    if (it == commands_.end()) return;
-    auto* item = const_cast<TMenuItem*>(it->second);
-    if (item->OnClick) {
+    TMenuItem* item = menu_.Command(id);
+    if (item != nullptr && item->OnClick) {
         TMenuItem::TClick click = item->OnClick;  // the click may rebuild the menu
         click(*item);
     }

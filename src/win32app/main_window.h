@@ -3,12 +3,11 @@
 // and its menu bar, and hands every message to the form first.
 #include <windows.h>
 
-#include <map>
 #include <memory>
 
 #include "platform/form_view.h"
 #include "platform/menu.h"
-#include "platform/win32/handles.h"
+#include "platform/win32/native_menu.h"
 #include "win32app/settings_window.h"
 
 namespace pv {
@@ -65,7 +64,6 @@ public:
 private:
     static LRESULT CALLBACK WndProcThunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
-    HMENU BuildMenu(const TMenuItem& item, bool popup);
     void MenuCommand(UINT id);
     HWND MenuOwner() const;
 
@@ -73,9 +71,7 @@ private:
     HWND hwnd_ = nullptr;
     const RECT* placing_ = nullptr;  // the bounds SetBounds is giving the window
     TMainForm* form_ = nullptr;
-    UniqueMenu menu_;
-    std::map<UINT, const TMenuItem*> commands_;
-    UINT nextCommand_ = 0;
+    BuiltMenu menu_;  // the menu bar
     std::unique_ptr<SettingsControls> controls_;  // settings window
 };
 

@@ -4,6 +4,7 @@
 
 #include "fakes/fake_files.h"
 #include "fakes/fake_locale.h"
+#include "fakes/fake_tray.h"
 #include "platform/errors.h"
 
 namespace pv {
@@ -143,32 +144,49 @@ bool FakeMonitors::MonitorInfo(MonitorHandle monitor, TMonitorInfo& info) {
     return false;
 }
 
-WindowHandle FakeWindowing::AllocateHWnd(MessageHandler handler) {
+WindowHandle FakeWindowing::CreateHiddenWindow(HiddenWindowKind kind, MessageHandler handler) {
+    if (failCreateWindow) return 0;
     const WindowHandle h = next++;
-    handlers[h] = std::move(handler);
+    windows[h] = {kind, std::move(handler)};
     return h;
 }
 
-void FakeWindowing::DeallocateHWnd(WindowHandle window) { handlers.erase(window); }
+bool FakeWindowing::StartTimer(WindowHandle window, std::uintptr_t id, std::uint32_t intervalMs) {
+    if (!Exists(window) || intervalMs == 0) return false;
+    timers[{window, id}] = Timer{intervalMs};
+    return true;
+}
 
 bool FakeWindowing::PostMsg(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                                std::intptr_t lParam) {
+                            std::intptr_t lParam) {
     if (!Exists(window)) return false;
     posted.push_back({window, message, wParam, lParam});
     return true;
 }
 
+bool FakeWindowing::SetForegroundWindow(WindowHandle window) {
+    Shell().log.push_back("foreground");
+    foreground.push_back(window);
+    return true;
+}
+
 std::intptr_t FakeWindowing::Send(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                                   std::intptr_t lParam) {
-    auto it = handlers.find(window);
-    if (it == handlers.end()) return 0;
-    MessageHandler handler = it->second;  // the handler may free its window
+    auto it = windows.find(window);
+    if (it == windows.end()) return 0;
+    MessageHandler handler = it->second.handler;  // the handler may free its window
     try {
         return handler(message, wParam, lParam);
     } catch (...) {
         ReportException();
         return 0;
     }
+}
+
+void FakeWindowing::Broadcast(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    std::vector<WindowHandle> all;
+    for (auto& [w, window] : windows) all.push_back(w);
+    for (WindowHandle w : all) Send(w, message, wParam, lParam);
 }
 
 int FakeWindowing::DispatchPosted() {
@@ -179,6 +197,20 @@ int FakeWindowing::DispatchPosted() {
         Send(p.window, p.message, p.wParam, p.lParam);
         ++n;
     }
+    return n;
+}
+
+void FakeWindowing::TickTimers() {
+    std::vector<std::pair<WindowHandle, std::uintptr_t>> due;
+    for (auto& [key, t] : timers) due.push_back(key);
+    for (auto& [w, id] : due)
+        if (timers.count({w, id}) != 0) Send(w, msg::kTimer, id, 0);
+}
+
+int FakeWindowing::Count(HiddenWindowKind kind) const {
+    int n = 0;
+    for (const auto& [w, window] : windows)
+        if (window.kind == kind) ++n;
     return n;
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/settings_controls.h"
@@ -103,39 +104,57 @@ public:
     std::uint32_t systemDpi = 96;  // answered for an unknown monitor
 };
 
+// The main thread's hidden windows (the tray icons' and the timer's) with their handlers, their
+// window timers, the messages posted to them, and the windows brought to the foreground. Tests send
+// messages to the windows and run the timers.
 class FakeWindowing : public IWindowing {
 public:
+    struct Window {
+        HiddenWindowKind kind;
+        MessageHandler handler;
+    };
+    struct Timer {
+        std::uint32_t interval;
+    };
     struct Posted {
         WindowHandle window;
         std::uint32_t message;
         std::uintptr_t wParam;
         std::intptr_t lParam;
     };
-    WindowHandle AllocateHWnd(MessageHandler handler) override;
-    void DeallocateHWnd(WindowHandle window) override;
-    bool PostMsg(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                     std::intptr_t lParam) override;
-    std::intptr_t DefWndProc(WindowHandle window, std::uint32_t message, std::uintptr_t, std::intptr_t) override {
-        ++defWindowProcCalls;
-        if (message == msg::kClose) handlers.erase(window);  // the default answer destroys the window
+    WindowHandle CreateHiddenWindow(HiddenWindowKind kind, MessageHandler handler) override;
+    void DestroyHiddenWindow(WindowHandle window) override { windows.erase(window); }
+    std::intptr_t DefaultAnswer(WindowHandle window, std::uint32_t message, std::uintptr_t, std::intptr_t) override {
+        ++defaultAnswers;
+        if (message == msg::kClose) windows.erase(window);  // the default answer destroys the window
         return 0;
     }
-    bool SetForegroundWindow(WindowHandle window) override {
-        foreground.push_back(window);
-        return true;
-    }
+    bool StartTimer(WindowHandle window, std::uintptr_t id, std::uint32_t intervalMs) override;
+    void StopTimer(WindowHandle window, std::uintptr_t id) override { timers.erase({window, id}); }
+    bool PostMsg(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                 std::intptr_t lParam) override;
+    // Also written to the fake shell's log of what happens around a popup menu.
+    bool SetForegroundWindow(WindowHandle window) override;
 
     // Sends a message to a window's handler now, as the message loop would (errors reported).
-    std::intptr_t Send(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+    std::intptr_t Send(WindowHandle window, std::uint32_t message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
+    // Sends a message to every hidden window, as a broadcast does.
+    void Broadcast(std::uint32_t message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
     // Delivers every posted message in order, including those posted meanwhile; returns how many.
     int DispatchPosted();
-    bool Exists(WindowHandle window) const { return handlers.count(window) != 0; }
+    // One period of every running window timer.
+    void TickTimers();
+    bool Exists(WindowHandle window) const { return windows.count(window) != 0; }
+    // The hidden windows of one kind.
+    int Count(HiddenWindowKind kind) const;
 
-    std::map<WindowHandle, MessageHandler> handlers;
+    std::map<WindowHandle, Window> windows;
+    std::map<std::pair<WindowHandle, std::uintptr_t>, Timer> timers;
     std::deque<Posted> posted;
     std::vector<WindowHandle> foreground;
     WindowHandle next = 0x10000;
-    int defWindowProcCalls = 0;
+    bool failCreateWindow = false;
+    int defaultAnswers = 0;
 };
 
 class FakeMultimediaTimer : public IMultimediaTimer {

@@ -1,7 +1,7 @@
 #include "fakes/fake_tray.h"
 
 #include "fakes/fake_icons.h"
-#include "platform/errors.h"
+#include "fakes/fake_platform.h"
 
 namespace pv {
 
@@ -45,19 +45,6 @@ bool FakeShell::NotifyIcon(std::uint32_t operation, const TNotifyIconData& data)
     return ok;
 }
 
-WindowHandle FakeShell::CreateIconWindow(MessageHandler handler) {
-    if (failCreateWindow) return 0;
-    const WindowHandle h = next++;
-    windows[h] = std::move(handler);
-    return h;
-}
-
-bool FakeShell::StartTimer(WindowHandle window, std::uintptr_t id, std::uint32_t intervalMs) {
-    if (!WindowExists(window) || intervalMs == 0) return false;
-    timers[{window, id}] = Timer{intervalMs};
-    return true;
-}
-
 void FakeShell::ProcessMessages() {
     ++processMessages;
     log.push_back("process");
@@ -74,34 +61,9 @@ TMenuItem* FakeShell::TrackPopupMenu(TMenuItem& menu, WindowHandle owner, TPoint
     return choose ? choose(menu) : nullptr;
 }
 
-std::intptr_t FakeShell::Send(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-    auto it = windows.find(window);
-    if (it == windows.end()) return 0;
-    MessageHandler handler = it->second;  // the handler may free its window
-    try {
-        return handler(message, wParam, lParam);
-    } catch (...) {
-        ReportException();
-        return 0;
-    }
-}
-
-void FakeShell::Broadcast(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-    std::vector<WindowHandle> all;
-    for (auto& [w, h] : windows) all.push_back(w);
-    for (WindowHandle w : all) Send(w, message, wParam, lParam);
-}
-
 void FakeShell::RestartTaskbar() {
     shown.clear();
-    Broadcast(kTaskbarCreatedNumber);
-}
-
-void FakeShell::TickTimers() {
-    std::vector<std::pair<WindowHandle, std::uintptr_t>> due;
-    for (auto& [key, t] : timers) due.push_back(key);
-    for (auto& [w, id] : due)
-        if (timers.count({w, id}) != 0) Send(w, msg::kTimer, id, 0);
+    Windows().Broadcast(kTaskbarCreatedNumber);
 }
 
 int FakeShell::Count(std::uint32_t operation) const {

@@ -28,10 +28,10 @@ TEST_F(IntfListTest, ResetLeavesTheAllInterfacesEntryAloneWithItsDefaultsAndOneT
 
     // Clear followed by AddAll leaves exactly one tray icon in existence.
     list.AddIntf(fake::MakeRow(1));
-    EXPECT_EQ(shell.windows.size(), 2u);
+    EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), 2);
     list.Reset();
     EXPECT_EQ(list.Count(), 1);
-    EXPECT_EQ(shell.windows.size(), 1u);
+    EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), 1);
     EXPECT_FALSE(disk.FileExists(kIntfsFile));  // neither reading nor clearing writes anything
 }
 
@@ -157,7 +157,7 @@ TEST_F(IntfListTest, RemoveSavesFreesTheIconAndLaterEntriesMoveDown) {
     list.Remove(lower);
 
     EXPECT_EQ(list.Count(), 3);
-    EXPECT_FALSE(shell.WindowExists(icon2));
+    EXPECT_FALSE(fake::Windows().Exists(icon2));
     EXPECT_TRUE(shell.shown.empty());  // the icon left the notification area
     EXPECT_EQ(list.Find(KeyOf(r2)), nullptr);
     int index = -1;
@@ -190,7 +190,7 @@ TEST_F(IntfListTest, DestroyingTheListRemovesEveryIconWithoutSaving) {
     EXPECT_EQ(shell.shown.size(), 4u);
     intfs.reset();
     EXPECT_TRUE(shell.shown.empty());
-    EXPECT_TRUE(shell.windows.empty());
+    EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), 0);
     EXPECT_FALSE(disk.FileExists(kIntfsFile));
 }
 

@@ -213,7 +213,7 @@ TEST_F(SampleTest, SeveralVanishedInterfacesAreAllRemovedInOnePassWithOneChangeC
     list.Sample(false);
     EXPECT_EQ(Keys(), (std::vector<std::u16string>{kAllIntfsKey, KeyOf(Row(3))}));
     EXPECT_EQ(changes, 2);
-    EXPECT_EQ(shell.windows.size(), 2u);
+    EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), 2);
 }
 
 // ---- counters and activity --------------------------------------------------------------------------

@@ -89,7 +89,7 @@ TEST_F(SoakTest, ChangingTableForAHundredThousandPassesLeavesNothingBehind) {
     Tick();
     ASSERT_EQ(form->Intfs()->Count(), 1) << "the all-interfaces entry alone";
     const std::size_t iconsIdle = fake::IconStore().Live();
-    const std::size_t windowsIdle = fake::Shell().windows.size();
+    const int windowsIdle = fake::Windows().Count(HiddenWindowKind::TrayIcon);
 
     struct Slot {
         bool present = false;
@@ -160,14 +160,15 @@ TEST_F(SoakTest, ChangingTableForAHundredThousandPassesLeavesNothingBehind) {
     Tick();
     EXPECT_EQ(form->Intfs()->Count(), 1);
     EXPECT_EQ(fake::IconStore().Live(), iconsIdle) << "icons of vanished interfaces are destroyed";
-    EXPECT_EQ(fake::Shell().windows.size(), windowsIdle) << "hidden windows of vanished icons are destroyed";
+    EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), windowsIdle)
+        << "hidden windows of vanished icons are destroyed";
     EXPECT_EQ(fake::Shell().shown.size(), 1u);
     EXPECT_TRUE(fake::Disk().FileExists(std::u16string(kSoakLocal) + u"\\Pulsivo\\PvoIntfs.ini"));
 
     form->FormDestroy();
     form.reset();
     EXPECT_TRUE(fake::Shell().shown.empty()) << "every icon left the tray";
-    EXPECT_TRUE(fake::Shell().windows.empty());
+    EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), 0);
     EXPECT_EQ(fake::IconStore().Live(), iconsBeforeForm);
     EXPECT_EQ(fake::IconStore().invalidDestroys, 0);
 }

@@ -221,7 +221,7 @@ TEST_F(TimerTickTest, FailedOrUnboundTableReadSkipsThePeriod) {
 TEST_F(TimerTickTest, TickWithAnotherIdDoesNotRunHandler) {
     wins.Send(timer->Window(), msg::kTimer, Id() + 7, 0);
     EXPECT_EQ(ticks, 0);
-    EXPECT_EQ(wins.defWindowProcCalls, 1);
+    EXPECT_EQ(wins.defaultAnswers, 1);
 }
 
 TEST_F(TimerTickTest, CloseRequestLeavesTheWindowAndTheTicksGoOn) {

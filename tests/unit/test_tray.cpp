@@ -48,6 +48,8 @@ protected:
     }
 
     fake::FakeShell& shell = fake::Shell();
+    fake::FakeWindowing& windows = fake::Windows();
+    fake::FakeMonitors& screens = fake::Screens();
     std::unique_ptr<TImageList> list;
 };
 
@@ -70,7 +72,7 @@ TEST_F(TrayTest, NewIconIsHiddenWithItsOwnWindowAsIdentityAndTalksToNoShell) {
 
     const TNotifyIconData& d = icon.NotifyData();
     ASSERT_NE(d.Wnd, 0u);
-    EXPECT_TRUE(shell.WindowExists(d.Wnd));
+    EXPECT_TRUE(windows.Exists(d.Wnd));
     EXPECT_EQ(d.ID, static_cast<std::uint32_t>(d.Wnd));
     EXPECT_EQ(d.CallbackMessage, 1025u);
     EXPECT_EQ(d.Icon, 0u);
@@ -121,8 +123,8 @@ TEST_F(TrayTest, DestructionDeletesTheIconReleasesItsWindowAndEveryPicture) {
     ASSERT_GT(shell.Count(), 0);
     EXPECT_EQ(shell.Last().operation, shell::kNimDelete);
     EXPECT_TRUE(shell.shown.empty());
-    EXPECT_FALSE(shell.WindowExists(window));
-    EXPECT_TRUE(shell.timers.empty());
+    EXPECT_FALSE(windows.Exists(window));
+    EXPECT_TRUE(windows.timers.empty());
     EXPECT_EQ(fake::IconStore().Live(), before);
     EXPECT_EQ(list->Count(), 3);
 }
@@ -135,7 +137,7 @@ TEST_F(TrayTest, HiddenIconSendsOneDeleteWhenFreedAndAddsNothing) {
 }
 
 TEST_F(TrayTest, IconWithoutAWindowStaysHarmless) {
-    shell.failCreateWindow = true;
+    windows.failCreateWindow = true;
     {
         TTrayIcon icon;
         EXPECT_EQ(icon.Handle(), 0u);
@@ -430,10 +432,10 @@ TEST_F(TrayTest, EndingSessionRemovesIconsWhileVisibleStaysTrue) {
     TTrayIcon a, b;
     a.SetVisible(true);
     b.SetVisible(true);
-    EXPECT_EQ(shell.Send(a.Handle(), msg::kQueryEndSession), 1) << "the session may end";
-    EXPECT_EQ(shell.Send(a.Handle(), msg::kEndSession, 0), 0);
+    EXPECT_EQ(windows.Send(a.Handle(), msg::kQueryEndSession), 1) << "the session may end";
+    EXPECT_EQ(windows.Send(a.Handle(), msg::kEndSession, 0), 0);
     EXPECT_EQ(shell.shown.size(), 2u) << "a cancelled end leaves the icons";
-    shell.Broadcast(msg::kEndSession, 1);
+    windows.Broadcast(msg::kEndSession, 1);
     EXPECT_TRUE(shell.shown.empty());
     EXPECT_TRUE(a.Visible());
     EXPECT_TRUE(b.Visible());
@@ -441,10 +443,10 @@ TEST_F(TrayTest, EndingSessionRemovesIconsWhileVisibleStaysTrue) {
 
 TEST_F(TrayTest, OtherMessagesGetTheDefaultAnswer) {
     TTrayIcon icon;
-    const int before = shell.defaultAnswers;
-    shell.Send(icon.Handle(), 0x0001);                     // WM_CREATE-like
-    shell.Send(icon.Handle(), msg::kTimer, 99, 0);     // somebody else's timer
-    EXPECT_EQ(shell.defaultAnswers, before + 2);
+    const int before = windows.defaultAnswers;
+    windows.Send(icon.Handle(), 0x0001);                     // WM_CREATE-like
+    windows.Send(icon.Handle(), msg::kTimer, 99, 0);     // somebody else's timer
+    EXPECT_EQ(windows.defaultAnswers, before + 2);
     EXPECT_EQ(shell.Count(), 0);
 }
 
@@ -452,10 +454,10 @@ TEST_F(TrayTest, CloseRequestLeavesTheIconsWindowAndItsWork) {
     // taskkill without /f and installers ask every top-level window to close.
     TTrayIcon icon;
     icon.SetVisible(true);
-    const int before = shell.defaultAnswers;
-    EXPECT_EQ(shell.Send(icon.Handle(), msg::kClose), 0);
-    EXPECT_EQ(shell.defaultAnswers, before) << "the default answer would destroy the window";
-    ASSERT_TRUE(shell.WindowExists(icon.Handle()));
+    const int before = windows.defaultAnswers;
+    EXPECT_EQ(windows.Send(icon.Handle(), msg::kClose), 0);
+    EXPECT_EQ(windows.defaultAnswers, before) << "the default answer would destroy the window";
+    ASSERT_TRUE(windows.Exists(icon.Handle()));
     shell.RestartTaskbar();
     EXPECT_EQ(shell.shown.size(), 1u) << "the icon comes back after the shell restarts";
 }
@@ -486,7 +488,7 @@ protected:
     }
     static std::string Button(TMouseButton b) { return b == mbLeft ? "L" : b == mbRight ? "R" : "M"; }
     std::intptr_t Callback(TTrayIcon& icon, std::uint32_t event) {
-        return shell.Send(icon.Handle(), kTrayCallbackMessage, icon.NotifyData().ID, event);
+        return windows.Send(icon.Handle(), kTrayCallbackMessage, icon.NotifyData().ID, event);
     }
 
     std::vector<std::string> events;
@@ -543,17 +545,17 @@ TEST_F(TrayEventTest, ShiftStateAndPositionAreReadWhenTheMessageIsHandled) {
     TTrayIcon icon;
     AttachAll(icon);
     shell.keys = ssCtrl | ssShift;
-    shell.cursor = {640, 1050};
+    screens.cursor = {640, 1050};
     Callback(icon, shell::kWmRButtonDown);
     shell.keys = ssAlt;
-    shell.cursor = {641, 1051};
+    screens.cursor = {641, 1051};
     Callback(icon, shell::kWmRButtonUp);
     shell.keys = 0;
-    shell.cursor = {-20, 5};  // a monitor left of the primary one
+    screens.cursor = {-20, 5};  // a monitor left of the primary one
     Callback(icon, shell::kWmMButtonDown);
     Callback(icon, shell::kWmMouseMove);
     Callback(icon, shell::kWmLButtonDown);
-    shell.cursorFails = true;
+    screens.cursorFails = true;
     Callback(icon, shell::kWmLButtonUp);
     ASSERT_EQ(shifts.size(), 6u);
     EXPECT_EQ(shifts[0], ssCtrl | ssShift | ssRight);
@@ -577,8 +579,8 @@ TEST_F(TrayEventTest, HandlerThatFreesItsIconEndsTheMessageSafely) {
         icon.reset();
     };
     icon->OnMouseUp = [&](TTrayIcon&, TMouseButton, TShiftState, int, int) { events.push_back("up"); };
-    shell.Send(window, kTrayCallbackMessage, 0, shell::kWmLButtonDown);
-    shell.Send(window, kTrayCallbackMessage, 0, shell::kWmLButtonUp);
+    windows.Send(window, kTrayCallbackMessage, 0, shell::kWmLButtonDown);
+    windows.Send(window, kTrayCallbackMessage, 0, shell::kWmLButtonUp);
     EXPECT_EQ(icon, nullptr);
     EXPECT_EQ(events, std::vector<std::string>{"click"}) << "nothing runs on a freed icon";
     EXPECT_TRUE(shell.shown.empty());
@@ -587,7 +589,7 @@ TEST_F(TrayEventTest, HandlerThatFreesItsIconEndsTheMessageSafely) {
     TPopupMenu menu;
     second->SetPopupMenu(&menu);
     second->OnMouseUp = [&](TTrayIcon&, TMouseButton, TShiftState, int, int) { second.reset(); };
-    shell.Send(second->Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
+    windows.Send(second->Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
     EXPECT_EQ(second, nullptr);
     EXPECT_TRUE(shell.popups.empty()) << "no menu for a freed icon";
 }
@@ -607,33 +609,33 @@ TEST_F(TrayEventTest, RightReleasePopsTheMenuAfterTheEventsAtTheReadPosition) {
     off->OnClick = [&](TMenuItem&) { ++offClicks; };
     icon.SetPopupMenu(&menu);
     icon.OnMouseUp = [&](TTrayIcon&, TMouseButton, TShiftState, int, int) { shell.log.push_back("mouseup"); };
-    shell.cursor = {300, 700};
+    screens.cursor = {300, 700};
     shell.choose = [&](TMenuItem& root) {
         EXPECT_EQ(&root, &menu.Items);
-        shell.cursor = {1, 1};  // the user moved on; the menu stays where it was opened
+        screens.cursor = {1, 1};  // the user moved on; the menu stays where it was opened
         return settings;
     };
-    shell.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
+    windows.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
     EXPECT_EQ(shell.log, (std::vector<std::string>{"mouseup", "foreground", "process", "popup"}));
     ASSERT_EQ(shell.popups.size(), 1u);
     EXPECT_EQ(shell.popups[0].at, (TPoint{300, 700}));
     EXPECT_EQ(shell.popups[0].owner, fake::Application().owner);
-    EXPECT_EQ(shell.foreground, std::vector<WindowHandle>{fake::Application().owner});
+    EXPECT_EQ(windows.foreground, std::vector<WindowHandle>{fake::Application().owner});
     EXPECT_FALSE(menu.AutoPopup);
     EXPECT_EQ(menu.PopupComponent, &owner);
     EXPECT_EQ(settingsClicks, 1);
 
     shell.choose = [&](TMenuItem&) { return off; };
-    shell.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
+    windows.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
     EXPECT_EQ(offClicks, 0) << "a disabled item does nothing";
     shell.choose = nullptr;  // dismissed
-    shell.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
+    windows.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
     EXPECT_EQ(settingsClicks, 1);
     EXPECT_EQ(shell.popups.size(), 3u);
 
     // Left and middle releases never pop the menu.
-    shell.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmLButtonUp);
-    shell.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmMButtonUp);
+    windows.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmLButtonUp);
+    windows.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmMButtonUp);
     EXPECT_EQ(shell.popups.size(), 3u);
 }
 
@@ -642,7 +644,7 @@ TEST_F(TrayEventTest, MenuFreedWhilePendingMessagesRunIsNotShown) {
     auto menu = std::make_unique<TPopupMenu>();
     icon.SetPopupMenu(menu.get());
     shell.pending = [&] { menu.reset(); };
-    shell.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
+    windows.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
     EXPECT_EQ(icon.PopupMenu(), nullptr);
     EXPECT_TRUE(shell.popups.empty());
 }
@@ -699,14 +701,14 @@ TEST_F(TrayTest, AnimationStepsThroughTheListAndWraps) {
     icon.OnAnimate = [&](TTrayIcon& sender) { seen.push_back(sender.IconIndex()); };
     icon.SetAnimate(true);
     ASSERT_TRUE(icon.StepTimer().Running());
-    EXPECT_EQ(shell.timers.begin()->second.interval, 1000u);
+    EXPECT_EQ(windows.timers.begin()->second.interval, 1000u);
     icon.SetAnimateInterval(250);
     EXPECT_EQ(icon.AnimateInterval(), 250u);
-    EXPECT_EQ(shell.timers.begin()->second.interval, 250u);
+    EXPECT_EQ(windows.timers.begin()->second.interval, 250u);
 
     std::vector<int> shownTags;
     for (int i = 0; i < 4; ++i) {
-        shell.TickTimers();
+        windows.TickTimers();
         shownTags.push_back(InTray(icon)->iconTag);
     }
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 0}));
@@ -716,7 +718,7 @@ TEST_F(TrayTest, AnimationStepsThroughTheListAndWraps) {
     icon.SetAnimate(false);
     EXPECT_FALSE(icon.StepTimer().Running());
     EXPECT_EQ(Tag(icon.Icon()), 11) << "the picture shown last becomes the default";
-    shell.TickTimers();
+    windows.TickTimers();
     EXPECT_EQ(seen.size(), 4u);
     // Shown again later, the icon starts on that picture.
     icon.SetVisible(false);
@@ -733,7 +735,7 @@ TEST_F(TrayTest, AnimationRunsOnlyWhileVisibleAndKeepsItsPictureWhenShown) {
     icon.SetVisible(true);
     EXPECT_TRUE(icon.StepTimer().Running());
     EXPECT_EQ(InTray(icon)->iconTag, 10) << "animating: the current picture, not the default";
-    shell.TickTimers();
+    windows.TickTimers();
     icon.SetVisible(false);
     EXPECT_FALSE(icon.StepTimer().Running());
     icon.SetVisible(true);

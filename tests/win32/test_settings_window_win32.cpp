@@ -14,7 +14,7 @@
 #include "app/main_form.h"
 #include "netmon/interface_table.h"
 #include "platform/win32/application.h"
-#include "platform/win32/popup_menu.h"
+#include "platform/win32/native_menu.h"
 #include "settings/language_table.h"
 #include "tray/tray_icon.h"
 #include "win32/form_window.h"
@@ -215,8 +215,8 @@ TEST_F(SettingsWindowWin32, BuiltPopupMenuHasItsItemsDefaultAndPictures) {
     });
     form->ShowIntfMenu(*form->Intfs()->ByIndex(0));
     ASSERT_NE(form->IntfMenu(), nullptr);
-    win32::BuiltMenu built;
-    win32::BuildPopupMenu(form->IntfMenu()->Items, reinterpret_cast<HIMAGELIST>(form->Images().Handle()), built);
+    const win32::BuiltMenu built =
+        win32::BuildMenu(form->IntfMenu()->Items, {.Images = reinterpret_cast<HIMAGELIST>(form->Images().Handle())});
     HMENU menu = built.Menu.Get();
     ASSERT_EQ(::GetMenuItemCount(menu), 8);
     EXPECT_EQ(::GetMenuDefaultItem(menu, TRUE, 0), 2u) << "network connections is the default";

@@ -131,16 +131,7 @@ public:
         return ok;
     }
     std::uint32_t RegisterTaskbarCreated() override { return real.RegisterTaskbarCreated(); }
-    WindowHandle CreateIconWindow(MessageHandler h) override { return real.CreateIconWindow(std::move(h)); }
-    void DestroyIconWindow(WindowHandle w) override { real.DestroyIconWindow(w); }
-    std::intptr_t DefaultAnswer(WindowHandle w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) override {
-        return real.DefaultAnswer(w, m, wp, lp);
-    }
     TShiftState KeyShift() override { return real.KeyShift(); }
-    bool CursorPos(TPoint& pos) override { return real.CursorPos(pos); }
-    bool StartTimer(WindowHandle w, std::uintptr_t id, std::uint32_t ms) override { return real.StartTimer(w, id, ms); }
-    void StopTimer(WindowHandle w, std::uintptr_t id) override { real.StopTimer(w, id); }
-    void SetForegroundWindow(WindowHandle w) override { real.SetForegroundWindow(w); }
     void ProcessMessages() override { real.ProcessMessages(); }
     TMenuItem* TrackPopupMenu(TMenuItem& m, WindowHandle o, TPoint at) override { return real.TrackPopupMenu(m, o, at); }
 

@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "platform/errors.h"
+#include "platform/win32/handler_window.h"
 #include "platform/win32/wstr.h"
 
 namespace pv {
@@ -29,41 +29,30 @@ void Win32Application::SetTitle(const std::u16string& title) {
 
 WindowHandle Win32Application::OwnerWindow() const { return reinterpret_cast<WindowHandle>(owner_); }
 
-LRESULT CALLBACK Win32Application::OwnerWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+std::intptr_t Win32Application::OwnerMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
     // Survives a close request (taskkill without /f, an installer, Alt+F4 while it has the focus
     // after a tray menu): it owns the main window, so its destruction would leave a process with
     // icons that nobody can reach. The request takes the main window's close path instead.
     if (message == WM_CLOSE) {
-        Win32Application& app = TheApplication();
-        if (app.onClose_) {
-            try {
-                std::function<void()> onClose = app.onClose_;
-                onClose();
-            } catch (...) {
-                ReportException();
-            }
+        if (onClose_) {
+            std::function<void()> onClose = onClose_;
+            onClose();
         }
         return 0;
     }
-    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    return ::DefWindowProcW(owner_, message, wParam, lParam);
 }
 
 void Win32Application::CreateOwnerWindow() {
     if (owner_ != nullptr) return;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = OwnerWndProc;
-    wc.hInstance = Instance();
-    wc.lpszClassName = kOwnerClass;
-    wc.hIcon = ::LoadIconW(Instance(), MAKEINTRESOURCEW(1));
-    ::RegisterClassExW(&wc);
     // A never-shown top-level window: owner of the main window, shell requests and tray menus.
-    owner_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, W(title_), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                               Instance(), nullptr);
+    owner_ = CreateHandlerWindow(
+        kOwnerClass, [this](std::uint32_t m, std::uintptr_t w, std::intptr_t l) { return OwnerMessage(m, w, l); },
+        W(title_), ::LoadIconW(Instance(), MAKEINTRESOURCEW(1)));
 }
 
 void Win32Application::DestroyOwnerWindow() noexcept {
-    if (owner_ != nullptr) ::DestroyWindow(owner_);
+    DestroyHandlerWindow(owner_);
     owner_ = nullptr;
 }
 

@@ -24,7 +24,7 @@ public:
     void SetOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
 
 private:
-    static LRESULT CALLBACK OwnerWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    std::intptr_t OwnerMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
     std::function<void()> onClose_;
     std::u16string title_ = kDefaultTitle;
     HWND owner_ = nullptr;

@@ -29,20 +29,21 @@ LRESULT CALLBACK HandlerWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     }
 }
 
-bool RegisterHandlerClass(const wchar_t* className) {
+bool RegisterHandlerClass(const wchar_t* className, HICON icon) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = HandlerWndProc;
     wc.hInstance = Instance();
+    wc.hIcon = icon;
     wc.lpszClassName = className;
     return ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 }  // namespace
 
-HWND CreateHandlerWindow(const wchar_t* className, MessageHandler handler) {
-    if (!RegisterHandlerClass(className)) return nullptr;
-    HWND hwnd = ::CreateWindowExW(WS_EX_TOOLWINDOW, className, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+HWND CreateHandlerWindow(const wchar_t* className, MessageHandler handler, const wchar_t* title, HICON classIcon) {
+    if (!RegisterHandlerClass(className, classIcon)) return nullptr;
+    HWND hwnd = ::CreateWindowExW(WS_EX_TOOLWINDOW, className, title, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                   Instance(), nullptr);
     if (hwnd == nullptr) return nullptr;
     ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new HandlerWindow{std::move(handler)}));

@@ -1,32 +1,40 @@
 #include <windows.h>
 
 #include "platform/win32/handler_window.h"
-#include "platform/win32/wstr.h"
 #include "platform/windowing.h"
 
 namespace pv {
 namespace win32 {
 namespace {
 
+// Other processes find the program's windows by their class names: never renamed.
+constexpr wchar_t kTrayIconClass[] = L"PulsivoTrayIconWindow";
 constexpr wchar_t kUtilityClass[] = L"PulsivoUtilWindow";
+
+HWND AsWindow(WindowHandle h) { return reinterpret_cast<HWND>(h); }
+
+const wchar_t* ClassOf(HiddenWindowKind kind) {
+    return kind == HiddenWindowKind::TrayIcon ? kTrayIconClass : kUtilityClass;
+}
 
 class Win32Windowing : public IWindowing {
 public:
-    WindowHandle AllocateHWnd(MessageHandler handler) override {
-        return reinterpret_cast<WindowHandle>(CreateHandlerWindow(kUtilityClass, std::move(handler)));
+    WindowHandle CreateHiddenWindow(HiddenWindowKind kind, MessageHandler handler) override {
+        return reinterpret_cast<WindowHandle>(CreateHandlerWindow(ClassOf(kind), std::move(handler)));
     }
-    void DeallocateHWnd(WindowHandle window) override { DestroyHandlerWindow(reinterpret_cast<HWND>(window)); }
-    bool PostMsg(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                     std::intptr_t lParam) override {
-        return ::PostMessageW(reinterpret_cast<HWND>(window), message, wParam, lParam) != FALSE;
-    }
-    std::intptr_t DefWndProc(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+    void DestroyHiddenWindow(WindowHandle window) override { DestroyHandlerWindow(AsWindow(window)); }
+    std::intptr_t DefaultAnswer(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                                 std::intptr_t lParam) override {
-        return ::DefWindowProcW(reinterpret_cast<HWND>(window), message, wParam, lParam);
+        return ::DefWindowProcW(AsWindow(window), message, wParam, lParam);
     }
-    bool SetForegroundWindow(WindowHandle window) override {
-        return ::SetForegroundWindow(reinterpret_cast<HWND>(window)) != FALSE;
+    bool StartTimer(WindowHandle window, std::uintptr_t id, std::uint32_t intervalMs) override {
+        return ::SetTimer(AsWindow(window), id, intervalMs, nullptr) != 0;
     }
+    void StopTimer(WindowHandle window, std::uintptr_t id) override { ::KillTimer(AsWindow(window), id); }
+    bool PostMsg(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override {
+        return ::PostMessageW(AsWindow(window), message, wParam, lParam) != FALSE;
+    }
+    bool SetForegroundWindow(WindowHandle window) override { return ::SetForegroundWindow(AsWindow(window)) != FALSE; }
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/win32/popup_menu.h"
+#include "platform/win32/native_menu.h"
 
 #include <cstdint>
 #include <cstring>
@@ -55,55 +55,66 @@ HBITMAP PremultipliedBitmap(HIMAGELIST images, int index) {
 
 namespace {
 
-HMENU Build(TMenuItem& parent, HIMAGELIST images, BuiltMenu& out) {
-    HMENU menu = ::CreatePopupMenu();
-    if (menu == nullptr) return nullptr;
-    UINT position = 0;
-    for (auto& child : parent.Items) {
-        TMenuItem& item = *child;
+struct MenuBuilder {
+    HIMAGELIST images;
+    UINT nextCommand;
+    BuiltMenu& out;
+
+    HMENU Build(TMenuItem& parent, bool bar) {
+        HMENU menu = bar ? ::CreateMenu() : ::CreatePopupMenu();
+        if (menu == nullptr) return nullptr;
+        UINT position = 0;
+        for (auto& child : parent.Items) Insert(menu, position++, *child);
+        return menu;
+    }
+
+    void Insert(HMENU menu, UINT position, TMenuItem& item) {
         MENUITEMINFOW mii{};
         mii.cbSize = sizeof mii;
         if (item.IsSeparator()) {
             mii.fMask = MIIM_FTYPE;
             mii.fType = MFT_SEPARATOR;
-            ::InsertMenuItemW(menu, position++, TRUE, &mii);
-            continue;
+            ::InsertMenuItemW(menu, position, TRUE, &mii);
+            return;
         }
         mii.fMask = MIIM_STRING | MIIM_STATE | MIIM_ID;
         mii.dwTypeData = const_cast<wchar_t*>(W(item.Caption));
         mii.fState = (item.Checked ? MFS_CHECKED : 0u) | (item.Enabled ? 0u : MFS_DISABLED) |
                      (item.Default ? MFS_DEFAULT : 0u);
         if (!item.Items.empty()) {
-            HMENU sub = Build(item, images, out);
-            if (sub == nullptr) continue;
+            HMENU sub = Build(item, false);
+            if (sub == nullptr) return;
             mii.fMask |= MIIM_SUBMENU;
             mii.hSubMenu = sub;
             mii.wID = 0;
         } else {
-            out.Commands.push_back(&item);
-            mii.wID = static_cast<UINT>(out.Commands.size());
+            mii.wID = item.Command != 0 ? item.Command : nextCommand++;
+            out.Commands[mii.wID] = &item;
         }
         if (HBITMAP bmp = PremultipliedBitmap(images, item.ImageIndex)) {
             out.Bitmaps.emplace_back(bmp);
             mii.fMask |= MIIM_BITMAP;
             mii.hbmpItem = bmp;
         }
-        if (!::InsertMenuItemW(menu, position++, TRUE, &mii) && mii.hSubMenu != nullptr) ::DestroyMenu(mii.hSubMenu);
+        if (!::InsertMenuItemW(menu, position, TRUE, &mii) && mii.hSubMenu != nullptr) ::DestroyMenu(mii.hSubMenu);
     }
-    return menu;
-}
+};
 
 }  // namespace
 
-void BuildPopupMenu(TMenuItem& items, HIMAGELIST images, BuiltMenu& out) {
-    out.Commands.clear();
-    out.Bitmaps.clear();
-    out.Menu.Reset(Build(items, images, out));
+TMenuItem* BuiltMenu::Command(UINT id) const {
+    auto it = Commands.find(id);
+    return it != Commands.end() ? it->second : nullptr;
 }
 
-bool PrepareMenuFor(HWND owner) {
-    // The menu closes on a click elsewhere only when its owner is in the foreground.
-    ::SetForegroundWindow(owner);
+BuiltMenu BuildMenu(TMenuItem& items, const MenuBuildOptions& options) {
+    BuiltMenu out;
+    MenuBuilder builder{options.Images, options.FirstCommand, out};
+    out.Menu.Reset(builder.Build(items, options.Bar));
+    return out;
+}
+
+bool DispatchWaitingMessages() {
     MSG m;
     while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
         if (m.message == WM_QUIT) {
@@ -116,16 +127,19 @@ bool PrepareMenuFor(HWND owner) {
     return true;
 }
 
+bool PrepareMenuFor(HWND owner) {
+    ::SetForegroundWindow(owner);
+    return DispatchWaitingMessages();
+}
+
 TMenuItem* TrackMenuAt(TMenuItem& items, HIMAGELIST images, HWND owner, POINT at) {
-    BuiltMenu built;
-    BuildPopupMenu(items, images, built);
+    BuiltMenu built = BuildMenu(items, {.Images = images});
     if (!built.Menu) return nullptr;
     const UINT flags = TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY |
                        (::GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0 ? TPM_RIGHTALIGN : TPM_LEFTALIGN);
     const BOOL chosen = ::TrackPopupMenu(built.Menu.Get(), flags, at.x, at.y, 0, owner, nullptr);
     ::PostMessageW(owner, WM_NULL, 0, 0);
-    if (chosen <= 0 || static_cast<std::size_t>(chosen) > built.Commands.size()) return nullptr;
-    return built.Commands[static_cast<std::size_t>(chosen) - 1];
+    return chosen > 0 ? built.Command(static_cast<UINT>(chosen)) : nullptr;
 }
 
 }  // namespace pv::win32
