@@ -56,11 +56,9 @@ void BM_Sample(benchmark::State& state, bool busy) {
     Snapshot().NumEntries = count;
     Snapshot().Table = even;
 
-    auto images = std::make_unique<TImageList>();
     NLM = std::make_unique<TConnectivityMap>();
     {
         TInterfaceList intfs;
-        intfs.Images = images.get();
         intfs.Reset();
         intfs.Sample(true);  // creates the entries
         if (intfs.Count() != static_cast<int>(count) + 1) state.SkipWithError("not every row became an entry");
@@ -73,7 +71,6 @@ void BM_Sample(benchmark::State& state, bool busy) {
         if (busy && !intfs.ByIndex(0)->Received) state.SkipWithError("a busy pass saw no activity");
     }
     NLM.reset();
-    images.reset();
     Snapshot().Table.clear();
     Snapshot().NumEntries = 0;
     state.counters["per_intf"] = benchmark::Counter(static_cast<double>(count),

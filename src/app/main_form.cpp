@@ -73,7 +73,8 @@ void TMainForm::FormCreate() {
     Sets_->LoadFromFolder();
     NLM = std::make_unique<TConnectivityMap>();
     Intfs_ = std::make_unique<TInterfaceList>();
-    Intfs_->Images = Images_.get();
+    Intfs_->OnEntryAdded = [this](TInterfaceEntry& entry) { EntryAdded(entry); };
+    Intfs_->OnEntryRemoved = [this](TInterfaceEntry& entry) { EntryRemoved(entry); };
     Intfs_->OnChange = [this](TInterfaceList& intfs) { IntfsChanged(intfs); };
     Intfs_->Reset();
     // Only a process that goes on running gets a window another process could find.

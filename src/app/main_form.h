@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "app/settings_controls.h"
 #include "build_config.h"  // kVersionText
@@ -148,6 +149,8 @@ public:
 
     // ---- Tray icon clicks and the context menu (main_form_menus.cpp) ----
     void TrayIconMouseUp(TTrayIcon& icon, TMouseButton button, TShiftState shift, int x, int y);
+    // The tray icon of an entry of the interface list; nullptr when it has none (its creation failed).
+    TTrayIcon* TrayIconOf(const TInterfaceEntry& entry) const;
     // The main window's kMsgTrayAction: runs the oldest waiting click.
     void TrayActionPosted();
     void ShowIntfMenu(TInterfaceEntry& entry);
@@ -193,10 +196,18 @@ private:
     void AddPopupCommand(TIntfCommand command, const std::u16string& key, bool isDefault);
     int IntfMenuImage(const TInterfaceEntry& intf) const;
 
+    // Every entry of the interface list gets its icon, with its click handler, when it joins the
+    // list, and loses it (the icon leaves the tray first) when it leaves.
+    void EntryAdded(TInterfaceEntry& entry);
+    void EntryRemoved(TInterfaceEntry& entry) noexcept;
+
     IFormView& View_;
     std::unique_ptr<TImageList> Images_;
     std::unique_ptr<TOptions> Opts_;
-    std::unique_ptr<TInterfaceList> Intfs_;  // after Images_: its icons go before the list
+    // The entries' icons, by entry: the list allows two entries with one key, each with its icon.
+    // Declared before the list, so that the list's removals still find them when the form goes.
+    std::unordered_map<const TInterfaceEntry*, std::unique_ptr<TTrayIcon>> TrayIcons_;
+    std::unique_ptr<TInterfaceList> Intfs_;  // after Images_ and TrayIcons_: its icons go before the list
     std::unique_ptr<TIconSets> Sets_;
     std::unique_ptr<TTickTimer> Timer_;
     std::uint32_t TickPeriod_ = 0;

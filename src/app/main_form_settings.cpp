@@ -33,15 +33,7 @@ void TMainForm::FillInterfaceList() {
     if (Intfs_) {
         int index = 0;
         TInterfaceEntry* entry = nullptr;
-        while (Intfs_->Next(index, entry)) {
-            if (entry->TrayIcon) {
-                entry->TrayIcon->OnMouseUp = [this](TTrayIcon& sender, TMouseButton button, TShiftState shift,
-                                                    int x, int y) {
-                    if (auto* icon = dynamic_cast<TTrayIcon*>(&sender)) TrayIconMouseUp(*icon, button, shift, x, y);
-                };
-            }
-            cb.Items.push_back(IntfCaption(*entry));
-        }
+        while (Intfs_->Next(index, entry)) cb.Items.push_back(IntfCaption(*entry));
     }
     if (!cb.Items.empty()) cb.ItemIndex = 0;
     CBIntfChange();

@@ -82,10 +82,38 @@ void TMainForm::ActivityTick(TTickTimer& timer) {
         if (!e->OwnIcon && !e->FallbackIcon) continue;
         int setIndex = -1;
         const TIconSet* set = Sets_->FindIconSet(e->IconSet, setIndex);
-        if (set == nullptr) continue;  // no icon set at all: picture and tip stay as they are
-        e->TrayIcon->SetIconIndex(PictureIndex(*e, *set));
-        e->TrayIcon->SetHint(IntfHint(*e, format));
+        TTrayIcon* icon = TrayIconOf(*e);
+        if (set == nullptr || icon == nullptr) continue;  // no icon set at all: picture and tip stay
+        icon->SetIconIndex(PictureIndex(*e, *set));
+        icon->SetHint(IntfHint(*e, format));
     }
+}
+
+void TMainForm::EntryAdded(TInterfaceEntry& entry) {
+    auto icon = std::make_unique<TTrayIcon>();
+    icon->IntfKey = entry.Key;
+    icon->SetIcons(Images_.get());
+    icon->OnMouseUp = [this](TTrayIcon& sender, TMouseButton button, TShiftState shift, int x, int y) {
+        TrayIconMouseUp(sender, button, shift, x, y);
+    };
+    TrayIcons_[&entry] = std::move(icon);
+}
+
+void TMainForm::EntryRemoved(TInterfaceEntry& entry) noexcept {
+    const auto it = TrayIcons_.find(&entry);
+    if (it == TrayIcons_.end()) return;
+    std::unique_ptr<TTrayIcon> icon = std::move(it->second);
+    TrayIcons_.erase(it);
+    try {
+        icon->SetVisible(false);
+    } catch (...) {
+        // Freeing the icon below removes it from the notification area as well.
+    }
+}
+
+TTrayIcon* TMainForm::TrayIconOf(const TInterfaceEntry& entry) const {
+    const auto it = TrayIcons_.find(&entry);
+    return it == TrayIcons_.end() ? nullptr : it->second.get();
 }
 
 void TMainForm::IntfsChanged(TInterfaceList& /*intfs*/) {
@@ -101,8 +129,8 @@ void TMainForm::RefreshIconVisibility() {
     while (Intfs_->Next(i, e)) {
         int setIndex = -1;
         const TIconSet* set = Sets_->FindIconSet(e->IconSet, setIndex);
-        if (set == nullptr) continue;
-        TTrayIcon& icon = *e->TrayIcon;
+        if (set == nullptr || TrayIconOf(*e) == nullptr) continue;
+        TTrayIcon& icon = *TrayIconOf(*e);
         if (!icon.Visible()) {
             icon.SetIconIndex(set->Down);
             // A hidden icon is shown first with its set's link-down picture. Tag remembers which
@@ -118,15 +146,16 @@ void TMainForm::RefreshIconVisibility() {
         if (!e->FallbackIcon) icon.SetVisible(e->OwnIcon);
     }
     TInterfaceEntry* all = Intfs_->Find(kAllIntfsKey);
-    if (all == nullptr) return;
+    TTrayIcon* allIcon = all != nullptr ? TrayIconOf(*all) : nullptr;
+    if (allIcon == nullptr) return;
     if (!someOwnIcon) {
-        if (!(all->FallbackIcon && all->TrayIcon->Visible())) {
+        if (!(all->FallbackIcon && allIcon->Visible())) {
             all->FallbackIcon = true;
-            all->TrayIcon->SetVisible(true);
+            allIcon->SetVisible(true);
         }
     } else if (all->FallbackIcon) {
         all->FallbackIcon = false;
-        if (!all->OwnIcon) all->TrayIcon->SetVisible(false);
+        if (!all->OwnIcon) allIcon->SetVisible(false);
     }
 }
 

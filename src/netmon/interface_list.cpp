@@ -1,6 +1,5 @@
 #include "netmon/interface_list.h"
 
-#include "platform/icons.h"
 #include "settings/ini_document.h"
 #include "settings/paths_and_text.h"
 
@@ -15,19 +14,13 @@ void TInterfaceList::Reset() {
     AddAll();
 }
 
-std::unique_ptr<TTrayIcon> TInterfaceList::NewTrayIcon(const std::u16string& key) const {
-    auto icon = std::make_unique<TTrayIcon>();
-    icon->IntfKey = key;
-    icon->SetIcons(Images);
-    return icon;
-}
-
 TInterfaceEntry* TInterfaceList::Append(std::unique_ptr<TInterfaceEntry> entry) {
     TInterfaceEntry* raw = entry.get();
     UpperKeys_.push_back(UpperCaseText(raw->Key));
     Items_.push_back(std::move(entry));
     Index_.emplace(UpperKeys_.back(), Items_.size() - 1);  // an earlier entry with the key keeps it
     if (const auto guid = GuidFromKey(UpperKeys_.back())) GuidIndex_.Insert(*guid, Items_.size() - 1);
+    if (OnEntryAdded) OnEntryAdded(*raw);
     return raw;
 }
 
@@ -35,7 +28,6 @@ TInterfaceEntry* TInterfaceList::AddAll() {
     auto entry = std::make_unique<TInterfaceEntry>();
     entry->Key = kAllIntfsKey;
     entry->OwnIcon = true;
-    entry->TrayIcon = NewTrayIcon(entry->Key);
     entry->IconSet = kAllDefaultIconSet;
     entry->InetIcon = true;
     LoadIntf(*entry, true);
@@ -54,7 +46,6 @@ TInterfaceEntry* TInterfaceList::AddIntfKeyed(const TMibIfRow2& row, const std::
     entry->Alias = IfString(row.Alias);
     entry->Description = IfString(row.Description);
     entry->OwnIcon = false;
-    entry->TrayIcon = NewTrayIcon(entry->Key);
     entry->IconSet = kIntfDefaultIconSet;
     entry->InetIcon = true;
     // The row's current counters, so that the first pass finds no change.
@@ -69,13 +60,12 @@ TInterfaceEntry* TInterfaceList::AddIntfKeyed(const TMibIfRow2& row, const std::
 }
 
 void TInterfaceList::FreeEntry(TInterfaceEntry& entry) noexcept {
-    if (!entry.TrayIcon) return;
+    if (!OnEntryRemoved) return;
     try {
-        entry.TrayIcon->SetVisible(false);
+        OnEntryRemoved(entry);
     } catch (...) {
-        // Freeing the icon below removes it from the notification area as well.
+        // The entry goes all the same.
     }
-    entry.TrayIcon.reset();
 }
 
 void TInterfaceList::RebuildIndex() {

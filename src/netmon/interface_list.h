@@ -16,11 +16,9 @@
 
 #include "netmon/guid_map.h"
 #include "netmon/interface_table.h"
-#include "tray/tray_icon.h"
 
 namespace pv {
 
-class TImageList;
 class TIniDocument;
 
 inline constexpr char16_t kAllIntfsKey[] = u"{PULSIVO-ALL}";
@@ -46,7 +44,6 @@ struct TInterfaceEntry {
     std::u16string Description;
     bool OwnIcon = false;
     bool FallbackIcon = false;  // run-time state of the all-interfaces entry; never stored
-    std::unique_ptr<TTrayIcon> TrayIcon;
     std::u16string IconSet;
     std::uint64_t RecvUnicast = 0;
     std::uint64_t SentUnicast = 0;
@@ -72,6 +69,7 @@ struct TIntfCounters {
 class TInterfaceList {
 public:
     using TChangeEvent = std::function<void(TInterfaceList&)>;
+    using TEntryEvent = std::function<void(TInterfaceEntry&)>;
 
     TInterfaceList();
     // Hides and frees every tray icon and record. Nothing is saved here: the owner calls SaveAll
@@ -138,14 +136,17 @@ public:
     // An entry whose removal waits because its settings could not be saved.
     bool RemovalPending(const TInterfaceEntry& entry) const;
 
-    TImageList* Images = nullptr;  // not owned
     TChangeEvent OnChange;
+    // An entry joined the list (the program gives it its tray icon).
+    TEntryEvent OnEntryAdded;
+    // An entry is about to leave the list, still in it (the program frees its icon). Whatever the
+    // handler throws is dropped: the entry goes all the same.
+    TEntryEvent OnEntryRemoved;
 
 private:
     TInterfaceEntry* Append(std::unique_ptr<TInterfaceEntry> entry);
     TInterfaceEntry* AddIntfKeyed(const TMibIfRow2& row, const std::u16string& key, const TIniDocument& store);
-    std::unique_ptr<TTrayIcon> NewTrayIcon(const std::u16string& key) const;
-    static void FreeEntry(TInterfaceEntry& entry) noexcept;
+    void FreeEntry(TInterfaceEntry& entry) noexcept;
     void RebuildIndex();
     // Lookup by a key already in upper case: the hash index, no case mapping.
     TInterfaceEntry* FindUpper(const std::u16string& upperKey, int& index) const;

@@ -29,12 +29,6 @@ RULES = {
 }
 # Folders whose files may include operating-system and third-party headers.
 SYSTEM_HEADERS_ALLOWED = {"platform/win32", "platform/native", "win32app"}
-# Breaches that are known and not yet mended: (including file, included file).
-KNOWN = {
-    # An interface entry still owns its tray icon.
-    ("netmon/interface_list.h", "tray/tray_icon.h"),
-}
-
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
@@ -72,7 +66,7 @@ def breaches(src):
             if not (src / target).is_file():
                 continue  # generated or outside the tree
             target_layer = folder_of(target)
-            if target_layer not in allowed and (rel, target) not in KNOWN:
+            if target_layer not in allowed:
                 found.append(f"{rel}:{number}: includes \"{target}\" of {target_layer}/; "
                              f"{layer}/ may include only {', '.join(sorted(allowed))}")
     return found

@@ -31,7 +31,7 @@ class ContextMenuTest : public FormUiTest {
 protected:
     // The shell's callback message for an icon, as the notification area sends it.
     void Click(TInterfaceEntry& entry, std::uint32_t mouseMessage) {
-        entry.TrayIcon->TrayWindowProc(kTrayCallbackMessage, 0, static_cast<std::intptr_t>(mouseMessage));
+        IconOf(entry).TrayWindowProc(kTrayCallbackMessage, 0, static_cast<std::intptr_t>(mouseMessage));
     }
     // The main window's message loop: delivers what was posted to the form, in order.
     void Deliver() {

@@ -108,6 +108,12 @@ protected:
         return *e;
     }
     TInterfaceEntry& Entry(int index) const { return *form->Intfs()->ByIndex(index); }
+    // The tray icon the form keeps for an entry (every entry has one).
+    TTrayIcon& IconOf(const TInterfaceEntry& entry) const {
+        TTrayIcon* icon = form->TrayIconOf(entry);
+        if (icon == nullptr) ADD_FAILURE() << "an entry without its tray icon";
+        return *icon;
+    }
     const TSettingsControls& Shown() const { return view.controls; }
     std::vector<TShellRequest>& Requests() { return fake::ShellRequests().requests; }
     std::string IntfsFile() {

@@ -51,12 +51,10 @@ protected:
         SetTable({});
         ReportedErrors().clear();
         SetErrorHandler([](const std::u16string& m) noexcept { ReportedErrors().push_back(m); });
-        images = std::make_unique<TImageList>();
     }
     void TearDown() override {
         intfs.reset();
         NLM.reset();
-        images.reset();
         SetErrorHandler(nullptr);
         SetTable({});
         fake::Disk() = fake::FakeFiles{};
@@ -66,10 +64,17 @@ protected:
         fake::ResetFakes();
     }
 
-    // The list as the main form sets it up: image list, change handler, Reset.
+    // The list as the main form sets it up: entry and change handlers, Reset. The entry handlers
+    // log the keys of the entries that joined and left, and whether a leaving one was still listed.
     TInterfaceList& MakeList() {
         intfs = std::make_unique<TInterfaceList>();
-        intfs->Images = images.get();
+        intfs->OnEntryAdded = [this](TInterfaceEntry& e) { added.push_back(e.Key); };
+        intfs->OnEntryRemoved = [this, list = intfs.get()](TInterfaceEntry& e) {
+            removed.push_back(e.Key);
+            bool listed = false;
+            for (int i = 0; i < list->Count(); ++i) listed = listed || list->ByIndex(i) == &e;
+            if (!listed) removedUnlisted = true;
+        };
         intfs->OnChange = [this](TInterfaceList&) { ++changes; };
         intfs->Reset();
         return *intfs;
@@ -99,9 +104,10 @@ protected:
     fake::FakeShell& shell = fake::Shell();
     fake::FakeConnectivity& nlm = fake::Nlm();
     fake::FakeRegistryReader& registry = fake::Registry();
-    std::unique_ptr<TImageList> images;
     std::unique_ptr<TInterfaceList> intfs;
     int changes = 0;
+    std::vector<std::u16string> added, removed;  // keys of the entries that joined and left
+    bool removedUnlisted = false;                // an entry was reported gone after it left
 };
 
 }  // namespace pv::test

@@ -1,5 +1,5 @@
 // The interface list: the all-interfaces entry, entries made from table rows, lookups without
-// regard to case, iteration, removal and the tray icons the entries own.
+// regard to case, iteration, removal, and the reports of entries that join and leave the list.
 #include "test_netintf.h"
 
 namespace pv::test {
@@ -7,7 +7,7 @@ namespace {
 
 class IntfListTest : public NetIntfTest {};
 
-TEST_F(IntfListTest, ResetLeavesTheAllInterfacesEntryAloneWithItsDefaultsAndOneTrayIcon) {
+TEST_F(IntfListTest, ResetLeavesTheAllInterfacesEntryAloneWithItsDefaultsReportedOnce) {
     TInterfaceList& list = MakeList();
     int i = 0;
     TInterfaceEntry* e = nullptr;
@@ -19,19 +19,19 @@ TEST_F(IntfListTest, ResetLeavesTheAllInterfacesEntryAloneWithItsDefaultsAndOneT
     EXPECT_EQ(U8(e->IconSet), "Default1");
     EXPECT_EQ(e->LinkState, 0);
     EXPECT_FALSE(e->FallbackIcon);
-    ASSERT_NE(e->TrayIcon, nullptr);
-    EXPECT_EQ(U8(e->TrayIcon->IntfKey), "{PULSIVO-ALL}");
-    EXPECT_EQ(e->TrayIcon->Icons(), images.get());
+    EXPECT_EQ(added, std::vector<std::u16string>{u"{PULSIVO-ALL}"});
     EXPECT_FALSE(list.Next(i, e));
     EXPECT_EQ(e, nullptr);
     EXPECT_EQ(i, 1);
 
-    // Clear followed by AddAll leaves exactly one tray icon in existence.
+    // Clear followed by AddAll reports both entries gone, while still listed, and one new one.
     list.AddIntf(fake::MakeRow(1));
-    EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), 2);
+    added.clear();
     list.Reset();
     EXPECT_EQ(list.Count(), 1);
-    EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), 1);
+    EXPECT_EQ(removed, (std::vector<std::u16string>{KeyOf(fake::MakeRow(1)), u"{PULSIVO-ALL}"}));
+    EXPECT_FALSE(removedUnlisted);
+    EXPECT_EQ(added, std::vector<std::u16string>{u"{PULSIVO-ALL}"});
     EXPECT_FALSE(disk.FileExists(kIntfsFile));  // neither reading nor clearing writes anything
 }
 
@@ -116,11 +116,7 @@ TEST_F(IntfListTest, AddIntfTakesTheRowsIdentityCountersAndLinkState) {
     EXPECT_FALSE(e->OwnIcon);
     EXPECT_TRUE(e->InetIcon);
     EXPECT_EQ(U8(e->IconSet), "Default2");
-    ASSERT_NE(e->TrayIcon, nullptr);
-    EXPECT_NE(e->TrayIcon.get(), All().TrayIcon.get());
-    EXPECT_EQ(e->TrayIcon->IntfKey, e->Key);
-    EXPECT_EQ(e->TrayIcon->Icons(), images.get());
-    EXPECT_FALSE(e->TrayIcon->Visible());
+    EXPECT_EQ(added.back(), e->Key) << "the new entry is reported once it is in the list";
 
     row.OperStatus = kIfOperStatusUp;
     EXPECT_EQ(list.AddIntf(row)->LinkState, kLinkUp);
@@ -141,24 +137,21 @@ TEST_F(IntfListTest, RemoveOfAnUnknownKeyChangesAndWritesNothing) {
     for (const std::u16string& op : disk.log) EXPECT_FALSE(op.starts_with(u"write")) << U8(op);
 }
 
-TEST_F(IntfListTest, RemoveSavesFreesTheIconAndLaterEntriesMoveDown) {
+TEST_F(IntfListTest, RemoveSavesReportsTheEntryGoneAndLaterEntriesMoveDown) {
     TInterfaceList& list = MakeList();
     const TMibIfRow2 r1 = fake::MakeRow(1), r2 = fake::MakeRow(2), r3 = fake::MakeRow(3);
     list.AddIntf(r1);
     TInterfaceEntry* e2 = list.AddIntf(r2);
     TInterfaceEntry* e3 = list.AddIntf(r3);
     e2->OwnIcon = true;
-    e2->TrayIcon->SetVisible(true);
-    const WindowHandle icon2 = e2->TrayIcon->Handle();
-    ASSERT_EQ(shell.shown.size(), 1u);
 
     std::u16string lower = KeyOf(r2);
     for (char16_t& c : lower) c = fake::SimpleLower(c);
     list.Remove(lower);
 
     EXPECT_EQ(list.Count(), 3);
-    EXPECT_FALSE(fake::Windows().Exists(icon2));
-    EXPECT_TRUE(shell.shown.empty());  // the icon left the notification area
+    EXPECT_EQ(removed, std::vector<std::u16string>{KeyOf(r2)});
+    EXPECT_FALSE(removedUnlisted) << "reported while still in the list";
     EXPECT_EQ(list.Find(KeyOf(r2)), nullptr);
     int index = -1;
     EXPECT_EQ(list.FindIndex(KeyOf(r3), index), e3);
@@ -183,14 +176,13 @@ TEST_F(IntfListTest, LookupsTakeTheFirstOfTwoEntriesWithOneKey) {
     EXPECT_EQ(index, 1);
 }
 
-TEST_F(IntfListTest, DestroyingTheListRemovesEveryIconWithoutSaving) {
+TEST_F(IntfListTest, DestroyingTheListReportsEveryEntryGoneWithoutSaving) {
     TInterfaceList& list = MakeList();
-    for (std::uint32_t n = 1; n <= 3; ++n) list.AddIntf(fake::MakeRow(n))->TrayIcon->SetVisible(true);
-    All().TrayIcon->SetVisible(true);
-    EXPECT_EQ(shell.shown.size(), 4u);
+    for (std::uint32_t n = 1; n <= 3; ++n) list.AddIntf(fake::MakeRow(n));
+    EXPECT_EQ(added.size(), 4u);
     intfs.reset();
-    EXPECT_TRUE(shell.shown.empty());
-    EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), 0);
+    EXPECT_EQ(removed.size(), 4u);
+    EXPECT_FALSE(removedUnlisted);
     EXPECT_FALSE(disk.FileExists(kIntfsFile));
 }
 

@@ -177,14 +177,13 @@ TEST_F(SampleTest, AnInterfaceWhoseMediaBecomesUnknownIsRemovedSavedAndReported)
     list.Sample(false);
     ASSERT_EQ(changes, 1);
     E(Row(2)).OwnIcon = true;
-    E(Row(2)).TrayIcon->SetVisible(true);
     TMibIfRow2 gone = Row(2);
     gone.MediaConnectState = kMediaConnectStateUnknown;
     SetTable({Row(1), gone, Row(3)});
     list.Sample(false);
     EXPECT_EQ(Keys(), (std::vector<std::u16string>{kAllIntfsKey, KeyOf(Row(1)), KeyOf(Row(3))}));
     EXPECT_EQ(changes, 2);
-    EXPECT_TRUE(shell.shown.empty());
+    EXPECT_EQ(removed, std::vector<std::u16string>{KeyOf(Row(2))});
     EXPECT_NE(FileText().find(u"[" + KeyOf(Row(2)) + u"]\r\nOwnIcon=1\r\n"), std::u16string::npos);
 }
 
@@ -213,7 +212,10 @@ TEST_F(SampleTest, SeveralVanishedInterfacesAreAllRemovedInOnePassWithOneChangeC
     list.Sample(false);
     EXPECT_EQ(Keys(), (std::vector<std::u16string>{kAllIntfsKey, KeyOf(Row(3))}));
     EXPECT_EQ(changes, 2);
-    EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), 2);
+    std::sort(removed.begin(), removed.end());
+    std::vector<std::u16string> gone{KeyOf(Row(1)), KeyOf(Row(2)), KeyOf(Row(4))};
+    std::sort(gone.begin(), gone.end());
+    EXPECT_EQ(removed, gone) << "each vanished entry reported gone once";
 }
 
 // ---- counters and activity --------------------------------------------------------------------------

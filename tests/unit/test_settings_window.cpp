@@ -73,9 +73,16 @@ TEST_F(SettingsWindowTest, LanguageMenuCaptionKeepsAnEnglishWordAlone) {
     }
 }
 
-TEST_F(SettingsWindowTest, FillInterfaceListBindsEveryIconAndShowsTheAllEntry) {
+TEST_F(SettingsWindowTest, EveryIconAnswersClicksFromItsStartAndTheRebuiltListShowsTheAllEntry) {
     Start();
-    TInterfaceEntry& lan = AddIntf(1, u"LAN", u"Intel");
+    // Added as the sampling adds it: nothing refills the settings window's list.
+    TInterfaceEntry& lan = *F().Intfs()->AddIntf(fake::MakeRow(1, u"LAN", u"Intel"));
+    // A new entry's icon answers clicks at once.
+    ASSERT_TRUE(static_cast<bool>(IconOf(lan).OnMouseUp));
+    // The bound handler is the tray click: it queues the click for the main window.
+    IconOf(lan).OnMouseUp(IconOf(lan), mbLeft, 0, 0, 0);
+    EXPECT_EQ(view.postedToForm, std::vector<std::uint32_t>{kMsgTrayAction});
+
     AddIntf(2, u"", u"Wireless");
     AddIntf(3, u"   ", u"Blank alias");
     F().SelectIntfItem(2);
@@ -83,10 +90,7 @@ TEST_F(SettingsWindowTest, FillInterfaceListBindsEveryIconAndShowsTheAllEntry) {
     EXPECT_EQ(Shown().CBIntf.Items, (std::vector<std::u16string>{u"All interfaces (Sum)", u"LAN (Intel)", u"Wireless",
                                                                  u"Blank alias"}));
     EXPECT_EQ(Shown().CBIntf.ItemIndex, 0) << "a rebuild shows the all-interfaces entry";
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(static_cast<bool>(Entry(i).TrayIcon->OnMouseUp)) << i;
-    // The bound handler is the tray click: it queues the click for the main window.
-    lan.TrayIcon->OnMouseUp(*lan.TrayIcon, mbLeft, 0, 0, 0);
-    EXPECT_EQ(view.postedToForm, std::vector<std::uint32_t>{kMsgTrayAction});
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(static_cast<bool>(IconOf(Entry(i)).OnMouseUp)) << i;
 }
 
 TEST_F(SettingsWindowTest, LoadingAnEntryShowsItsChoices) {
@@ -184,7 +188,7 @@ TEST_F(SettingsWindowTest, ApplyForTheAllEntryStoresTheChoiceAndSetsTheFallbackM
     F().ControlClick(I::BtnApply);
     EXPECT_FALSE(all.OwnIcon);
     EXPECT_TRUE(all.FallbackIcon);
-    EXPECT_TRUE(all.TrayIcon->Visible()) << "no interface shows its icon: the fallback is shown";
+    EXPECT_TRUE(IconOf(all).Visible()) << "no interface shows its icon: the fallback is shown";
     EXPECT_EQ(all.IconSet, u"Mono");
     EXPECT_FALSE(Shown().BtnApply.Enabled);
     const std::string onlyFile = IntfsFile();
@@ -198,7 +202,7 @@ TEST_F(SettingsWindowTest, ApplyForTheAllEntryStoresTheChoiceAndSetsTheFallbackM
     EXPECT_TRUE(all.OwnIcon);
     EXPECT_FALSE(all.FallbackIcon);
     EXPECT_FALSE(all.InetIcon);
-    EXPECT_TRUE(all.TrayIcon->Visible());
+    EXPECT_TRUE(IconOf(all).Visible());
     const std::u16string text2 = DecodeUtf16(std::string_view(IntfsFile()).substr(2), false);
     EXPECT_NE(text2.find(u"OwnIcon=1\r\nInetIcon=0\r\nIconSet=Mono"), std::u16string::npos);
     EXPECT_EQ(text2.find(u"Fallback"), std::u16string::npos);
@@ -214,8 +218,8 @@ TEST_F(SettingsWindowTest, ApplyForAnInterfaceShowsItsIconAndHidesTheFallback) {
     F().ControlClick(I::CheckBoxShowIcon);
     F().ControlClick(I::BtnApply);
     EXPECT_TRUE(lan.OwnIcon);
-    EXPECT_TRUE(lan.TrayIcon->Visible());
-    EXPECT_FALSE(Entry(0).TrayIcon->Visible());
+    EXPECT_TRUE(IconOf(lan).Visible());
+    EXPECT_FALSE(IconOf(Entry(0)).Visible());
     EXPECT_FALSE(lan.FallbackIcon);
 }
 

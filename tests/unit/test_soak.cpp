@@ -73,7 +73,7 @@ protected:
     void Tick() { form->ActivityTick(*form->Timer()); }
     int VisibleIcons() const {
         int n = 0;
-        for (int i = 0; i < form->Intfs()->Count(); ++i) n += form->Intfs()->ByIndex(i)->TrayIcon->Visible() ? 1 : 0;
+        for (int i = 0; i < form->Intfs()->Count(); ++i) n += form->TrayIconOf(*form->Intfs()->ByIndex(i))->Visible() ? 1 : 0;
         return n;
     }
 

@@ -2,6 +2,8 @@
 // the tick leaves alone.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/main_form.h"
 #include "fakes/fake_dir_list.h"
 #include "fakes/fake_files.h"
@@ -121,9 +123,15 @@ protected:
     }
     TInterfaceEntry& All() { return *form->Intfs()->ByIndex(0); }
     TInterfaceEntry& Entry(int i) { return *form->Intfs()->ByIndex(i); }
+    // The tray icon the form keeps for an entry (every entry has one).
+    TTrayIcon& IconOf(const TInterfaceEntry& entry) const {
+        TTrayIcon* icon = form->TrayIconOf(entry);
+        if (icon == nullptr) ADD_FAILURE() << "an entry without its tray icon";
+        return *icon;
+    }
     // The blue channel of the picture an icon shows now (its current picture in the fake store).
     int ShownBlue(const TInterfaceEntry& e) {
-        const fake::FakePicture* p = fake::IconStore().Picture(e.TrayIcon->CurrentIcon());
+        const fake::FakePicture* p = fake::IconStore().Picture(IconOf(e).CurrentIcon());
         return p == nullptr ? -1 : static_cast<int>(p->argb.front() & 0xFF);
     }
     TMibIfRow2 Row(std::uint32_t n, std::u16string alias, std::u16string description) {
@@ -136,6 +144,40 @@ protected:
     std::unique_ptr<TMainForm> form;
 };
 
+TEST_F(TickTest, EveryEntryHasAnIconOfItsOwnThatLeavesTheTrayWithIt) {
+    AddSet(u"Default1", 10);
+    AddSet(u"Default2", 20);
+    Start();
+    SetTable({Row(1, u"LAN", u"Intel"), Row(2, u"WiFi", u"Atheros")});
+    Tick();
+    ASSERT_EQ(form->Intfs()->Count(), 3);
+    std::set<const TTrayIcon*> icons;
+    for (int i = 0; i < 3; ++i) {
+        const TTrayIcon& icon = IconOf(Entry(i));
+        EXPECT_EQ(icon.IntfKey, Entry(i).Key) << i;
+        EXPECT_EQ(icon.Icons(), &form->Images()) << i;
+        icons.insert(&icon);
+    }
+    EXPECT_EQ(icons.size(), 3u) << "one icon per entry";
+    EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), 3);
+    EXPECT_FALSE(IconOf(Entry(1)).Visible()) << "an interface's icon starts hidden";
+
+    // LAN shows its icon; then its row leaves the table.
+    Entry(1).OwnIcon = true;
+    form->RefreshIconVisibility();
+    ASSERT_TRUE(IconOf(Entry(1)).Visible());
+    const std::size_t shown = fake::Shell().shown.size();
+    SetTable({Row(2, u"WiFi", u"Atheros")});
+    Tick();
+    ASSERT_EQ(form->Intfs()->Count(), 2);
+    EXPECT_EQ(fake::Shell().shown.size(), shown - 1) << "LAN's icon left the notification area";
+    EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), 2) << "and was freed";
+
+    form->FormDestroy();
+    EXPECT_TRUE(fake::Shell().shown.empty());
+    EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), 0);
+}
+
 TEST_F(TickTest, FirstTickShowsTheAllInterfacesIconThroughTheFallback) {
     AddSet(u"Default1", 10);
     AddSet(u"Default2", 20);
@@ -143,15 +185,15 @@ TEST_F(TickTest, FirstTickShowsTheAllInterfacesIconThroughTheFallback) {
     Start();
     ASSERT_FALSE(All().OwnIcon);
     EXPECT_FALSE(form->IconsPrepared());
-    EXPECT_FALSE(All().TrayIcon->Visible()) << "nothing is shown before the first tick";
+    EXPECT_FALSE(IconOf(All()).Visible()) << "nothing is shown before the first tick";
     Tick();
     EXPECT_TRUE(form->IconsPrepared());
     EXPECT_TRUE(All().FallbackIcon);
-    EXPECT_TRUE(All().TrayIcon->Visible());
+    EXPECT_TRUE(IconOf(All()).Visible());
     EXPECT_FALSE(All().OwnIcon) << "the fallback does not change the stored choice";
     EXPECT_EQ(All().LinkState, kLinkDown) << "no interface up";
     EXPECT_EQ(ShownBlue(All()), 15) << "Default1's link-down picture";
-    EXPECT_EQ(All().TrayIcon->Hint(), u"All interfaces (Summary)");
+    EXPECT_EQ(IconOf(All()).Hint(), u"All interfaces (Summary)");
     EXPECT_EQ(fake::Shell().shown.size(), 1u);
 }
 
@@ -165,8 +207,8 @@ TEST_F(TickTest, TrafficMovesThePictureAndTipOfTheFallbackIcon) {
     Tick();
     ASSERT_FALSE(All().OwnIcon);
     ASSERT_TRUE(All().FallbackIcon);
-    ASSERT_TRUE(All().TrayIcon->Visible());
-    ASSERT_FALSE(Entry(1).TrayIcon->Visible());
+    ASSERT_TRUE(IconOf(All()).Visible());
+    ASSERT_FALSE(IconOf(Entry(1)).Visible());
     // Each tick after the counters moved (or not): Default1's pictures are 11 idle, 12 both,
     // 13 sent only, 14 received only.
     struct Case {
@@ -190,7 +232,7 @@ TEST_F(TickTest, TrafficMovesThePictureAndTipOfTheFallbackIcon) {
         SetTable({r});
         Tick();
         EXPECT_EQ(ShownBlue(All()), c.blue) << c.what;
-        EXPECT_EQ(All().TrayIcon->Hint(), u"All interfaces (Summary)\r\n" + c.traffic) << c.what;
+        EXPECT_EQ(IconOf(All()).Hint(), u"All interfaces (Summary)\r\n" + c.traffic) << c.what;
     }
 }
 
@@ -236,11 +278,11 @@ TEST_F(TickTest, TipsHaveOneThreeOrFourLines) {
     Entry(2).OwnIcon = true;
     form->RefreshIconVisibility();
     Tick();
-    EXPECT_EQ(Entry(1).TrayIcon->Hint(), std::u16string(u"LAN") + kCrLf + u"Speed: 100.0 Mbit/s" + kCrLf +
+    EXPECT_EQ(IconOf(Entry(1)).Hint(), std::u16string(u"LAN") + kCrLf + u"Speed: 100.0 Mbit/s" + kCrLf +
                                              u"Sent: 500 B" + kCrLf + u"Received: 1.13 KB");
-    EXPECT_EQ(Entry(2).TrayIcon->Hint(), u"WiFi (Atheros)") << "link down: the caption alone";
+    EXPECT_EQ(IconOf(Entry(2)).Hint(), u"WiFi (Atheros)") << "link down: the caption alone";
     // The all-interfaces entry is no longer shown (show-only would hide it; here it is show-always).
-    EXPECT_EQ(All().TrayIcon->Hint(), std::u16string(u"All interfaces (Summary)") + kCrLf + u"Sent: 500 B" + kCrLf +
+    EXPECT_EQ(IconOf(All()).Hint(), std::u16string(u"All interfaces (Summary)") + kCrLf + u"Sent: 500 B" + kCrLf +
                                           u"Received: 1.13 KB");
 
     form->Opts()->UseRound = false;
@@ -251,7 +293,7 @@ TEST_F(TickTest, TipsHaveOneThreeOrFourLines) {
               }(),
               down});
     Tick();
-    EXPECT_EQ(Entry(1).TrayIcon->Hint(), std::u16string(u"LAN") + kCrLf + u"Speed: 100.0 Mbit/s" + kCrLf +
+    EXPECT_EQ(IconOf(Entry(1)).Hint(), std::u16string(u"LAN") + kCrLf + u"Speed: 100.0 Mbit/s" + kCrLf +
                                              u"Sent: 1 234 567 B" + kCrLf + u"Received: 1 152 B");
 }
 
@@ -264,7 +306,7 @@ TEST_F(TickTest, BlankAliasShowsInTheTipButNotInTheCaption) {
     Entry(1).OwnIcon = true;
     form->RefreshIconVisibility();
     Tick();
-    const std::u16string hint = Entry(1).TrayIcon->Hint();
+    const std::u16string hint = IconOf(Entry(1)).Hint();
     EXPECT_EQ(hint.substr(0, 4), std::u16string(u"  ") + kCrLf);
     EXPECT_EQ(TMainForm::IntfCaption(Entry(1)), u"Realtek");
 }
@@ -293,10 +335,10 @@ TEST_F(TickTest, VisibilityFollowsTheChoices) {
         Entry(1).OwnIcon = c.own1;
         Entry(2).OwnIcon = c.own2;
         form->RefreshIconVisibility();
-        EXPECT_EQ(All().TrayIcon->Visible(), c.allShown) << c.what;
+        EXPECT_EQ(IconOf(All()).Visible(), c.allShown) << c.what;
         EXPECT_EQ(All().FallbackIcon, c.allFallback) << c.what;
-        EXPECT_EQ(Entry(1).TrayIcon->Visible(), c.own1) << c.what;
-        EXPECT_EQ(Entry(2).TrayIcon->Visible(), c.own2) << c.what;
+        EXPECT_EQ(IconOf(Entry(1)).Visible(), c.own1) << c.what;
+        EXPECT_EQ(IconOf(Entry(2)).Visible(), c.own2) << c.what;
         EXPECT_FALSE(fake::Shell().shown.empty()) << "some icon is always there: " << c.what;
     }
 }
@@ -310,8 +352,8 @@ TEST_F(TickTest, TheTickNeverShowsOrHidesAnIcon) {
     Entry(1).OwnIcon = true;  // not applied through the visibility refresh
     Tick();
     Tick();
-    EXPECT_FALSE(Entry(1).TrayIcon->Visible());
-    EXPECT_TRUE(All().TrayIcon->Visible());
+    EXPECT_FALSE(IconOf(Entry(1)).Visible());
+    EXPECT_TRUE(IconOf(All()).Visible());
 }
 
 TEST_F(TickTest, IconShownFromHiddenStartsOnLinkDownThenTakesItsState) {
@@ -323,7 +365,7 @@ TEST_F(TickTest, IconShownFromHiddenStartsOnLinkDownThenTakesItsState) {
     Tick();
     Entry(1).OwnIcon = true;
     form->RefreshIconVisibility();
-    EXPECT_TRUE(Entry(1).TrayIcon->Visible());
+    EXPECT_TRUE(IconOf(Entry(1)).Visible());
     EXPECT_EQ(ShownBlue(Entry(1)), 25) << "the set's link-down picture";
     r.InOctets += 10;
     r.InUcastOctets += 10;
@@ -364,10 +406,10 @@ TEST_F(TickTest, EmptyCatalogueLeavesPicturesAndTipsAloneButShowsTheFallback) {
     ASSERT_EQ(form->Sets()->Count(), 0);
     Tick();
     Tick();
-    EXPECT_TRUE(All().TrayIcon->Visible()) << "visible with the application's own icon";
-    EXPECT_EQ(All().TrayIcon->CurrentIcon() != 0, true);
-    EXPECT_EQ(All().TrayIcon->Hint(), u"") << "no traffic tip";
-    EXPECT_EQ(All().TrayIcon->IconIndex(), 0);
+    EXPECT_TRUE(IconOf(All()).Visible()) << "visible with the application's own icon";
+    EXPECT_EQ(IconOf(All()).CurrentIcon() != 0, true);
+    EXPECT_EQ(IconOf(All()).Hint(), u"") << "no traffic tip";
+    EXPECT_EQ(IconOf(All()).IconIndex(), 0);
 }
 
 TEST_F(TickTest, AnIdleTickMakesNoShellCall) {

@@ -115,7 +115,7 @@ protected:
     std::int32_t NextPicture() {
         const std::uint64_t ticks = form->TickCount();
         EXPECT_TRUE(test::PumpUntil([&] { return form->TickCount() > ticks; }, 5000));
-        return Watched() != nullptr ? Watched()->TrayIcon->IconIndex() : -1;
+        return Watched() != nullptr ? form->TrayIconOf(*Watched())->IconIndex() : -1;
     }
 
     win32::ComScope com{COINIT_APARTMENTTHREADED};  // the icon sets' pictures are decoded through COM
@@ -129,11 +129,11 @@ TEST_F(ActivityTest, WatchedInterfaceShowsTrafficThenIdles) {
     ASSERT_NO_FATAL_FAILURE(test::CreateFormWindow(window, form));
     form->Launch();
 
-    ASSERT_TRUE(test::PumpUntil([&] { return Watched() != nullptr && Watched()->TrayIcon->Visible(); }, 10000))
+    ASSERT_TRUE(test::PumpUntil([&] { return Watched() != nullptr && form->TrayIconOf(*Watched())->Visible(); }, 10000))
         << "the watched interface gets its own visible icon";
     TInterfaceEntry* all = form->Intfs()->Find(kAllIntfsKey);
     ASSERT_NE(all, nullptr);
-    EXPECT_FALSE(all->TrayIcon->Visible()) << "show-only: hidden while an interface shows its own icon";
+    EXPECT_FALSE(form->TrayIconOf(*all)->Visible()) << "show-only: hidden while an interface shows its own icon";
 
     int index = -1;
     const TIconSet* set = form->Sets()->FindIconSet(u"Default2", index);
@@ -154,7 +154,7 @@ TEST_F(ActivityTest, WatchedInterfaceShowsTrafficThenIdles) {
         sending = picture == set->SentOnly || picture == set->Both;
     }
     EXPECT_TRUE(sending) << "traffic on the watched interface shows";
-    EXPECT_NE(Watched()->TrayIcon->Hint().find(u"\r\n"), std::u16string::npos) << "a tip with traffic lines";
+    EXPECT_NE(form->TrayIconOf(*Watched())->Hint().find(u"\r\n"), std::u16string::npos) << "a tip with traffic lines";
 
     idle = false;
     for (int i = 0; i < 12 && !idle; ++i) idle = NextPicture() == set->Idle;

@@ -223,7 +223,7 @@ TEST_F(GuiBalance, ThousandsOfTicksLeaveTheHandleCountsFlat) {
     for (int i = 0; i < 50; ++i) Tick(kAll, ++step);
     ASSERT_EQ(form->Intfs()->Count(), static_cast<int>(kRows) + 1);
     int shown = 0;
-    for (int i = 0; i < form->Intfs()->Count(); ++i) shown += form->Intfs()->ByIndex(i)->TrayIcon->Visible() ? 1 : 0;
+    for (int i = 0; i < form->Intfs()->Count(); ++i) shown += form->TrayIconOf(*form->Intfs()->ByIndex(i))->Visible() ? 1 : 0;
     ASSERT_EQ(shown, static_cast<int>(kRows) + 1) << "every test interface shows its icon";
 
     const std::size_t iconsBefore = icons.Live();
@@ -237,9 +237,9 @@ TEST_F(GuiBalance, ThousandsOfTicksLeaveTheHandleCountsFlat) {
     int pictureChanges = 0;
     for (int i = 0; i < 2000; ++i) {
         const std::uint32_t present = (i / 40) % 5 == 4 ? kAll : kAll & ~(1u << (1 + (i / 40) % kRows));
-        const std::int32_t before = form->Intfs()->ByIndex(0)->TrayIcon->IconIndex();
+        const std::int32_t before = form->TrayIconOf(*form->Intfs()->ByIndex(0))->IconIndex();
         Tick(present, ++step);
-        pictureChanges += form->Intfs()->ByIndex(0)->TrayIcon->IconIndex() != before ? 1 : 0;
+        pictureChanges += form->TrayIconOf(*form->Intfs()->ByIndex(0))->IconIndex() != before ? 1 : 0;
     }
     for (int i = 0; i < 50; ++i) Tick(kAll, ++step);
 

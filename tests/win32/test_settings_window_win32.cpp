@@ -261,8 +261,8 @@ TEST_F(SettingsWindowWin32, TickRemovingTheEntryOfAnOpenMenuDoesNotCrash) {
     current = form.get();
     key = lan.Key;
     // The right click as the notification area delivers it to the icon's window.
-    ::SendMessageW(reinterpret_cast<HWND>(lan.TrayIcon->Handle()), kTrayCallbackMessage, 0, WM_RBUTTONDOWN);
-    ::SendMessageW(reinterpret_cast<HWND>(lan.TrayIcon->Handle()), kTrayCallbackMessage, 0, WM_RBUTTONUP);
+    ::SendMessageW(reinterpret_cast<HWND>(form->TrayIconOf(lan)->Handle()), kTrayCallbackMessage, 0, WM_RBUTTONDOWN);
+    ::SendMessageW(reinterpret_cast<HWND>(form->TrayIconOf(lan)->Handle()), kTrayCallbackMessage, 0, WM_RBUTTONUP);
     // Inside the menu's loop: the entry and its icon go away, then the menu closes.
     ::SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
         ::KillTimer(nullptr, id);
@@ -299,7 +299,7 @@ TEST_F(SettingsWindowWin32, OfTwoRightClicksWaitingBeforeTheMenuOnlyTheNewestOpe
     current = form.get();
     // The right click as the notification area delivers it to an icon's window.
     const auto rightClick = [](TInterfaceEntry& e, bool posted) {
-        HWND icon = reinterpret_cast<HWND>(e.TrayIcon->Handle());
+        HWND icon = reinterpret_cast<HWND>(current->TrayIconOf(e)->Handle());
         for (LPARAM m : {WM_RBUTTONDOWN, WM_RBUTTONUP}) {
             if (posted) {
                 ::PostMessageW(icon, kTrayCallbackMessage, 0, m);
