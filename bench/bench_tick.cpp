@@ -57,7 +57,7 @@ void Tick(benchmark::State& state, bool busy) {
 
     fake::FakeFormView view;
     TMainForm form(view);
-    form.FormCreate();
+    form.Initialise();
     std::vector<TMibIfRow2> rows;
     for (int i = 0; i < n; ++i) {
         TMibIfRow2 r = fake::MakeRow(static_cast<std::uint32_t>(i + 1), u"Ethernet", u"Adapter");
@@ -87,7 +87,7 @@ void Tick(benchmark::State& state, bool busy) {
     state.counters["per_entry"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
-    form.FormDestroy();
+    form.ShutDown();
     Service<IShellNotify>::Override(nullptr);
     FreeLangTable();
     UnbindIpHelper();

@@ -24,7 +24,7 @@ TMainForm::TMainForm(IFormView& view) : View_(view), Images_(std::make_unique<TI
     BuildMainMenu();
 }
 
-TMainForm::~TMainForm() noexcept { FormDestroy(); }
+TMainForm::~TMainForm() noexcept { ShutDown(); }
 
 std::u16string TMainForm::T(TTextId id) const {
     return GetLangText(Opts_ ? Opts_->Language : std::u16string(kDefaultLanguage), id);
@@ -36,25 +36,25 @@ void TMainForm::BuildMainMenu() {
     // ---- Settings window: the options submenu and the language menu ----
     MenuItemStartup_ = MenuItemOpts_->Add(u"MenuItemStartup");
     MenuItemStartup_->Command = kCmdStartup;
-    MenuItemStartup_->OnClick = [this](TMenuItem&) { MenuItemStartupClick(); };
+    MenuItemStartup_->OnClick = [this](TMenuItem&) { ToggleStartAtLogon(); };
     MenuItemExcludeSvc_ = MenuItemOpts_->Add(u"MenuItemExcludeSvc");
     MenuItemExcludeSvc_->Command = kCmdExcludeSvc;
-    MenuItemExcludeSvc_->OnClick = [this](TMenuItem&) { MenuItemExcludeSvcClick(); };
+    MenuItemExcludeSvc_->OnClick = [this](TMenuItem&) { ToggleExcludeBroadcast(); };
     MenuItemBytes_ = MenuItemOpts_->Add(u"MenuItemBytes");
     MenuItemBytes_->Command = kCmdBytes;
-    MenuItemBytes_->OnClick = [this](TMenuItem&) { MenuItemBytesClick(); };
+    MenuItemBytes_->OnClick = [this](TMenuItem&) { ToggleRoundedAmounts(); };
     MenuItemOpts_->Add(u"MenuItemDiv1", u"-");
     // ----
     MenuItemExit_ = MenuItemOpts_->Add(u"MenuItemExit");
     MenuItemExit_->Command = kCmdExit;
-    MenuItemExit_->OnClick = [this](TMenuItem&) { MenuItemExitClick(); };
+    MenuItemExit_->OnClick = [this](TMenuItem&) { ExitProgram(); };
     MenuItemLang_ = MainMenu_.Add(u"MenuItemLang");  // settings window: the language menu
 }
 
 // ---------------------------------------------------------------------------------------------
 // Start-up and lifetime
 
-void TMainForm::FormCreate() {
+void TMainForm::Initialise() {
     Opts_ = std::make_unique<TOptions>();
     // Version check: the program needs major version 6 or later.
     if (SystemInfo().OsMajorVersion() < kMinOsMajorVersion) {
@@ -75,7 +75,7 @@ void TMainForm::FormCreate() {
     Intfs_ = std::make_unique<TInterfaceList>();
     Intfs_->OnEntryAdded = [this](TInterfaceEntry& entry) { EntryAdded(entry); };
     Intfs_->OnEntryRemoved = [this](TInterfaceEntry& entry) { EntryRemoved(entry); };
-    Intfs_->OnChange = [this](TInterfaceList& intfs) { IntfsChanged(intfs); };
+    Intfs_->OnChange = [this](TInterfaceList& intfs) { InterfacesChanged(intfs); };
     Intfs_->Reset();
     // Only a process that goes on running gets a window another process could find.
     View_.HandleNeeded();
@@ -122,14 +122,14 @@ bool TMainForm::IsAlreadyRunning() {
     return false;
 }
 
-void TMainForm::FormCloseQuery(bool& canClose) {
+void TMainForm::QueryClose(bool& canClose) {
     canClose = Exiting_;
     if (!Exiting_) HideSettings();
 }
 
 void TMainForm::CloseRequested() {
     bool canClose = true;
-    FormCloseQuery(canClose);
+    QueryClose(canClose);
     if (!canClose) return;
     HideForm();
     View_.EndMessageLoop();
@@ -140,9 +140,7 @@ void TMainForm::ExitProgram() {
     CloseRequested();
 }
 
-void TMainForm::MenuItemExitClick() { ExitProgram(); }
-
-void TMainForm::FormDestroy() noexcept {
+void TMainForm::ShutDown() noexcept {
     if (Destroyed_) return;
     Destroyed_ = true;
     if (MutexHandle_ != 0) {
@@ -222,7 +220,7 @@ bool TMainForm::WndProc(std::uint32_t message, std::uintptr_t wParam, std::intpt
             result = 0;
             return true;
         case kMsgTrayAction:  // settings window and context menu
-            TrayActionPosted();
+            RunPendingTrayClick();
             result = 0;
             return true;
         case msg::kClose:

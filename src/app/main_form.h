@@ -75,11 +75,11 @@ public:
     TMainForm& operator=(const TMainForm&) = delete;
 
     // Start-up and lifetime.
-    void FormCreate();
+    void Initialise();
     bool Terminated() const { return Terminated_; }  // the start-up ended (version or instance check)
     void Launch();
-    void FormDestroy() noexcept;
-    void FormCloseQuery(bool& canClose);
+    void ShutDown() noexcept;
+    void QueryClose(bool& canClose);
     void ExitProgram();
     // The session ends (WM_ENDSESSION with TRUE): the settings are written before this returns.
     void EndSession() noexcept;
@@ -93,7 +93,7 @@ public:
     // The tick and the tray display.
     void ActivityTick(TTickTimer& timer);
     void RefreshIconVisibility();
-    void IntfsChanged(TInterfaceList& intfs);
+    void InterfacesChanged(TInterfaceList& intfs);
     static std::u16string IntfCaption(const TInterfaceEntry& entry);
     // The locale's number separators are read once per tick and passed down.
     std::u16string TrafficText(const TInterfaceEntry& entry, const TNumberFormat& format) const;
@@ -110,36 +110,35 @@ public:
     void HideForm();
 
     // Menu handlers.
-    void MenuItemExitClick();
     // Languages, log-on start and the web link.
     void BuildLangMenu();
-    void LangMenuItemClick(TMenuItem& item);
-    void MenuItemStartupClick();
-    void LabelWebClick();
+    void SwitchLanguage(TMenuItem& item);
+    void ToggleStartAtLogon();
+    void OpenHomePage();
     TMenuItem& MenuItemLang() { return *MenuItemLang_; }
     TMenuItem& MenuItemStartup() { return *MenuItemStartup_; }
 
     // ---- Settings window (main_form_settings.cpp) ----
     void FillIconSetList();
     void FillInterfaceList();
-    void CBIntfChange();
+    void ShowSelectedInterface();
     // Paints the preview of icon set `index` into the item rectangle of a device context.
     void CBIconsDrawItem(int index, const TRect& rect, std::uintptr_t dc, int dpi);
-    void CBIconsChange();
-    void CheckBoxShowIconClick();
+    // A choice of the selected entry changed in the window: Apply becomes possible.
+    void SettingsEdited();
     bool ApplyChanges();
-    void BtnOKClick();
-    void BtnCancelClick();
-    void BtnApplyClick();
-    void MenuItemExcludeSvcClick();
-    void MenuItemBytesClick();
+    void ApplyAndClose();
+    void CancelSettings();
+    void ApplySettings();
+    void ToggleExcludeBroadcast();
+    void ToggleRoundedAmounts();
     // Selects item `index` of CBIntf and loads its entry.
     void SelectIntfItem(int index);
     // The texts of the settings window's controls, and the interface list refilled.
     void ApplyControlTexts();
     // Events of the real controls: a click of a box, radio button or button; a new selection of
     // a combo box; the pointer entering or leaving a label.
-    void ControlClick(TControlId id);
+    void ControlClicked(TControlId id);
     void ComboSelect(TControlId id, int index);
     void LabelHover(TControlId id, bool inside);
     // The width of a combo box's list that is about to open; 0 leaves it as it is.
@@ -148,14 +147,14 @@ public:
     TSettingsControls& Controls() { return Controls_; }
 
     // ---- Tray icon clicks and the context menu (main_form_menus.cpp) ----
-    void TrayIconMouseUp(TTrayIcon& icon, TMouseButton button, TShiftState shift, int x, int y);
+    void QueueTrayClick(TTrayIcon& icon, TMouseButton button, TShiftState shift, int x, int y);
     // The tray icon of an entry of the interface list; nullptr when it has none (its creation failed).
     TTrayIcon* TrayIconOf(const TInterfaceEntry& entry) const;
     // The main window's kMsgTrayAction: runs the oldest waiting click.
-    void TrayActionPosted();
+    void RunPendingTrayClick();
     void ShowIntfMenu(TInterfaceEntry& entry);
-    void PopupItemClick(TMenuItem& item);
-    void IntfItemClick(TMenuItem& item);
+    void RunIntfCommand(TMenuItem& item);
+    void OpenChosenAdapterProperties(TMenuItem& item);
     void OpenAdapter(const TInterfaceEntry& entry);
     void OpenAdapterProperties(const TInterfaceEntry& entry);
     void OpenControl(const std::u16string& argument);

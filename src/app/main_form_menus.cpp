@@ -48,7 +48,7 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Tray icon clicks
 
-void TMainForm::TrayIconMouseUp(TTrayIcon& icon, TMouseButton button, TShiftState /*shift*/, int /*x*/,
+void TMainForm::QueueTrayClick(TTrayIcon& icon, TMouseButton button, TShiftState /*shift*/, int /*x*/,
                                   int /*y*/) {
     if (!Intfs_ || Intfs_->Find(icon.IntfKey) == nullptr) return;
     if (button != mbLeft && button != mbRight) return;
@@ -59,7 +59,7 @@ void TMainForm::TrayIconMouseUp(TTrayIcon& icon, TMouseButton button, TShiftStat
     View_.PostToForm(kMsgTrayAction);
 }
 
-void TMainForm::TrayActionPosted() {
+void TMainForm::RunPendingTrayClick() {
     if (Exiting_) return;
     // Messages handled before a menu opens: a newer click stays waiting, and is seen right after.
     if (MenuPreparing_) return;
@@ -112,7 +112,7 @@ void TMainForm::AddPopupCommand(TIntfCommand command, const std::u16string& key,
     item->Tag = static_cast<std::intptr_t>(command);
     item->Hint = key;
     item->Default = isDefault;
-    item->OnClick = [this](TMenuItem& clicked) { PopupItemClick(clicked); };
+    item->OnClick = [this](TMenuItem& clicked) { RunIntfCommand(clicked); };
 }
 
 int TMainForm::IntfMenuImage(const TInterfaceEntry& intf) const {
@@ -153,7 +153,7 @@ void TMainForm::ShowIntfMenu(TInterfaceEntry& entry) {
             TMenuItem* sub = parent->Add({}, LiteralCaption(intf->Alias.empty() ? intf->Description : intf->Alias));
             sub->Hint = intf->Key;
             sub->ImageIndex = IntfMenuImage(*intf);
-            sub->OnClick = [this](TMenuItem& clicked) { IntfItemClick(clicked); };
+            sub->OnClick = [this](TMenuItem& clicked) { OpenChosenAdapterProperties(clicked); };
         }
         if (parent != nullptr) sep();
     }
@@ -177,7 +177,7 @@ void TMainForm::ShowIntfMenu(TInterfaceEntry& entry) {
     if (PendingAction_) View_.PostToForm(kMsgTrayAction);
 }
 
-void TMainForm::PopupItemClick(TMenuItem& item) {
+void TMainForm::RunIntfCommand(TMenuItem& item) {
     // The entry may have gone while the menu was open: then no command of its menu does anything.
     if (!Intfs_) return;
     TInterfaceEntry* entry = Intfs_->Find(item.Hint);
@@ -211,7 +211,7 @@ void TMainForm::PopupItemClick(TMenuItem& item) {
     }
 }
 
-void TMainForm::IntfItemClick(TMenuItem& item) {
+void TMainForm::OpenChosenAdapterProperties(TMenuItem& item) {
     if (!Intfs_) return;
     if (TInterfaceEntry* intf = Intfs_->Find(item.Hint)) OpenAdapterProperties(*intf);
 }

@@ -36,19 +36,19 @@ void TMainForm::FillInterfaceList() {
         while (Intfs_->Next(index, entry)) cb.Items.push_back(IntfCaption(*entry));
     }
     if (!cb.Items.empty()) cb.ItemIndex = 0;
-    CBIntfChange();
+    ShowSelectedInterface();
     SyncControls();
 }
 
 void TMainForm::SelectIntfItem(int index) {
     Controls_.CBIntf.ItemIndex = ClampIndex(index, Controls_.CBIntf);
-    CBIntfChange();
+    ShowSelectedInterface();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Loading the selected entry
 
-void TMainForm::CBIntfChange() {
+void TMainForm::ShowSelectedInterface() {
     TSettingsControls& c = Controls_;
     if (c.CBIntf.ItemIndex < 0 || !Intfs_) return;
     const TInterfaceEntry* entry = Intfs_->ByIndex(c.CBIntf.ItemIndex);
@@ -98,23 +98,18 @@ void TMainForm::CBIconsDrawItem(int index, const TRect& rect, std::uintptr_t dc,
 // ---------------------------------------------------------------------------------------------
 // User changes
 
-void TMainForm::CBIconsChange() {
+void TMainForm::SettingsEdited() {
     Controls_.BtnApply.Enabled = true;
     SyncControls();
 }
 
-void TMainForm::CheckBoxShowIconClick() {
-    Controls_.BtnApply.Enabled = true;
-    SyncControls();
-}
-
-void TMainForm::ControlClick(TControlId id) {
+void TMainForm::ControlClicked(TControlId id) {
     TSettingsControls& c = Controls_;
     switch (id) {
         case TControlId::CheckBoxShowIcon:
         case TControlId::CheckBoxShowInet:
             c[id].Checked = !c[id].Checked;
-            CheckBoxShowIconClick();
+            SettingsEdited();
             break;
         case TControlId::RadioBtnAlways:
         case TControlId::RadioBtnOnly: {
@@ -122,20 +117,20 @@ void TMainForm::ControlClick(TControlId id) {
             if (c[id].Checked) break;
             c.RadioBtnAlways.Checked = id == TControlId::RadioBtnAlways;
             c.RadioBtnOnly.Checked = id == TControlId::RadioBtnOnly;
-            CheckBoxShowIconClick();
+            SettingsEdited();
             break;
         }
         case TControlId::BtnOK:
-            BtnOKClick();
+            ApplyAndClose();
             break;
         case TControlId::BtnCancel:
-            BtnCancelClick();
+            CancelSettings();
             break;
         case TControlId::BtnApply:
-            BtnApplyClick();
+            ApplySettings();
             break;
         case TControlId::LabelWeb:
-            LabelWebClick();
+            OpenHomePage();
             break;
         default:
             break;
@@ -147,8 +142,8 @@ void TMainForm::ComboSelect(TControlId id, int index) {
     TControl& combo = Controls_[id];
     if (combo.Kind != TControlKind::ComboBox) return;
     combo.ItemIndex = ClampIndex(index, combo);
-    if (id == TControlId::CBIntf) CBIntfChange();
-    if (id == TControlId::CBIcons) CBIconsChange();
+    if (id == TControlId::CBIntf) ShowSelectedInterface();
+    if (id == TControlId::CBIcons) SettingsEdited();
     SyncControls();
 }
 
@@ -188,27 +183,27 @@ bool TMainForm::ApplyChanges() {
     return true;
 }
 
-void TMainForm::BtnApplyClick() {
+void TMainForm::ApplySettings() {
     if (ApplyChanges()) Controls_.BtnApply.Enabled = false;
     SyncControls();
 }
 
-void TMainForm::BtnOKClick() {
+void TMainForm::ApplyAndClose() {
     if (!Controls_.BtnApply.Enabled || ApplyChanges()) HideSettings();
 }
 
-void TMainForm::BtnCancelClick() { HideSettings(); }
+void TMainForm::CancelSettings() { HideSettings(); }
 
 // ---------------------------------------------------------------------------------------------
 // The options menu
 
-void TMainForm::MenuItemExcludeSvcClick() {
+void TMainForm::ToggleExcludeBroadcast() {
     MenuItemExcludeSvc_->Checked = !MenuItemExcludeSvc_->Checked;
     if (Opts_) Opts_->ExcludeSvc = MenuItemExcludeSvc_->Checked;
     View_.MenuChanged(MainMenu_);
 }
 
-void TMainForm::MenuItemBytesClick() {
+void TMainForm::ToggleRoundedAmounts() {
     MenuItemBytes_->Checked = !MenuItemBytes_->Checked;
     if (Opts_) Opts_->UseRound = MenuItemBytes_->Checked;
     View_.MenuChanged(MainMenu_);

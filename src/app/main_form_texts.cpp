@@ -18,12 +18,12 @@ void TMainForm::BuildLangMenu() {
         item->Caption = GetLangText(name, kTextLanguageName);  // the language's own name, in itself
         item->Hint = name;
         item->Checked = LowerCaseText(name) == current;
-        item->OnClick = [this](TMenuItem& clicked) { LangMenuItemClick(clicked); };
+        item->OnClick = [this](TMenuItem& clicked) { SwitchLanguage(clicked); };
     }
     View_.MenuChanged(MainMenu_);
 }
 
-void TMainForm::LangMenuItemClick(TMenuItem& item) {
+void TMainForm::SwitchLanguage(TMenuItem& item) {
     Opts_->Language = item.Hint;
     ApplyLangTexts();
     // A failed save is reported by the caller's error handling; the marks then keep the old language.
@@ -33,14 +33,14 @@ void TMainForm::LangMenuItemClick(TMenuItem& item) {
     View_.MenuChanged(MainMenu_);
 }
 
-void TMainForm::MenuItemStartupClick() {
+void TMainForm::ToggleStartAtLogon() {
     MenuItemStartup_->Checked = !MenuItemStartup_->Checked;
     Opts_->StartUp = MenuItemStartup_->Checked;
     SetAutostart(Opts_->StartUp);
     View_.MenuChanged(MainMenu_);
 }
 
-void TMainForm::LabelWebClick() { OpenLink(std::u16string(u"http://") + kHomePage); }
+void TMainForm::OpenHomePage() { OpenLink(std::u16string(u"http://") + kHomePage); }
 
 void TMainForm::ApplyLinkTexts() {
     Controls_.LabelWeb.Caption = kHomePage;

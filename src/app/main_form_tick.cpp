@@ -94,7 +94,7 @@ void TMainForm::EntryAdded(TInterfaceEntry& entry) {
     icon->IntfKey = entry.Key;
     icon->SetIcons(Images_.get());
     icon->OnMouseUp = [this](TTrayIcon& sender, TMouseButton button, TShiftState shift, int x, int y) {
-        TrayIconMouseUp(sender, button, shift, x, y);
+        QueueTrayClick(sender, button, shift, x, y);
     };
     TrayIcons_[&entry] = std::move(icon);
 }
@@ -116,7 +116,7 @@ TTrayIcon* TMainForm::TrayIconOf(const TInterfaceEntry& entry) const {
     return it == TrayIcons_.end() ? nullptr : it->second.get();
 }
 
-void TMainForm::IntfsChanged(TInterfaceList& /*intfs*/) {
+void TMainForm::InterfacesChanged(TInterfaceList& /*intfs*/) {
     ApplyLangTexts();
     RefreshIconVisibility();
 }

@@ -39,7 +39,7 @@ int Run() {
 
         bool started = false;
         try {
-            form.FormCreate();
+            form.Initialise();
             if (!form.Terminated()) {
                 form.Launch();
                 started = true;
@@ -49,7 +49,7 @@ int Run() {
         }
         if (started) MainWindow::RunMessageLoop(window.Hwnd());
         TheApplication().SetOnClose(nullptr);
-        form.FormDestroy();
+        form.ShutDown();
         window.Destroy();
     }
     TheApplication().DestroyOwnerWindow();

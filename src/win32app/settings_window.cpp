@@ -323,7 +323,7 @@ void SettingsControls::Command(WORD /*id*/, WORD code, HWND control) {
         case TControlKind::RadioButton:
         case TControlKind::Button:
         case TControlKind::Label:
-            if (code == BN_CLICKED) form_->ControlClick(*which);  // STN_CLICKED has the same code
+            if (code == BN_CLICKED) form_->ControlClicked(*which);  // STN_CLICKED has the same code
             break;
         case TControlKind::Bevel:
             break;

@@ -93,7 +93,7 @@ protected:
     }
     TMainForm& Start() {
         form = std::make_unique<TMainForm>(view);
-        form->FormCreate();
+        form->Initialise();
         EXPECT_FALSE(form->Terminated());
         return *form;
     }

@@ -123,7 +123,7 @@ TEST_F(LangMenuTest, WebLinkShowsTheHomePageAndOpensIt) {
     Start();
     EXPECT_FALSE(Shown().LabelWeb.Caption.empty());
     EXPECT_FALSE(Shown().LabelWeb.Hint.empty());
-    form->ControlClick(TControlId::LabelWeb);
+    form->ControlClicked(TControlId::LabelWeb);
     ASSERT_EQ(Requests().size(), 1u);
     EXPECT_EQ(Requests()[0].File, u"http://" + Shown().LabelWeb.Caption);
     EXPECT_EQ(Requests()[0].Verb, u"open");

@@ -62,7 +62,7 @@ TEST(TickPeriod, ByProcessorCount) {
 
 TEST_F(MainFormTest, CreateBuildsADisarmedTimerAndCentresTheWindow) {
     fake::System().processors = 2;
-    Form().FormCreate();
+    Form().Initialise();
     ASSERT_FALSE(Form().Terminated());
     ASSERT_NE(Form().Timer(), nullptr);
     EXPECT_FALSE(Form().Timer()->Enabled());
@@ -76,7 +76,7 @@ TEST_F(MainFormTest, CreateBuildsADisarmedTimerAndCentresTheWindow) {
 
 TEST_F(MainFormTest, OldSystemShowsWarningAndEndsWithoutWindowOrMutex) {
     fake::System().osMajor = 5;
-    Form().FormCreate();
+    Form().Initialise();
     EXPECT_TRUE(Form().Terminated());
     ASSERT_EQ(fake::Boxes().shown.size(), 1u);
     EXPECT_EQ(fake::Boxes().shown[0].owner, 0u);
@@ -88,12 +88,12 @@ TEST_F(MainFormTest, OldSystemShowsWarningAndEndsWithoutWindowOrMutex) {
 
 TEST_F(MainFormTest, SecondInstanceShowsInformationAndLeavesTheFirstMutexAlone) {
     const MutexHandle first = fake::Mutexes().Create(kMutexName);
-    Form().FormCreate();
+    Form().Initialise();
     EXPECT_TRUE(Form().Terminated());
     ASSERT_EQ(fake::Boxes().shown.size(), 1u);
     EXPECT_EQ(fake::Boxes().shown[0].flags, mb::kIconInformation | mb::kOk);
     EXPECT_EQ(Form().Mutex(), 0u);
-    Form().FormDestroy();
+    Form().ShutDown();
     EXPECT_EQ(fake::Mutexes().existing[kMutexName], 1) << "only the first instance's handle remains";
     EXPECT_EQ(fake::Mutexes().handles.count(first), 1u);
 }
@@ -103,7 +103,7 @@ TEST_F(MainFormTest, StartUpBoxesSpeakTheCurrentLanguage) {
                              u"[Deutsch]\n23=Zu alt\n24=Achtung\n25=L\u00e4uft schon\n26=Hinweis\n");
     fake::Disk().AddFile(kOpts, std::string("\xFF\xFE", 2) + EncodeUtf16Le(u"[Options]\r\nCurLang=Deutsch\r\n"));
     fake::System().osMajor = 5;
-    Form().FormCreate();
+    Form().Initialise();
     ASSERT_EQ(fake::Boxes().shown.size(), 1u);
     EXPECT_EQ(fake::Boxes().shown[0].text, u"Zu alt");
     EXPECT_EQ(fake::Boxes().shown[0].caption, u"Achtung");
@@ -112,7 +112,7 @@ TEST_F(MainFormTest, StartUpBoxesSpeakTheCurrentLanguage) {
     fake::Boxes().shown.clear();
     fake::System().osMajor = 10;
     fake::Mutexes().Create(kMutexName);
-    Form().FormCreate();
+    Form().Initialise();
     ASSERT_EQ(fake::Boxes().shown.size(), 1u);
     EXPECT_EQ(fake::Boxes().shown[0].text, u"L\u00e4uft schon");
     EXPECT_EQ(fake::Boxes().shown[0].caption, u"Hinweis");
@@ -120,10 +120,10 @@ TEST_F(MainFormTest, StartUpBoxesSpeakTheCurrentLanguage) {
 
 TEST_F(MainFormTest, TeardownWritesTheOptionsEvenAfterAnEndedStart) {
     fake::System().osMajor = 5;
-    Form().FormCreate();
+    Form().Initialise();
     ASSERT_TRUE(Form().Terminated());
     EXPECT_EQ(fake::Disk().files.count(kOpts), 0u);
-    Form().FormDestroy();
+    Form().ShutDown();
     ASSERT_EQ(fake::Disk().files.count(kOpts), 1u);
     EXPECT_EQ(fake::Disk().files[kOpts].substr(0, 2), std::string("\xFF\xFE", 2));
 }
@@ -132,10 +132,10 @@ TEST_F(MainFormTest, FailedSavesAtTeardownAreReportedAndTheTeardownGoesOn) {
     static int reports;
     reports = 0;
     SetErrorHandler([](const std::u16string&) noexcept { ++reports; });
-    Form().FormCreate();
+    Form().Initialise();
     Form().Launch();
     fake::Disk().failWrites = true;
-    Form().FormDestroy();
+    Form().ShutDown();
     EXPECT_EQ(reports, 2) << "both settings files are reported";
     EXPECT_EQ(Form().Timer(), nullptr);
     EXPECT_EQ(Form().Intfs(), nullptr) << "the icons leave the notification area all the same";
@@ -166,7 +166,7 @@ TEST_F(MainFormTest, StartUpPutsBackAMissingLogOnValueAndRemovesNone) {
         if (c.before) run[kRunValueName] = *c.before;
         fake::Disk().AddFile(kOpts, std::string("\xFF\xFE", 2) +
                                         EncodeUtf16Le(std::u16string(u"[Options]\r\nStartUp=") + c.startUp + u"\r\n"));
-        Form().FormCreate();
+        Form().Initialise();
         ASSERT_FALSE(Form().Terminated()) << c.what;
         const auto it = run.find(kRunValueName);
         EXPECT_EQ(it == run.end() ? std::nullopt : std::optional<std::u16string>(it->second), c.after) << c.what;
@@ -175,10 +175,10 @@ TEST_F(MainFormTest, StartUpPutsBackAMissingLogOnValueAndRemovesNone) {
 }
 
 TEST_F(MainFormTest, FirstInstanceHoldsTheMutexUntilDestroyed) {
-    Form().FormCreate();
+    Form().Initialise();
     ASSERT_NE(Form().Mutex(), 0u);
     EXPECT_EQ(fake::Mutexes().existing[kMutexName], 1);
-    Form().FormDestroy();
+    Form().ShutDown();
     EXPECT_EQ(fake::Mutexes().existing[kMutexName], 0);
 }
 
@@ -201,7 +201,7 @@ TEST_F(MainFormTest, TraySwitchMustBeExactAndMayStandAnywhere) {
         fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040});
         view = fake::FakeFormView{};
         fake::Application().arguments = c.args;
-        Form().FormCreate();
+        Form().Initialise();
         Form().Launch();
         EXPECT_EQ(view.visible, c.shown) << c.args.size();
         ASSERT_EQ(fake::MmTimer().events.size(), 1u);
@@ -211,7 +211,7 @@ TEST_F(MainFormTest, TraySwitchMustBeExactAndMayStandAnywhere) {
 
 TEST_F(MainFormTest, FirstTickSwitchesToTheSteadyPeriodLaterTicksLeaveOtherIntervals) {
     fake::System().processors = 3;
-    Form().FormCreate();
+    Form().Initialise();
     Form().Launch();
     TTickTimer& timer = *Form().Timer();
     Form().ActivityTick(timer);
@@ -222,7 +222,7 @@ TEST_F(MainFormTest, FirstTickSwitchesToTheSteadyPeriodLaterTicksLeaveOtherInter
 }
 
 TEST_F(MainFormTest, SystemCommandsAndCloseRequestsOnlyHide) {
-    Form().FormCreate();
+    Form().Initialise();
     Form().Launch();
     struct Case {
         std::uint32_t message;
@@ -244,7 +244,7 @@ TEST_F(MainFormTest, SystemCommandsAndCloseRequestsOnlyHide) {
 }
 
 TEST_F(MainFormTest, ExitEndsTheLoopAndDestroyKillsTheTimer) {
-    Form().FormCreate();
+    Form().Initialise();
     Form().Launch();
     ASSERT_EQ(fake::MmTimer().events.size(), 1u);
     TMenuItem* exit = Form().MainMenu().Find(u"MenuItemExit");
@@ -253,15 +253,15 @@ TEST_F(MainFormTest, ExitEndsTheLoopAndDestroyKillsTheTimer) {
     EXPECT_TRUE(Form().Exiting());
     EXPECT_EQ(view.loopEnds, 1);
     EXPECT_FALSE(view.visible);
-    Form().FormDestroy();
+    Form().ShutDown();
     EXPECT_TRUE(fake::MmTimer().events.empty()) << "the periodic event is killed";
     EXPECT_EQ(Form().Timer(), nullptr);
     EXPECT_EQ(Form().Mutex(), 0u);
-    Form().FormDestroy();  // a second teardown finds nothing to do
+    Form().ShutDown();  // a second teardown finds nothing to do
 }
 
 TEST_F(MainFormTest, SessionEndAnswersYesThenTearsDownAtOnce) {
-    Form().FormCreate();
+    Form().Initialise();
     Form().Launch();
     std::intptr_t result = 0;
     ASSERT_TRUE(Form().WndProc(msg::kQueryEndSession, 0, 0, result));
@@ -280,14 +280,14 @@ TEST_F(MainFormTest, SessionEndAnswersYesThenTearsDownAtOnce) {
     static int reports;
     reports = 0;
     SetErrorHandler([](const std::u16string&) noexcept { ++reports; });
-    Form().FormDestroy();
+    Form().ShutDown();
     EXPECT_EQ(reports, 0);
     EXPECT_EQ(Form().Intfs(), nullptr);
     SetErrorHandler(nullptr);
 }
 
 TEST_F(MainFormTest, SessionEndInsideTheTicksErrorBoxFreesNothingTheTickStillUses) {
-    Form().FormCreate();
+    Form().Initialise();
     Form().Launch();
     TTickTimer& timer = *Form().Timer();
     Snapshot().Table = {fake::MakeRow(1, u"LAN", u"Adapter")};
@@ -321,7 +321,7 @@ TEST_F(MainFormTest, SessionEndInsideTheTicksErrorBoxFreesNothingTheTickStillUse
     const std::uint64_t ticks = Form().TickCount();
     Form().ActivityTick(timer);  // a tick still queued does nothing
     EXPECT_EQ(Form().TickCount(), ticks);
-    Form().FormDestroy();
+    Form().ShutDown();
     EXPECT_EQ(Form().Intfs(), nullptr);
     EXPECT_EQ(reports, 1) << "the teardown after the session's end tries again, silently";
     SetErrorHandler(nullptr);
@@ -452,7 +452,7 @@ TEST_F(MainFormTest, ShowInWorkAreaShowsAndRestoresAMinimisedWindow) {
 }
 
 TEST_F(MainFormTest, ShowForIntfFindsTheEntryWithoutRegardToCaseAndIgnoresUnknownKeys) {
-    Form().FormCreate();
+    Form().Initialise();
     const std::u16string key = Form().Intfs()->AddIntf(fake::MakeRow(1, u"LAN", u"Adapter"))->Key;
     Form().FillInterfaceList();
     std::u16string lower = key;

@@ -143,8 +143,8 @@ TEST_F(SettingsWindowTest, LoadingAnEntryNeverLeavesApplyEnabled) {
     AddIntf(1, u"LAN");
     // Every way of changing the controls enables Apply; every way of loading an entry disables it.
     const std::vector<std::function<void()>> changes = {
-        [&] { F().ControlClick(I::CheckBoxShowIcon); },
-        [&] { F().ControlClick(I::CheckBoxShowInet); },
+        [&] { F().ControlClicked(I::CheckBoxShowIcon); },
+        [&] { F().ControlClicked(I::CheckBoxShowInet); },
         [&] { F().ComboSelect(I::CBIcons, 2); },
     };
     const std::vector<std::function<void()>> loads = {
@@ -166,13 +166,13 @@ TEST_F(SettingsWindowTest, RadioButtonsExcludeEachOtherAndTheSelectedOneChangesN
     Start();
     Entry(0).OwnIcon = true;
     F().SelectIntfItem(0);
-    F().ControlClick(I::RadioBtnAlways);
+    F().ControlClicked(I::RadioBtnAlways);
     EXPECT_FALSE(Shown().BtnApply.Enabled) << "selecting the selected button is no change";
-    F().ControlClick(I::RadioBtnOnly);
+    F().ControlClicked(I::RadioBtnOnly);
     EXPECT_TRUE(Shown().RadioBtnOnly.Checked);
     EXPECT_FALSE(Shown().RadioBtnAlways.Checked);
     EXPECT_TRUE(Shown().BtnApply.Enabled);
-    F().ControlClick(I::RadioBtnAlways);
+    F().ControlClicked(I::RadioBtnAlways);
     EXPECT_EQ(RadiosChecked(Shown()), 1);
     EXPECT_TRUE(Shown().RadioBtnAlways.Checked);
 }
@@ -183,9 +183,9 @@ TEST_F(SettingsWindowTest, ApplyForTheAllEntryStoresTheChoiceAndSetsTheFallbackM
     AddIntf(1, u"LAN").OwnIcon = false;
     F().SelectIntfItem(0);
 
-    F().ControlClick(I::RadioBtnOnly);
+    F().ControlClicked(I::RadioBtnOnly);
     F().ComboSelect(I::CBIcons, 2);
-    F().ControlClick(I::BtnApply);
+    F().ControlClicked(I::BtnApply);
     EXPECT_FALSE(all.OwnIcon);
     EXPECT_TRUE(all.FallbackIcon);
     EXPECT_TRUE(IconOf(all).Visible()) << "no interface shows its icon: the fallback is shown";
@@ -196,9 +196,9 @@ TEST_F(SettingsWindowTest, ApplyForTheAllEntryStoresTheChoiceAndSetsTheFallbackM
     EXPECT_NE(text.find(u"[{PULSIVO-ALL}]\r\nOwnIcon=0\r\nInetIcon=1\r\nIconSet=Mono\r\n"), std::u16string::npos);
     EXPECT_EQ(text.find(u"Fallback"), std::u16string::npos) << "the fallback mark is never stored";
 
-    F().ControlClick(I::RadioBtnAlways);
-    F().ControlClick(I::CheckBoxShowInet);
-    F().ControlClick(I::BtnApply);
+    F().ControlClicked(I::RadioBtnAlways);
+    F().ControlClicked(I::CheckBoxShowInet);
+    F().ControlClicked(I::BtnApply);
     EXPECT_TRUE(all.OwnIcon);
     EXPECT_FALSE(all.FallbackIcon);
     EXPECT_FALSE(all.InetIcon);
@@ -215,8 +215,8 @@ TEST_F(SettingsWindowTest, ApplyForAnInterfaceShowsItsIconAndHidesTheFallback) {
     F().RefreshIconVisibility();
     ASSERT_TRUE(Entry(0).FallbackIcon);
     F().SelectIntfItem(1);
-    F().ControlClick(I::CheckBoxShowIcon);
-    F().ControlClick(I::BtnApply);
+    F().ControlClicked(I::CheckBoxShowIcon);
+    F().ControlClicked(I::BtnApply);
     EXPECT_TRUE(lan.OwnIcon);
     EXPECT_TRUE(IconOf(lan).Visible());
     EXPECT_FALSE(IconOf(Entry(0)).Visible());
@@ -241,15 +241,15 @@ TEST_F(SettingsWindowTest, OkWithoutPendingChangesHidesAndWritesNothing) {
     F().ShowForIntf(Entry(1).Key);
     ASSERT_TRUE(view.visible);
     const int trims = fake::System().trims;
-    F().ControlClick(I::BtnOK);
+    F().ControlClicked(I::BtnOK);
     EXPECT_FALSE(view.visible);
     EXPECT_EQ(fake::System().trims, trims + 1);
     EXPECT_TRUE(IntfsFile().empty()) << "nothing was written";
 
     // With a pending change OK applies, then hides.
     F().ShowForIntf(Entry(1).Key);
-    F().ControlClick(I::CheckBoxShowIcon);
-    F().ControlClick(I::BtnOK);
+    F().ControlClicked(I::CheckBoxShowIcon);
+    F().ControlClicked(I::BtnOK);
     EXPECT_FALSE(view.visible);
     EXPECT_TRUE(Entry(1).OwnIcon);
     EXPECT_FALSE(IntfsFile().empty());
@@ -259,8 +259,8 @@ TEST_F(SettingsWindowTest, CancelDropsTheChoiceAndTheNextShowingReloads) {
     Start();
     AddIntf(1, u"LAN");
     F().ShowForIntf(Entry(1).Key);
-    F().ControlClick(I::CheckBoxShowIcon);
-    F().ControlClick(I::BtnCancel);
+    F().ControlClicked(I::CheckBoxShowIcon);
+    F().ControlClicked(I::BtnCancel);
     EXPECT_FALSE(view.visible);
     EXPECT_FALSE(Entry(1).OwnIcon);
     F().ShowForIntf(Entry(1).Key);
@@ -276,12 +276,12 @@ TEST_F(SettingsWindowTest, WithoutIconSetsNothingCanBeAppliedAndOkKeepsTheWindow
     F().ShowForIntf(Entry(1).Key);
     EXPECT_TRUE(Shown().CBIcons.Items.empty());
     EXPECT_EQ(Shown().CBIcons.ItemIndex, -1);
-    F().ControlClick(I::CheckBoxShowIcon);
+    F().ControlClicked(I::CheckBoxShowIcon);
     EXPECT_FALSE(F().ApplyChanges());
-    F().ControlClick(I::BtnOK);
+    F().ControlClicked(I::BtnOK);
     EXPECT_TRUE(view.visible) << "a failed apply keeps the window open";
     EXPECT_FALSE(Entry(1).OwnIcon);
-    F().ControlClick(I::BtnCancel);
+    F().ControlClicked(I::BtnCancel);
     EXPECT_FALSE(view.visible);
     EXPECT_TRUE(IntfsFile().empty());
 }

@@ -84,7 +84,7 @@ protected:
 TEST_F(SoakTest, ChangingTableForAHundredThousandPassesLeavesNothingBehind) {
     const std::size_t iconsBeforeForm = fake::IconStore().Live();
     form = std::make_unique<TMainForm>(view);
-    form->FormCreate();
+    form->Initialise();
     ASSERT_FALSE(form->Terminated());
     Tick();
     ASSERT_EQ(form->Intfs()->Count(), 1) << "the all-interfaces entry alone";
@@ -165,7 +165,7 @@ TEST_F(SoakTest, ChangingTableForAHundredThousandPassesLeavesNothingBehind) {
     EXPECT_EQ(fake::Shell().shown.size(), 1u);
     EXPECT_TRUE(fake::Disk().FileExists(std::u16string(kSoakLocal) + u"\\Pulsivo\\PvoIntfs.ini"));
 
-    form->FormDestroy();
+    form->ShutDown();
     form.reset();
     EXPECT_TRUE(fake::Shell().shown.empty()) << "every icon left the tray";
     EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), 0);

@@ -108,7 +108,7 @@ protected:
     // The timer empties the snapshot when it is created: set the table after starting.
     void Start() {
         form = std::make_unique<TMainForm>(view);
-        form->FormCreate();
+        form->Initialise();
         ASSERT_FALSE(form->Terminated());
     }
     void SetTable(std::vector<TMibIfRow2> rows) {
@@ -173,7 +173,7 @@ TEST_F(TickTest, EveryEntryHasAnIconOfItsOwnThatLeavesTheTrayWithIt) {
     EXPECT_EQ(fake::Shell().shown.size(), shown - 1) << "LAN's icon left the notification area";
     EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), 2) << "and was freed";
 
-    form->FormDestroy();
+    form->ShutDown();
     EXPECT_TRUE(fake::Shell().shown.empty());
     EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), 0);
 }

@@ -23,7 +23,7 @@ inline void CreateFormWindow(std::unique_ptr<win32::MainWindow>& window, std::un
     window = std::make_unique<win32::MainWindow>(reinterpret_cast<HWND>(win32::TheApplication().OwnerWindow()));
     form = std::make_unique<TMainForm>(*window);
     window->Attach(form.get());
-    form->FormCreate();
+    form->Initialise();
     ASSERT_FALSE(form->Terminated());
     ASSERT_GT(form->Sets()->Count(), 0) << "the shipped icon sets are beside the test program";
 }
@@ -39,7 +39,7 @@ protected:
         CreateFormWindow(window, form);
     }
     void TearDown() override {
-        if (form) form->FormDestroy();
+        if (form) form->ShutDown();
         form.reset();
         window.reset();
         FreeLangTable();

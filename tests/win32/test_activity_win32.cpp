@@ -103,7 +103,7 @@ protected:
         win32::TheApplication().CreateOwnerWindow();
     }
     void TearDown() override {
-        if (form) form->FormDestroy();
+        if (form) form->ShutDown();
         form.reset();
         window.reset();
         TearDownProcessWide();

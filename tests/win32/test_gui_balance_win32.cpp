@@ -170,7 +170,7 @@ protected:
         win32::TheApplication().CreateOwnerWindow();
     }
     void TearDown() override {
-        if (form) form->FormDestroy();
+        if (form) form->ShutDown();
         form.reset();
         window.reset();
         TearDownProcessWide();
@@ -266,7 +266,7 @@ TEST_F(GuiBalance, ThousandsOfTicksLeaveTheHandleCountsFlat) {
     }
 
     // The whole form goes: nothing it made stays.
-    form->FormDestroy();
+    form->ShutDown();
     form.reset();
     window.reset();
     EXPECT_EQ(icons.Live(), 0u) << "icons left after the form was freed";
