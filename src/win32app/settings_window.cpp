@@ -8,6 +8,7 @@
 #include "app/main_form.h"
 #include "platform/errors.h"
 #include "platform/win32/application.h"
+#include "platform/win32/dib.h"
 #include "platform/win32/system_dll.h"
 #include "platform/win32/wstr.h"
 
@@ -395,13 +396,7 @@ void SettingsControls::DrawItem(const DRAWITEMSTRUCT& di) {
     const int w = di.rcItem.right - di.rcItem.left;
     const int h = di.rcItem.bottom - di.rcItem.top;
     if (w <= 0 || h <= 0) return;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO bi = win32::TopDown32BitInfo(w, h);
     void* bits = nullptr;
     UniqueGdiObject bitmap(::CreateDIBSection(di.hDC, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
     UniqueDc memory(::CreateCompatibleDC(di.hDC));

@@ -4,18 +4,14 @@
 
 #include <cstdint>
 
+#include "platform/win32/dib.h"
+
 namespace pv::test {
 
 class Surface {
 public:
     Surface(int w, int h, COLORREF fill) : w_(w) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO bi = win32::TopDown32BitInfo(w, h);
         dc_ = ::CreateCompatibleDC(nullptr);
         bmp_ = ::CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
         old_ = ::SelectObject(dc_, bmp_);

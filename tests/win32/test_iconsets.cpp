@@ -19,6 +19,7 @@
 #include "platform/dir_list.h"
 #include "platform/icon_builder.h"
 #include "platform/utf.h"
+#include "platform/win32/dib.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/wstr.h"
 #include "unit/test_iconsets_pixels.h"
@@ -51,13 +52,7 @@ struct IconPixels {
 
 std::vector<std::uint32_t> Bits32(HBITMAP bitmap, int w, int h) {
     std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO bi = win32::TopDown32BitInfo(w, h);
     HDC dc = ::GetDC(nullptr);
     const int rows = ::GetDIBits(dc, bitmap, 0, static_cast<UINT>(h), px.data(), &bi, DIB_RGB_COLORS);
     ::ReleaseDC(nullptr, dc);
@@ -383,13 +378,7 @@ namespace {
 
 // Draws picture `index` of a list onto a white 16 x 16 surface and returns its pixels (0x00RRGGBB).
 std::vector<std::uint32_t> DrawOnWhite(TImageList& list, int index) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = 16;
-    bi.bmiHeader.biHeight = -16;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO bi = win32::TopDown32BitInfo(16, 16);
     win32::UniqueDc dc(::CreateCompatibleDC(nullptr));
     std::uint32_t* bits = nullptr;
     win32::UniqueGdiObject bmp(::CreateDIBSection(dc.Get(), &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/icon_builder.h"
+#include "platform/win32/dib.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/system_dll.h"
 
@@ -88,13 +89,7 @@ public:
                                 std::span<const std::uint8_t> mask) override {
         const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
         if (width <= 0 || height <= 0 || color.size() != n || mask.size() != n) return 0;
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = width;
-        bi.bmiHeader.biHeight = -height;  // top-down
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO bi = win32::TopDown32BitInfo(width, height);
         void* bits = nullptr;
         UniqueGdiObject colorBitmap(::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
         if (!colorBitmap || bits == nullptr) return 0;

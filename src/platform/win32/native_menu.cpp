@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/win32/dib.h"
 #include "platform/win32/wstr.h"
 
 namespace pv::win32 {
@@ -19,13 +20,7 @@ HBITMAP PremultipliedBitmap(HIMAGELIST images, int index) {
     if (!color || ::GetObjectW(color.Get(), sizeof bm, &bm) == 0) return nullptr;
     const int w = bm.bmWidth;
     const int h = bm.bmHeight;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO bi = win32::TopDown32BitInfo(w, h);
     std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
     std::vector<std::uint32_t> mk(px.size(), 0);
     HDC dc = ::GetDC(nullptr);
