@@ -129,8 +129,9 @@ void TMainForm::RefreshIconVisibility() {
     while (Intfs_->Next(i, e)) {
         int setIndex = -1;
         const TIconSet* set = Sets_->FindIconSet(e->IconSet, setIndex);
-        if (set == nullptr || TrayIconOf(*e) == nullptr) continue;
-        TTrayIcon& icon = *TrayIconOf(*e);
+        TTrayIcon* entryIcon = TrayIconOf(*e);
+        if (set == nullptr || entryIcon == nullptr) continue;
+        TTrayIcon& icon = *entryIcon;
         if (!icon.Visible()) {
             icon.SetIconIndex(set->Down);
             // A hidden icon is shown first with its set's link-down picture. Tag remembers which
