@@ -2,7 +2,7 @@
 // time per shown entry and the shell calls per tick (an idle tick must make none).
 #include <benchmark/benchmark.h>
 
-#include "app/main_form.h"
+#include "app/program.h"
 #include "fakes/fake_dir_list.h"
 #include "fakes/fake_files.h"
 #include "fakes/fake_icon_builder.h"
@@ -55,9 +55,9 @@ void Tick(benchmark::State& state, bool busy) {
     CountingShell shell;
     Service<IShellNotify>::Override(&shell);
 
-    fake::FakeFormView view;
-    TMainForm form(view);
-    form.Initialise();
+    fake::FakeMainWindowView view;
+    TProgram program(view);
+    program.Initialise();
     std::vector<TMibIfRow2> rows;
     for (int i = 0; i < n; ++i) {
         TMibIfRow2 r = fake::MakeRow(static_cast<std::uint32_t>(i + 1), u"Ethernet", u"Adapter");
@@ -65,11 +65,11 @@ void Tick(benchmark::State& state, bool busy) {
         rows.push_back(r);
     }
     SetTable(rows);
-    form.ActivityTick(*form.Timer());
-    for (int i = 1; i <= n; ++i) form.Intfs()->ByIndex(i)->OwnIcon = true;
-    form.RefreshIconVisibility();
-    form.ActivityTick(*form.Timer());
-    form.ActivityTick(*form.Timer());
+    program.ActivityTick(*program.Timer());
+    for (int i = 1; i <= n; ++i) program.Intfs()->ByIndex(i)->OwnIcon = true;
+    program.Display()->RefreshIconVisibility();
+    program.ActivityTick(*program.Timer());
+    program.ActivityTick(*program.Timer());
 
     const int callsBefore = shell.calls;
     std::uint64_t step = 0;
@@ -80,14 +80,14 @@ void Tick(benchmark::State& state, bool busy) {
             ++step;
             for (auto& r : Snapshot().Table) r.OutOctets = r.OutUcastOctets = 1024 * 1024 + (step % 50) * 10486;
         }
-        form.ActivityTick(*form.Timer());
+        program.ActivityTick(*program.Timer());
     }
     const double ticks = static_cast<double>(state.iterations());
     state.counters["shell_calls_per_tick"] = (shell.calls - callsBefore) / ticks;
     state.counters["per_entry"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
-    form.ShutDown();
+    program.ShutDown();
     Service<IShellNotify>::Override(nullptr);
     FreeLangTable();
     UnbindIpHelper();

@@ -1,5 +1,5 @@
 #pragma once
-// What the program's units set up before the main form exists, and release after it is gone.
+// What the program's units set up before the program exists, and release after it is gone.
 
 namespace pv {
 

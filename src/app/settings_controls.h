@@ -1,5 +1,5 @@
 #pragma once
-// The settings window's controls as data. The main form keeps this state and runs the handlers;
+// The settings window's controls as data. The settings form keeps this state and runs the handlers;
 // the backend's window mirrors it onto real controls (scaled from the design's 96 pixels per inch
 // to the monitor's) and reports the user's actions back.
 #include <array>

@@ -37,7 +37,7 @@ private:
     std::unique_ptr<INlmManager> Manager_;
 };
 
-// The one process-wide wrapper. The main form creates it before the interface list and frees it
+// The one process-wide wrapper. The program creates it before the interface list and frees it
 // after the list; the sampling pass uses it when it exists.
 inline std::unique_ptr<TConnectivityMap> NLM;
 

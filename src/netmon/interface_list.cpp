@@ -5,6 +5,21 @@
 
 namespace pv {
 
+std::u16string IntfCaption(const TInterfaceEntry& e) {
+    std::u16string caption;
+    if (!TrimText(e.Alias).empty()) caption = e.Alias;
+    if (!TrimText(e.Description).empty()) {
+        if (caption.empty()) {
+            caption = e.Description;
+        } else {
+            caption += u" (";
+            caption += e.Description;
+            caption += u')';
+        }
+    }
+    return caption;
+}
+
 TInterfaceList::TInterfaceList() = default;
 
 TInterfaceList::~TInterfaceList() noexcept { Clear(); }

@@ -58,6 +58,9 @@ struct TInterfaceEntry {
     bool Present = false;  // work mark of one refresh
 };
 
+// An entry's name as lists and tips show it: "alias (description)", or whichever of the two it has.
+std::u16string IntfCaption(const TInterfaceEntry& entry);
+
 // The counters of one row by the counter choice.
 struct TIntfCounters {
     std::uint64_t RecvUnicast = 0;

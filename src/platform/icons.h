@@ -84,7 +84,7 @@ private:
     IconHandle handle_ = 0;
 };
 
-// Owns one image list (the form's shared list of pictures). Components that draw from it without
+// Owns one image list (the program's shared list of pictures). Components that draw from it without
 // owning it (tray icons) register with FreeNotifier() and are told when it goes away.
 class TImageList {
 public:

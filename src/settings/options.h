@@ -19,7 +19,7 @@ struct TOptParams {
     bool ExcludeSvc = false;                      // activity from unicast counters only
 };
 
-// The options are plain fields that the main form reads and writes; a change reaches the file
+// The options are plain fields that the program's parts read and write; a change reaches the file
 // only at the next Save. Creating the object loads the file. The owner calls Save before it frees
 // the object (saving can fail, and a destructor must not throw).
 class TOptions : public TOptParams {

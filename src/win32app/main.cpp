@@ -3,8 +3,8 @@
 
 #include <commctrl.h>
 
-#include "app/main_form.h"
 #include "app/process_setup.h"
+#include "app/program.h"
 #include "platform/errors.h"
 #include "platform/win32/application.h"
 #include "platform/win32/handles.h"
@@ -24,7 +24,7 @@ int Run() {
     using namespace pv;
     using namespace pv::win32;
 
-    SetUpProcessWide();  // before the main form exists
+    SetUpProcessWide();  // before the program exists
     ComScope com(COINIT_APARTMENTTHREADED);
 
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
@@ -33,15 +33,15 @@ int Run() {
     TheApplication().CreateOwnerWindow();
     {
         MainWindow window(reinterpret_cast<HWND>(TheApplication().OwnerWindow()));
-        TMainForm form(window);
-        window.Attach(&form);
-        TheApplication().SetOnClose([&form] { form.CloseRequested(); });
+        TProgram program(window);
+        window.Attach(&program);
+        TheApplication().SetOnClose([&program] { program.CloseRequested(); });
 
         bool started = false;
         try {
-            form.Initialise();
-            if (!form.Terminated()) {
-                form.Launch();
+            program.Initialise();
+            if (!program.Terminated()) {
+                program.Launch();
                 started = true;
             }
         } catch (...) {
@@ -49,7 +49,7 @@ int Run() {
         }
         if (started) MainWindow::RunMessageLoop(window.Hwnd());
         TheApplication().SetOnClose(nullptr);
-        form.ShutDown();
+        program.ShutDown();
         window.Destroy();
     }
     TheApplication().DestroyOwnerWindow();

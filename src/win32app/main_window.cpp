@@ -1,6 +1,6 @@
 #include "win32app/main_window.h"
 
-#include "app/main_form.h"
+#include "app/program.h"
 #include "platform/errors.h"
 #include "platform/win32/application.h"
 #include "platform/win32/dpi.h"
@@ -45,14 +45,14 @@ void MainWindow::HandleNeeded() {
     ::SetWindowPos(hwnd_, nullptr, 0, 0, size.Width, size.Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // ---- Settings window: the controls ----
     controls_ = std::make_unique<SettingsControls>(hwnd_, dpi);
-    controls_->Attach(form_);
+    controls_->Attach(program_);
 }
 
 void MainWindow::ControlsChanged(const TSettingsControls& controls) {
     if (controls_) controls_->Mirror(controls);
 }
 
-void MainWindow::PostToForm(std::uint32_t message) { ::PostMessageW(hwnd_, message, 0, 0); }
+void MainWindow::PostToWindow(std::uint32_t message) { ::PostMessageW(hwnd_, message, 0, 0); }
 
 HWND MainWindow::MenuOwner() const { return owner_ != nullptr ? owner_ : hwnd_; }
 
@@ -73,7 +73,7 @@ void MainWindow::Destroy() noexcept {
     }
     controls_.reset();  // after its controls are gone
     menu_ = {};
-    form_ = nullptr;
+    program_ = nullptr;
 }
 
 std::uint32_t MainWindow::Dpi() const {
@@ -132,6 +132,9 @@ void MainWindow::MenuChanged(const TMenuItem& mainMenu) {
 }
 
 void MainWindow::MenuCommand(UINT id) {
+    // The program's bar belongs to its settings form; once the program has freed the form, the
+    // bar's items are gone and no command runs.
+    if (program_ != nullptr && program_->Settings() == nullptr) return;
     TMenuItem* item = menu_.Command(id);
     if (item != nullptr && item->OnClick) {
         TMenuItem::TClick click = item->OnClick;  // the click may rebuild the menu
@@ -168,9 +171,9 @@ LRESULT CALLBACK MainWindow::WndProcThunk(HWND hwnd, UINT message, WPARAM wParam
 }
 
 LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (form_ != nullptr) {
+    if (program_ != nullptr) {
         std::intptr_t result = 0;
-        if (form_->WndProc(message, wParam, lParam, result)) return result;
+        if (program_->WndProc(message, wParam, lParam, result)) return result;
     }
     // ---- Settings window: the controls' notifications, drawing and DPI ----
     if (controls_) {
@@ -193,7 +196,7 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case WM_CLOSE:
-            return 0;  // closing is the form's decision (handled above once attached)
+            return 0;  // closing is the program's decision (handled above once attached)
         default:
             break;
     }

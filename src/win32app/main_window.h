@@ -1,17 +1,18 @@
 #pragma once
-// The main form's real window: class "TfrmMainPLV". It mirrors the form's state onto the window
-// and its menu bar, and hands every message to the form first.
+// The program's real window: class "TfrmMainPLV", the settings window. It mirrors the settings
+// form's state onto the window and its menu bar, hands every message to the program first, and
+// shows the tray icons' menus.
 #include <windows.h>
 
 #include <memory>
 
-#include "platform/form_view.h"
+#include "platform/main_window_view.h"
 #include "platform/menu.h"
 #include "platform/win32/native_menu.h"
 #include "win32app/settings_window.h"
 
 namespace pv {
-class TMainForm;
+class TProgram;
 }
 
 namespace pv::win32 {
@@ -19,22 +20,22 @@ namespace pv::win32 {
 inline constexpr int kClientWidth = 466;
 inline constexpr int kClientHeight = 277;
 
-class MainWindow : public IFormView {
+class MainWindow : public IMainWindowView {
 public:
     ~MainWindow() noexcept override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    // Prepares the window; HandleNeeded creates it hidden. The form is attached before that.
+    // Prepares the window; HandleNeeded creates it hidden. The program is attached before that.
     explicit MainWindow(HWND owner) : owner_(owner) {}
-    void Attach(TMainForm* form) {
-        form_ = form;
-        if (controls_) controls_->Attach(form);
+    void Attach(TProgram* program) {
+        program_ = program;
+        if (controls_) controls_->Attach(program);
     }
     void Destroy() noexcept;
     HWND Hwnd() const { return hwnd_; }
 
-    // IFormView
+    // IMainWindowView
     void HandleNeeded() override;
     WindowHandle Handle() const override { return reinterpret_cast<WindowHandle>(hwnd_); }
     TRect BoundsRect() const override;
@@ -49,14 +50,12 @@ public:
     void SetCaption(const std::u16string& caption) override;
     void MenuChanged(const TMenuItem& mainMenu) override;
     void EndMessageLoop() override;
-    // ---- Settings window and context menu ----
     void ControlsChanged(const TSettingsControls& controls) override;
-    void PostToForm(std::uint32_t message) override;
+    void PostToWindow(std::uint32_t message) override;
     bool PrepareMenu() override;
     TMenuItem* TrackMenu(TMenuItem& menu, ImageListHandle images, TPoint at) override;
     void CancelMenu() override;
     SettingsControls* Controls() const { return controls_.get(); }
-    // ----
 
     // Runs the message loop until EndMessageLoop.
     static void RunMessageLoop(HWND dialog);
@@ -70,7 +69,7 @@ private:
     HWND owner_ = nullptr;
     HWND hwnd_ = nullptr;
     const RECT* placing_ = nullptr;  // the bounds SetBounds is giving the window
-    TMainForm* form_ = nullptr;
+    TProgram* program_ = nullptr;
     BuiltMenu menu_;  // the menu bar
     std::unique_ptr<SettingsControls> controls_;  // settings window
 };

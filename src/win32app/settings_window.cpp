@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "app/main_form.h"
+#include "app/program.h"
+#include "app/settings_form.h"
 #include "platform/errors.h"
 #include "platform/win32/application.h"
 #include "platform/win32/dib.h"
@@ -294,14 +295,17 @@ std::optional<TControlId> SettingsControls::IdOf(HWND control) const {
     return std::nullopt;
 }
 
+TSettingsForm* SettingsControls::Form() const { return program_ != nullptr ? program_->Settings() : nullptr; }
+
 void SettingsControls::Command(WORD /*id*/, WORD code, HWND control) {
     const std::optional<TControlId> which = IdOf(control);
-    if (!which || form_ == nullptr) return;
+    TSettingsForm* form = Form();
+    if (!which || form == nullptr) return;
     const TControl& c = model_[*which];
     switch (c.Kind) {
         case TControlKind::ComboBox:
             if (code == CBN_SELCHANGE) {
-                form_->ComboSelect(*which, static_cast<int>(::SendMessageW(control, CB_GETCURSEL, 0, 0)));
+                form->ComboSelect(*which, static_cast<int>(::SendMessageW(control, CB_GETCURSEL, 0, 0)));
             } else if (code == CBN_DROPDOWN) {
                 int widest = 0;
                 HDC dc = ::GetDC(control);
@@ -315,8 +319,8 @@ void SettingsControls::Command(WORD /*id*/, WORD code, HWND control) {
                 ::ReleaseDC(control, dc);
                 RECT r{};
                 ::GetWindowRect(control, &r);
-                const int width = form_->ComboDropDownWidth(*which, widest, ::GetSystemMetrics(SM_CXVSCROLL),
-                                                            r.right - r.left, static_cast<int>(dpi_));
+                const int width = form->ComboDropDownWidth(*which, widest, ::GetSystemMetrics(SM_CXVSCROLL),
+                                                           r.right - r.left, static_cast<int>(dpi_));
                 if (width > 0) ::SendMessageW(control, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
             }
             break;
@@ -324,7 +328,7 @@ void SettingsControls::Command(WORD /*id*/, WORD code, HWND control) {
         case TControlKind::RadioButton:
         case TControlKind::Button:
         case TControlKind::Label:
-            if (code == BN_CLICKED) form_->ControlClicked(*which);  // STN_CLICKED has the same code
+            if (code == BN_CLICKED) form->ControlClicked(*which);  // STN_CLICKED has the same code
             break;
         case TControlKind::Bevel:
             break;
@@ -405,9 +409,10 @@ void SettingsControls::DrawItem(const DRAWITEMSTRUCT& di) {
     RECT local{0, 0, w, h};
     const bool selected = (di.itemState & ODS_SELECTED) != 0;
     ::FillRect(memory.Get(), &local, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    if (static_cast<int>(di.itemID) >= 0 && form_ != nullptr) {
-        form_->CBIconsDrawItem(static_cast<int>(di.itemID), TRect{0, 0, w, h},
-                               reinterpret_cast<std::uintptr_t>(memory.Get()), static_cast<int>(dpi_));
+    TSettingsForm* form = Form();
+    if (static_cast<int>(di.itemID) >= 0 && form != nullptr) {
+        form->CBIconsDrawItem(static_cast<int>(di.itemID), TRect{0, 0, w, h},
+                              reinterpret_cast<std::uintptr_t>(memory.Get()), static_cast<int>(dpi_));
     }
     if ((di.itemState & ODS_FOCUS) != 0 && (di.itemState & ODS_NOFOCUSRECT) == 0) ::DrawFocusRect(memory.Get(), &local);
     ::BitBlt(di.hDC, di.rcItem.left, di.rcItem.top, w, h, memory.Get(), 0, 0, SRCCOPY);
@@ -481,12 +486,12 @@ LRESULT CALLBACK SettingsControls::LabelProc(HWND hwnd, UINT message, WPARAM wPa
                 if (!self->tracking_) {
                     TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd, 0};
                     self->tracking_ = ::TrackMouseEvent(&tme) != FALSE;
-                    if (self->form_ != nullptr) self->form_->LabelHover(TControlId::LabelWeb, true);
+                    if (TSettingsForm* form = self->Form()) form->LabelHover(TControlId::LabelWeb, true);
                 }
                 break;
             case WM_MOUSELEAVE:
                 self->tracking_ = false;
-                if (self->form_ != nullptr) self->form_->LabelHover(TControlId::LabelWeb, false);
+                if (TSettingsForm* form = self->Form()) form->LabelHover(TControlId::LabelWeb, false);
                 break;
             case WM_NCDESTROY:
                 ::RemoveWindowSubclass(hwnd, LabelProc, kLabelSubclass);

@@ -1,7 +1,7 @@
 #pragma once
-// The settings window's real controls: created on the main window, kept in step with the form's
-// control model (positions scaled to the window's DPI), and their notifications turned into the
-// form's events. The bottom strip is a glass frame with glowing labels where desktop composition
+// The settings window's real controls: created on the main window, kept in step with the settings
+// form's control model (positions scaled to the window's DPI), and their notifications turned into
+// the settings form's events. The bottom strip is a glass frame with glowing labels where desktop composition
 // is on, and a plain strip otherwise.
 #include <windows.h>
 
@@ -12,7 +12,8 @@
 #include "platform/win32/handles.h"
 
 namespace pv {
-class TMainForm;
+class TProgram;
+class TSettingsForm;
 }
 
 namespace pv::win32 {
@@ -24,7 +25,8 @@ public:
     SettingsControls(const SettingsControls&) = delete;
     SettingsControls& operator=(const SettingsControls&) = delete;
 
-    void Attach(TMainForm* form) { form_ = form; }
+    // The program whose settings form gets the controls' events (none while it has none).
+    void Attach(TProgram* program) { program_ = program; }
     // Mirrors the model onto the controls.
     void Mirror(const TSettingsControls& model);
     // The parent's messages that concern the controls; true when handled (result set).
@@ -60,7 +62,9 @@ private:
     HWND parent_;
     HWND tooltip_ = nullptr;  // shows the hints of controls that have one (owned: goes with the window)
     UINT dpi_;
-    TMainForm* form_ = nullptr;
+    TSettingsForm* Form() const;
+
+    TProgram* program_ = nullptr;
     std::array<HWND, kControlCount> hwnds_{};
     TSettingsControls model_;  // as last mirrored
     UniqueGdiObject font_, bold_, glass_, glassUnderline_;

@@ -259,21 +259,21 @@ void FakeIpHelper::ReadRow(const RawIfTable* table, std::uint32_t index, TMibIfR
     row = table->rows.at(index);
 }
 
-void FakeFormView::SetBounds(int left, int top, int width, int height) {
+void FakeMainWindowView::SetBounds(int left, int top, int width, int height) {
     bounds = {left, top, left + width, top + height};
     Screens().windowRect = bounds;
     ++setBounds;
     if (const MonitorHandle m = Screens().MonitorFromWindow(handle)) dpi = Screens().MonitorDpi(m);
 }
 
-TSize FakeFormView::BoundsSizeAtDpi(std::uint32_t d) const {
+TSize FakeMainWindowView::BoundsSizeAtDpi(std::uint32_t d) const {
     // The design client area of 466 x 277 and, at 96 DPI, a frame and menu bar of 16 x 58 pixels,
     // each scaled on its own as Windows rounds them.
     const int dpi = static_cast<int>(d);
     return {ScaleByDpi(466, dpi) + ScaleByDpi(16, dpi), ScaleByDpi(277, dpi) + ScaleByDpi(58, dpi)};
 }
 
-void FakeFormView::ShowWindow(int command) {
+void FakeMainWindowView::ShowWindow(int command) {
     showCommands.push_back(command);
     if (command == sw::kHide) visible = false;
     if (command == sw::kRestore) minimized = false;

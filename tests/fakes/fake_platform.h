@@ -14,7 +14,7 @@
 #include "app/settings_controls.h"
 #include "netmon/interface_table.h"
 #include "platform/application.h"
-#include "platform/form_view.h"
+#include "platform/main_window_view.h"
 #include "platform/iphlpapi.h"
 #include "platform/menu.h"
 #include "platform/message_box.h"
@@ -98,7 +98,7 @@ public:
     std::vector<Monitor> monitors;
     TPoint cursor{};
     bool cursorFails = false;
-    // Bounds of the window that MonitorFromWindow looks at (set by FakeFormView).
+    // Bounds of the window that MonitorFromWindow looks at (set by FakeMainWindowView).
     TRect windowRect{};
     bool infoFails = false;
     std::uint32_t systemDpi = 96;  // answered for an unknown monitor
@@ -217,7 +217,7 @@ public:
     std::set<const RawIfTable*> outstanding;  // tables handed out and not yet freed
 };
 
-class FakeFormView : public IFormView {
+class FakeMainWindowView : public IMainWindowView {
 public:
     void HandleNeeded() override { ++handleNeeded; }
     WindowHandle Handle() const override { return handle; }
@@ -239,7 +239,7 @@ public:
         controls = c;
         ++controlsChanges;
     }
-    void PostToForm(std::uint32_t message) override { postedToForm.push_back(message); }
+    void PostToWindow(std::uint32_t message) override { postedToForm.push_back(message); }
     bool PrepareMenu() override {
         ++menusPrepared;
         return onPrepareMenu ? onPrepareMenu() : true;

@@ -2,29 +2,29 @@
 // web link.
 #include "fakes/fake_autostart.h"
 #include "settings/autostart.h"
-#include "unit/test_form_ui.h"
+#include "unit/program_fixture.h"
 
 namespace pv {
 namespace {
 
-class LangMenuTest : public test::FormUiTest {
+class LangMenuTest : public test::ProgramFixture {
 protected:
     void SetUp() override {
-        FormUiTest::SetUp();
+        ProgramFixture::SetUp();
         fake::ResetAutostartFakes();
         AddSet(u"Default1");
     }
     std::vector<std::u16string> LangCaptions() {
         std::vector<std::u16string> captions;
-        for (auto& item : form->MenuItemLang().Items) captions.push_back(item->Caption);
+        for (auto& item : program->Settings()->MenuItemLang().Items) captions.push_back(item->Caption);
         return captions;
     }
     std::vector<bool> LangChecks() {
         std::vector<bool> checks;
-        for (auto& item : form->MenuItemLang().Items) checks.push_back(item->Checked);
+        for (auto& item : program->Settings()->MenuItemLang().Items) checks.push_back(item->Checked);
         return checks;
     }
-    std::u16string MenuCaption(const char16_t* name) { return form->MainMenu().Find(name)->Caption; }
+    std::u16string MenuCaption(const char16_t* name) { return program->Settings()->MainMenu().Find(name)->Caption; }
 };
 
 TEST_F(LangMenuTest, LanguageMenuCaptionRule) {
@@ -34,7 +34,7 @@ TEST_F(LangMenuTest, LanguageMenuCaptionRule) {
     for (const Case& c : {Case{u"Language", u"Language"}, Case{u"LANGUAGE", u"LANGUAGE"},
                           Case{u"Sprache", u"Language/Sprache"}, Case{u"", u"Language/"},
                           Case{u"Languages", u"Language/Languages"}}) {
-        form.reset();
+        program.reset();
         LangTable().LoadFromText(u"[English]\n0=English\n21=" + c.word + u"\n");
         Start();
         EXPECT_EQ(MenuCaption(u"MenuItemLang"), c.caption);
@@ -50,7 +50,7 @@ TEST_F(LangMenuTest, LanguagesListedInFileOrderUnderTheirOwnNamesAndTheCurrentCh
     EXPECT_EQ(LangCaptions(), (std::vector<std::u16string>{u"English", u"Deutsch", u""}));
     EXPECT_EQ(LangChecks(), (std::vector<bool>{true, false, false})) << "\"english\" serves \"English\"";
     EXPECT_EQ(MenuCaption(u"MenuItemExit"), u"Exit");
-    EXPECT_EQ(form->MenuItemLang().Items[1]->Hint, u"Deutsch");
+    EXPECT_EQ(program->Settings()->MenuItemLang().Items[1]->Hint, u"Deutsch");
 }
 
 TEST_F(LangMenuTest, ChoosingALanguageChangesEveryCaptionAtOnceAndSavesIt) {
@@ -59,9 +59,9 @@ TEST_F(LangMenuTest, ChoosingALanguageChangesEveryCaptionAtOnceAndSavesIt) {
         u"[Deutsch]\n0=Deutsch\n3=Alle Schnittstellen\n5=Gut\n19=Beenden\n20=Optionen\n");
     Start();
     const int menuChanges = view.menuChanges;
-    TMenuItem& deutsch = *form->MenuItemLang().Items[1];
+    TMenuItem& deutsch = *program->Settings()->MenuItemLang().Items[1];
     deutsch.OnClick(deutsch);
-    EXPECT_EQ(form->Opts()->Language, u"Deutsch");
+    EXPECT_EQ(program->Opts()->Language, u"Deutsch");
     EXPECT_EQ(MenuCaption(u"MenuItemExit"), u"Beenden");
     EXPECT_EQ(MenuCaption(u"MenuItemOpts"), u"Optionen");
     EXPECT_EQ(Shown().BtnOK.Caption, u"Gut");
@@ -77,7 +77,7 @@ TEST_F(LangMenuTest, FailedSaveOfTheChoiceIsReportedAndTheMarksStay) {
     LangTable().LoadFromText(u"[English]\n0=English\n19=Exit\n[Deutsch]\n0=Deutsch\n19=Beenden\n");
     Start();
     fake::Disk().failWrites = true;
-    TMenuItem& deutsch = *form->MenuItemLang().Items[1];
+    TMenuItem& deutsch = *program->Settings()->MenuItemLang().Items[1];
     EXPECT_THROW(deutsch.OnClick(deutsch), EFileError);
     EXPECT_EQ(MenuCaption(u"MenuItemExit"), u"Beenden") << "the texts already show the new language";
     EXPECT_EQ(LangChecks(), (std::vector<bool>{true, false})) << "the marks still show the old one";
@@ -86,7 +86,7 @@ TEST_F(LangMenuTest, FailedSaveOfTheChoiceIsReportedAndTheMarksStay) {
 TEST_F(LangMenuTest, WithoutALanguageFileTextsAreEmptyAndTheMenuHasNoItems) {
     FreeLangTable();
     Start();
-    EXPECT_TRUE(form->MenuItemLang().Items.empty());
+    EXPECT_TRUE(program->Settings()->MenuItemLang().Items.empty());
     EXPECT_EQ(MenuCaption(u"MenuItemLang"), u"Language/");
     EXPECT_EQ(MenuCaption(u"MenuItemExit"), u"");
     EXPECT_EQ(Shown().BtnOK.Caption, u"");
@@ -94,8 +94,8 @@ TEST_F(LangMenuTest, WithoutALanguageFileTextsAreEmptyAndTheMenuHasNoItems) {
 
 TEST_F(LangMenuTest, TextsApplyWithoutTheAllInterfacesEntry) {
     Start();
-    form->Intfs()->Clear();
-    form->ApplyLangTexts();
+    program->Intfs()->Clear();
+    program->ApplyLangTexts();
     EXPECT_EQ(MenuCaption(u"MenuItemExit"), u"Exit");
     EXPECT_EQ(Shown().BtnOK.Caption, u"OK");
     EXPECT_TRUE(Shown().CBIntf.Items.empty());
@@ -104,16 +104,16 @@ TEST_F(LangMenuTest, TextsApplyWithoutTheAllInterfacesEntry) {
 TEST_F(LangMenuTest, StartupItemSwitchesTheLogOnValueWithoutWritingTheOptions) {
     Start();
     auto& run = fake::UserKeys().keys[kRunKeyPath];
-    ASSERT_TRUE(form->MenuItemStartup().Checked);
+    ASSERT_TRUE(program->Settings()->MenuItemStartup().Checked);
     EXPECT_EQ(run.count(kRunValueName), 1u) << "written at first start";
     const std::size_t filesBefore = fake::Disk().files.size();
-    TMenuItem& item = form->MenuItemStartup();
+    TMenuItem& item = program->Settings()->MenuItemStartup();
     item.OnClick(item);
     EXPECT_FALSE(item.Checked);
-    EXPECT_FALSE(form->Opts()->StartUp);
+    EXPECT_FALSE(program->Opts()->StartUp);
     EXPECT_EQ(run.count(kRunValueName), 0u);
     item.OnClick(item);
-    EXPECT_TRUE(form->Opts()->StartUp);
+    EXPECT_TRUE(program->Opts()->StartUp);
     EXPECT_EQ(run[kRunValueName], u"\"/opt/pulsivo/Pulsivo.exe\" /tray");
     EXPECT_EQ(fake::Disk().files.size(), filesBefore);
     EXPECT_EQ(fake::Disk().files.count(test::kUiOptsFile), 0u);
@@ -123,7 +123,7 @@ TEST_F(LangMenuTest, WebLinkShowsTheHomePageAndOpensIt) {
     Start();
     EXPECT_FALSE(Shown().LabelWeb.Caption.empty());
     EXPECT_FALSE(Shown().LabelWeb.Hint.empty());
-    form->ControlClicked(TControlId::LabelWeb);
+    program->Settings()->ControlClicked(TControlId::LabelWeb);
     ASSERT_EQ(Requests().size(), 1u);
     EXPECT_EQ(Requests()[0].File, u"http://" + Shown().LabelWeb.Caption);
     EXPECT_EQ(Requests()[0].Verb, u"open");

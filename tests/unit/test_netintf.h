@@ -64,7 +64,7 @@ protected:
         fake::ResetFakes();
     }
 
-    // The list as the main form sets it up: entry and change handlers, Reset. The entry handlers
+    // The list as the program sets it up: entry and change handlers, Reset. The entry handlers
     // log the keys of the entries that joined and left, and whether a leaving one was still listed.
     TInterfaceList& MakeList() {
         intfs = std::make_unique<TInterfaceList>();

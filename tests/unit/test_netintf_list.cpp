@@ -1,9 +1,30 @@
 // The interface list: the all-interfaces entry, entries made from table rows, lookups without
-// regard to case, iteration, removal, and the reports of entries that join and leave the list.
+// regard to case, iteration, removal, the reports of entries that join and leave the list, and an
+// entry's caption.
 #include "test_netintf.h"
 
 namespace pv::test {
 namespace {
+
+TEST(Caption, AliasDescriptionAndTrimmingRules) {
+    struct Case {
+        std::u16string alias, description, expected;
+    };
+    const Case cases[] = {
+        {u"LAN", u"Intel Adapter", u"LAN (Intel Adapter)"},
+        {u"LAN", u"", u"LAN"},
+        {u"", u"Intel Adapter", u"Intel Adapter"},
+        {u"   ", u"Intel Adapter", u"Intel Adapter"},  // blanks only: not an alias
+        {u" LAN ", u"\tX\t", u" LAN  (\tX\t)"},       // kept untrimmed when not blank
+        {u"", u"", u""},
+    };
+    for (const Case& c : cases) {
+        TInterfaceEntry e;
+        e.Alias = c.alias;
+        e.Description = c.description;
+        EXPECT_EQ(IntfCaption(e), c.expected);
+    }
+}
 
 class IntfListTest : public NetIntfTest {};
 

@@ -1,7 +1,7 @@
 // A long run of the activity tick over an interface table that keeps changing: interfaces come and
 // go, appear twice, lose their link and count traffic, while icons are switched on and off. The
 // list, the tray, the icons and the settings file must stay in step with the table the whole time,
-// and nothing may be left over once the table is empty again or the form is gone (LeakSanitizer
+// and nothing may be left over once the table is empty again or the program is gone (LeakSanitizer
 // checks the heap at the end of the process).
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_form.h"
+#include "app/program.h"
 #include "fakes/fake_dir_list.h"
 #include "fakes/fake_files.h"
 #include "fakes/fake_icon_builder.h"
@@ -61,7 +61,7 @@ protected:
         SetTable({});
     }
     void TearDown() override {
-        form.reset();
+        program.reset();
         FreeLangTable();
         UnbindIpHelper();
         SetTable({});
@@ -70,24 +70,24 @@ protected:
         Snapshot().NumEntries = static_cast<std::uint32_t>(rows.size());
         Snapshot().Table = std::move(rows);
     }
-    void Tick() { form->ActivityTick(*form->Timer()); }
+    void Tick() { program->ActivityTick(*program->Timer()); }
     int VisibleIcons() const {
         int n = 0;
-        for (int i = 0; i < form->Intfs()->Count(); ++i) n += form->TrayIconOf(*form->Intfs()->ByIndex(i))->Visible() ? 1 : 0;
+        for (int i = 0; i < program->Intfs()->Count(); ++i) n += program->Display()->TrayIconOf(*program->Intfs()->ByIndex(i))->Visible() ? 1 : 0;
         return n;
     }
 
-    fake::FakeFormView view;
-    std::unique_ptr<TMainForm> form;
+    fake::FakeMainWindowView view;
+    std::unique_ptr<TProgram> program;
 };
 
 TEST_F(SoakTest, ChangingTableForAHundredThousandPassesLeavesNothingBehind) {
     const std::size_t iconsBeforeForm = fake::IconStore().Live();
-    form = std::make_unique<TMainForm>(view);
-    form->Initialise();
-    ASSERT_FALSE(form->Terminated());
+    program = std::make_unique<TProgram>(view);
+    program->Initialise();
+    ASSERT_FALSE(program->Terminated());
     Tick();
-    ASSERT_EQ(form->Intfs()->Count(), 1) << "the all-interfaces entry alone";
+    ASSERT_EQ(program->Intfs()->Count(), 1) << "the all-interfaces entry alone";
     const std::size_t iconsIdle = fake::IconStore().Live();
     const int windowsIdle = fake::Windows().Count(HiddenWindowKind::TrayIcon);
 
@@ -132,15 +132,15 @@ TEST_F(SoakTest, ChangingTableForAHundredThousandPassesLeavesNothingBehind) {
         Tick();
 
         // The user switches icons on and off now and then, as the settings window does.
-        if (rng.Below(50) == 0 && form->Intfs()->Count() > 1) {
-            TInterfaceEntry* e = form->Intfs()->ByIndex(static_cast<int>(rng.Below(static_cast<std::uint32_t>(form->Intfs()->Count()))));
+        if (rng.Below(50) == 0 && program->Intfs()->Count() > 1) {
+            TInterfaceEntry* e = program->Intfs()->ByIndex(static_cast<int>(rng.Below(static_cast<std::uint32_t>(program->Intfs()->Count()))));
             e->OwnIcon = !e->OwnIcon;
             e->InetIcon = rng.Below(2) == 0;
             e->IconSet = rng.Below(2) == 0 ? u"Default1" : u"Default2";
-            form->RefreshIconVisibility();
+            program->Display()->RefreshIconVisibility();
         }
 
-        ASSERT_EQ(form->Intfs()->Count(), static_cast<int>(present.size()) + 1)
+        ASSERT_EQ(program->Intfs()->Count(), static_cast<int>(present.size()) + 1)
             << "one entry per present interface (duplicates folded), pass " << pass;
         seenEntries += present.size();
         if (pass % 1000 == 0) {
@@ -158,15 +158,15 @@ TEST_F(SoakTest, ChangingTableForAHundredThousandPassesLeavesNothingBehind) {
     SetTable({});
     Tick();
     Tick();
-    EXPECT_EQ(form->Intfs()->Count(), 1);
+    EXPECT_EQ(program->Intfs()->Count(), 1);
     EXPECT_EQ(fake::IconStore().Live(), iconsIdle) << "icons of vanished interfaces are destroyed";
     EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), windowsIdle)
         << "hidden windows of vanished icons are destroyed";
     EXPECT_EQ(fake::Shell().shown.size(), 1u);
     EXPECT_TRUE(fake::Disk().FileExists(std::u16string(kSoakLocal) + u"\\Pulsivo\\PvoIntfs.ini"));
 
-    form->ShutDown();
-    form.reset();
+    program->ShutDown();
+    program.reset();
     EXPECT_TRUE(fake::Shell().shown.empty()) << "every icon left the tray";
     EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), 0);
     EXPECT_EQ(fake::IconStore().Live(), iconsBeforeForm);

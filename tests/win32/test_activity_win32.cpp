@@ -13,14 +13,14 @@
 
 #include <string>
 
-#include "app/main_form.h"
+#include "app/program.h"
 #include "app/process_setup.h"
 #include "netmon/interface_table.h"
 #include "platform/win32/application.h"
 #include "platform/win32/handles.h"
 #include "settings/language_table.h"
 #include "tray/tray_icon.h"
-#include "win32/form_window.h"
+#include "win32/program_window.h"
 #include "win32/if_table.h"
 #include "win32/pump.h"
 #include "win32app/main_window.h"
@@ -103,40 +103,40 @@ protected:
         win32::TheApplication().CreateOwnerWindow();
     }
     void TearDown() override {
-        if (form) form->ShutDown();
-        form.reset();
+        if (program) program->ShutDown();
+        program.reset();
         window.reset();
         TearDownProcessWide();
         if (!intfsFile.empty()) ::DeleteFileW(intfsFile.c_str());
         ::WSACleanup();
     }
-    TInterfaceEntry* Watched() { return form->Intfs()->Find(intf.key); }
+    TInterfaceEntry* Watched() { return program->Intfs()->Find(intf.key); }
     // The picture index the watched icon shows after the next tick.
     std::int32_t NextPicture() {
-        const std::uint64_t ticks = form->TickCount();
-        EXPECT_TRUE(test::PumpUntil([&] { return form->TickCount() > ticks; }, 5000));
-        return Watched() != nullptr ? form->TrayIconOf(*Watched())->IconIndex() : -1;
+        const std::uint64_t ticks = program->TickCount();
+        EXPECT_TRUE(test::PumpUntil([&] { return program->TickCount() > ticks; }, 5000));
+        return Watched() != nullptr ? program->Display()->TrayIconOf(*Watched())->IconIndex() : -1;
     }
 
     win32::ComScope com{COINIT_APARTMENTTHREADED};  // the icon sets' pictures are decoded through COM
     FoundInterface intf;
     std::wstring intfsFile;
     std::unique_ptr<win32::MainWindow> window;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TProgram> program;
 };
 
 TEST_F(ActivityTest, WatchedInterfaceShowsTrafficThenIdles) {
-    ASSERT_NO_FATAL_FAILURE(test::CreateFormWindow(window, form));
-    form->Launch();
+    ASSERT_NO_FATAL_FAILURE(test::CreateProgramWindow(window, program));
+    program->Launch();
 
-    ASSERT_TRUE(test::PumpUntil([&] { return Watched() != nullptr && form->TrayIconOf(*Watched())->Visible(); }, 10000))
+    ASSERT_TRUE(test::PumpUntil([&] { return Watched() != nullptr && program->Display()->TrayIconOf(*Watched())->Visible(); }, 10000))
         << "the watched interface gets its own visible icon";
-    TInterfaceEntry* all = form->Intfs()->Find(kAllIntfsKey);
+    TInterfaceEntry* all = program->Intfs()->Find(kAllIntfsKey);
     ASSERT_NE(all, nullptr);
-    EXPECT_FALSE(form->TrayIconOf(*all)->Visible()) << "show-only: hidden while an interface shows its own icon";
+    EXPECT_FALSE(program->Display()->TrayIconOf(*all)->Visible()) << "show-only: hidden while an interface shows its own icon";
 
     int index = -1;
-    const TIconSet* set = form->Sets()->FindIconSet(u"Default2", index);
+    const TIconSet* set = program->Sets()->FindIconSet(u"Default2", index);
     ASSERT_NE(set, nullptr);
     // Undecoded pictures would all be -1 and every comparison below would hold.
     ASSERT_GE(set->Idle, 0);
@@ -154,7 +154,7 @@ TEST_F(ActivityTest, WatchedInterfaceShowsTrafficThenIdles) {
         sending = picture == set->SentOnly || picture == set->Both;
     }
     EXPECT_TRUE(sending) << "traffic on the watched interface shows";
-    EXPECT_NE(form->TrayIconOf(*Watched())->Hint().find(u"\r\n"), std::u16string::npos) << "a tip with traffic lines";
+    EXPECT_NE(program->Display()->TrayIconOf(*Watched())->Hint().find(u"\r\n"), std::u16string::npos) << "a tip with traffic lines";
 
     idle = false;
     for (int i = 0; i < 12 && !idle; ++i) idle = NextPicture() == set->Idle;

@@ -1,4 +1,4 @@
-// The form with the real Windows services for a few thousand ticks, interfaces coming and going and
+// The program with the real Windows services for a few thousand ticks, interfaces coming and going and
 // every icon changing its picture on each tick: the icons, image lists and windows the program
 // makes are all destroyed again, so their number holds still. Wine answers GetGuiResources with 0,
 // so the services are wrapped to count what they hand out, and the handles are checked with the
@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "app/main_form.h"
+#include "app/program.h"
 #include "app/process_setup.h"
 #include "netmon/interface_table.h"
 #include "platform/icon_builder.h"
@@ -23,7 +23,7 @@
 #include "platform/windowing.h"
 #include "settings/language_table.h"
 #include "tray/tray_icon.h"
-#include "win32/form_window.h"
+#include "win32/program_window.h"
 #include "win32/pump.h"
 #include "win32app/main_window.h"
 
@@ -102,7 +102,7 @@ private:
     IIconBuilder& real_ = DefaultService<IIconBuilder>();
 };
 
-// Windows of this thread (the icons' hidden windows, the timer's, the form's and their children).
+// Windows of this thread (the icons' hidden windows, the timer's, the program's and their children).
 int ThreadWindows() {
     int n = 0;
     ::EnumThreadWindows(
@@ -170,8 +170,8 @@ protected:
         win32::TheApplication().CreateOwnerWindow();
     }
     void TearDown() override {
-        if (form) form->ShutDown();
-        form.reset();
+        if (program) program->ShutDown();
+        program.reset();
         window.reset();
         TearDownProcessWide();
         ::DeleteFileW(intfsFile.c_str());
@@ -194,7 +194,7 @@ protected:
         }
         Snapshot().NumEntries = static_cast<std::uint32_t>(rows.size());
         Snapshot().Table = std::move(rows);
-        form->ActivityTick(*form->Timer());
+        program->ActivityTick(*program->Timer());
         test::PumpFor(0);
     }
     static constexpr std::uint32_t kRows = 4;
@@ -208,22 +208,22 @@ protected:
     std::wstring intfsFile;
     bool createdFolder = false;
     std::unique_ptr<win32::MainWindow> window;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TProgram> program;
 };
 
 TEST_F(GuiBalance, ThousandsOfTicksLeaveTheHandleCountsFlat) {
-    ASSERT_NO_FATAL_FAILURE(test::CreateFormWindow(window, form));
-    ASSERT_GT(form->Sets()->Count(), 1) << "both shipped icon sets are beside the test program";
-    ASSERT_GE(form->Sets()->GetIconSet(0)->Idle, 0) << "the pictures were decoded";
-    form->Launch();
-    form->Timer()->SetEnabled(false);  // the test drives the ticks and owns the table
+    ASSERT_NO_FATAL_FAILURE(test::CreateProgramWindow(window, program));
+    ASSERT_GT(program->Sets()->Count(), 1) << "both shipped icon sets are beside the test program";
+    ASSERT_GE(program->Sets()->GetIconSet(0)->Idle, 0) << "the pictures were decoded";
+    program->Launch();
+    program->Timer()->SetEnabled(false);  // the test drives the ticks and owns the table
     test::PumpFor(300);
 
     std::uint64_t step = 1;
     for (int i = 0; i < 50; ++i) Tick(kAll, ++step);
-    ASSERT_EQ(form->Intfs()->Count(), static_cast<int>(kRows) + 1);
+    ASSERT_EQ(program->Intfs()->Count(), static_cast<int>(kRows) + 1);
     int shown = 0;
-    for (int i = 0; i < form->Intfs()->Count(); ++i) shown += form->TrayIconOf(*form->Intfs()->ByIndex(i))->Visible() ? 1 : 0;
+    for (int i = 0; i < program->Intfs()->Count(); ++i) shown += program->Display()->TrayIconOf(*program->Intfs()->ByIndex(i))->Visible() ? 1 : 0;
     ASSERT_EQ(shown, static_cast<int>(kRows) + 1) << "every test interface shows its icon";
 
     const std::size_t iconsBefore = icons.Live();
@@ -237,9 +237,9 @@ TEST_F(GuiBalance, ThousandsOfTicksLeaveTheHandleCountsFlat) {
     int pictureChanges = 0;
     for (int i = 0; i < 2000; ++i) {
         const std::uint32_t present = (i / 40) % 5 == 4 ? kAll : kAll & ~(1u << (1 + (i / 40) % kRows));
-        const std::int32_t before = form->TrayIconOf(*form->Intfs()->ByIndex(0))->IconIndex();
+        const std::int32_t before = program->Display()->TrayIconOf(*program->Intfs()->ByIndex(0))->IconIndex();
         Tick(present, ++step);
-        pictureChanges += form->TrayIconOf(*form->Intfs()->ByIndex(0))->IconIndex() != before ? 1 : 0;
+        pictureChanges += program->Display()->TrayIconOf(*program->Intfs()->ByIndex(0))->IconIndex() != before ? 1 : 0;
     }
     for (int i = 0; i < 50; ++i) Tick(kAll, ++step);
 
@@ -265,11 +265,11 @@ TEST_F(GuiBalance, ThousandsOfTicksLeaveTheHandleCountsFlat) {
         EXPECT_LE(userAfter, userBefore + 8) << "USER objects grew";
     }
 
-    // The whole form goes: nothing it made stays.
-    form->ShutDown();
-    form.reset();
+    // The whole program goes: nothing it made stays.
+    program->ShutDown();
+    program.reset();
     window.reset();
-    EXPECT_EQ(icons.Live(), 0u) << "icons left after the form was freed";
+    EXPECT_EQ(icons.Live(), 0u) << "icons left after the program was freed";
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "app/main_form.h"
+#include "app/program.h"
 #include "platform/monitors.h"
-#include "win32/form_window.h"
+#include "win32/program_window.h"
 #include "win32app/main_window.h"
 
 namespace pv {
@@ -70,10 +70,10 @@ LRESULT CALLBACK AfterWindowProc(int code, WPARAM wParam, LPARAM lParam) {
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-class PlacementWin32 : public test::FormWindowTest {
+class PlacementWin32 : public test::ProgramWindowTest {
 protected:
     void SetUp() override {
-        FormWindowTest::SetUp();
+        ProgramWindowTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_EQ(window->Dpi(), 96u) << "Xvfb runs at 96 pixels per inch";
         monitors = &stand_in;
@@ -88,7 +88,7 @@ protected:
         watched = nullptr;
         Service<IMonitors>::Override(nullptr);
         monitors = nullptr;
-        FormWindowTest::TearDown();
+        ProgramWindowTest::TearDown();
     }
 
     TwoScaleMonitors stand_in;
@@ -104,7 +104,7 @@ TEST_F(PlacementWin32, CentredOnAMonitorOfAnotherScaleWithTheSizeItHasThere) {
     ASSERT_GT(at144.Width, at96.Width);
 
     stand_in.cursor = {TwoScaleMonitors::kRight.Left + 100, 100};
-    form->CenterOnCursorMonitor();
+    program->Settings()->CenterOnCursorMonitor();
     ASSERT_EQ(windowDpi, 144u) << "the window moved onto the monitor at 150 %";
     ::GetWindowRect(window->Hwnd(), &r);
     const TRect& m = TwoScaleMonitors::kRight;

@@ -1,4 +1,4 @@
-// The settings window's real controls against the form's model, the owner-drawn icon set list, and
+// The settings window's real controls against the program's model, the owner-drawn icon set list, and
 // the context menu as Windows builds and shows it (menus stay inside this process under Wine).
 #include <windows.h>
 #include <commctrl.h>
@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/main_form.h"
+#include "app/program.h"
 #include "netmon/interface_table.h"
 #include "platform/win32/application.h"
 #include "platform/win32/native_menu.h"
 #include "settings/language_table.h"
 #include "tray/tray_icon.h"
-#include "win32/form_window.h"
+#include "win32/program_window.h"
 #include "win32/pump.h"
 #include "win32app/main_window.h"
 
@@ -39,11 +39,11 @@ TMibIfRow2 Row(std::uint32_t n, const std::u16string& alias, bool up) {
 }
 
 
-class SettingsWindowWin32 : public test::FormWindowTest {
+class SettingsWindowWin32 : public test::ProgramWindowTest {
 protected:
     TInterfaceEntry& Add(std::uint32_t n, const std::u16string& alias, bool up = true) {
-        TInterfaceEntry* e = form->Intfs()->AddIntf(Row(n, alias, up));
-        form->FillInterfaceList();
+        TInterfaceEntry* e = program->Intfs()->AddIntf(Row(n, alias, up));
+        program->Settings()->FillInterfaceList();
         return *e;
     }
     // The control's own visibility (the window itself may be hidden).
@@ -57,7 +57,7 @@ protected:
     }
     // Every control sits where the model says at this DPI.
     void ExpectLayout(int dpi) {
-        for (const TControl* c : form->Controls().All()) {
+        for (const TControl* c : program->Settings()->Controls().All()) {
             const std::string name(c->Name.begin(), c->Name.end());
             HWND h = Ctl(c->Id);
             const RECT r = ClientRectOf(h);
@@ -100,26 +100,26 @@ TEST_F(SettingsWindowWin32, ControlsSitWhereTheModelSaysAndFollowTheDpi) {
     ::SendMessageW(window->Hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
     ExpectLayout(144);
     // A later move of a control follows at the new scale.
-    form->SelectIntfItem(1);
+    program->Settings()->SelectIntfItem(1);
     EXPECT_EQ(ClientRectOf(Ctl(I::CheckBoxShowInet)).top, ScaleByDpi(104, 144));
-    form->SelectIntfItem(0);
+    program->Settings()->SelectIntfItem(0);
     EXPECT_EQ(ClientRectOf(Ctl(I::CheckBoxShowInet)).top, ScaleByDpi(123, 144));
 }
 
 TEST_F(SettingsWindowWin32, MirrorShowsTheLoadedEntry) {
     TInterfaceEntry& lan = Add(1, u"LAN & Co");
     lan.OwnIcon = true;
-    form->SelectIntfItem(1);
+    program->Settings()->SelectIntfItem(1);
     EXPECT_FALSE(Shows(Ctl(I::RadioBtnAlways)));
     EXPECT_TRUE(Shows(Ctl(I::CheckBoxShowIcon)));
     EXPECT_EQ(::SendMessageW(Ctl(I::CheckBoxShowIcon), BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(::SendMessageW(Ctl(I::CBIntf), CB_GETCURSEL, 0, 0), 1);
     EXPECT_EQ(::SendMessageW(Ctl(I::CBIntf), CB_GETCOUNT, 0, 0), 2);
-    EXPECT_EQ(::SendMessageW(Ctl(I::CBIcons), CB_GETCOUNT, 0, 0), form->Sets()->Count());
-    ASSERT_GE(form->Controls().CBIcons.ItemIndex, 0);
-    EXPECT_EQ(::SendMessageW(Ctl(I::CBIcons), CB_GETCURSEL, 0, 0), form->Controls().CBIcons.ItemIndex);
+    EXPECT_EQ(::SendMessageW(Ctl(I::CBIcons), CB_GETCOUNT, 0, 0), program->Sets()->Count());
+    ASSERT_GE(program->Settings()->Controls().CBIcons.ItemIndex, 0);
+    EXPECT_EQ(::SendMessageW(Ctl(I::CBIcons), CB_GETCURSEL, 0, 0), program->Settings()->Controls().CBIcons.ItemIndex);
     EXPECT_FALSE(::IsWindowEnabled(Ctl(I::BtnApply)));
-    form->SelectIntfItem(0);
+    program->Settings()->SelectIntfItem(0);
     EXPECT_TRUE(Shows(Ctl(I::RadioBtnAlways)));
     EXPECT_FALSE(Shows(Ctl(I::CheckBoxShowIcon)));
     const LRESULT always = ::SendMessageW(Ctl(I::RadioBtnAlways), BM_GETCHECK, 0, 0);
@@ -129,19 +129,19 @@ TEST_F(SettingsWindowWin32, MirrorShowsTheLoadedEntry) {
 
 TEST_F(SettingsWindowWin32, ClicksOnTheRealControlsReachTheForm) {
     Add(1, u"LAN");
-    form->SelectIntfItem(1);
+    program->Settings()->SelectIntfItem(1);
     ::SendMessageW(Ctl(I::CheckBoxShowInet), BM_CLICK, 0, 0);
     EXPECT_TRUE(::IsWindowEnabled(Ctl(I::BtnApply)));
     EXPECT_EQ(::SendMessageW(Ctl(I::CheckBoxShowInet), BM_GETCHECK, 0, 0),
-              form->Controls().CheckBoxShowInet.Checked ? BST_CHECKED : BST_UNCHECKED);
+              program->Settings()->Controls().CheckBoxShowInet.Checked ? BST_CHECKED : BST_UNCHECKED);
     // Choosing another entry drops the change.
     ::SendMessageW(Ctl(I::CBIntf), CB_SETCURSEL, 0, 0);
     ::SendMessageW(window->Hwnd(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(Ctl(I::CBIntf)), CBN_SELCHANGE),
                    reinterpret_cast<LPARAM>(Ctl(I::CBIntf)));
-    EXPECT_EQ(form->Controls().CBIntf.ItemIndex, 0);
+    EXPECT_EQ(program->Settings()->Controls().CBIntf.ItemIndex, 0);
     EXPECT_FALSE(::IsWindowEnabled(Ctl(I::BtnApply)));
     // Radio buttons: the model sets both.
-    const bool alwaysWas = form->Controls().RadioBtnAlways.Checked;
+    const bool alwaysWas = program->Settings()->Controls().RadioBtnAlways.Checked;
     ::SendMessageW(Ctl(alwaysWas ? I::RadioBtnOnly : I::RadioBtnAlways), BM_CLICK, 0, 0);
     EXPECT_EQ(::SendMessageW(Ctl(I::RadioBtnAlways), BM_GETCHECK, 0, 0), alwaysWas ? BST_UNCHECKED : BST_CHECKED);
     EXPECT_EQ(::SendMessageW(Ctl(I::RadioBtnOnly), BM_GETCHECK, 0, 0), alwaysWas ? BST_CHECKED : BST_UNCHECKED);
@@ -149,7 +149,7 @@ TEST_F(SettingsWindowWin32, ClicksOnTheRealControlsReachTheForm) {
 }
 
 TEST_F(SettingsWindowWin32, EscapeDoesNotCancelAndEnterPressesOk) {
-    form->ShowSettings();
+    program->Settings()->ShowSettings();
     ASSERT_TRUE(::IsWindowVisible(window->Hwnd()));
     EXPECT_NE(::GetDlgCtrlID(Ctl(I::BtnCancel)), IDCANCEL);
     EXPECT_EQ(::GetDlgCtrlID(Ctl(I::BtnOK)), IDOK);
@@ -170,7 +170,7 @@ TEST_F(SettingsWindowWin32, EscapeDoesNotCancelAndEnterPressesOk) {
 }
 
 TEST_F(SettingsWindowWin32, OwnerDrawnListPaintsSixPictures) {
-    const TIconSet& set = *form->Sets()->GetIconSet(0);
+    const TIconSet& set = *program->Sets()->GetIconSet(0);
     ASSERT_GE(set.InetOverlay, 0) << "the first shipped set has an overlay picture";
     for (int index : {set.Idle, set.Both, set.SentOnly, set.ReceivedOnly, set.Down}) ASSERT_GE(index, 0);
     const COLORREF window = ::GetSysColor(COLOR_WINDOW);
@@ -198,7 +198,7 @@ TEST_F(SettingsWindowWin32, OwnerDrawnListPaintsSixPictures) {
     EXPECT_EQ(s.Px(235, 10), 0xFF00FFu) << "nothing is drawn outside the item";
     // Each drawn block equals the picture as the image list draws it on the same background.
     test::Surface ref(16, 16, window);
-    ::ImageList_Draw(reinterpret_cast<HIMAGELIST>(form->Images().Handle()), set.Down, ref.Dc(), 0, 0,
+    ::ImageList_Draw(reinterpret_cast<HIMAGELIST>(program->Images().Handle()), set.Down, ref.Dc(), 0, 0,
                      ILD_TRANSPARENT);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) ASSERT_EQ(s.Px(4 + 34 * 4 + x, 3 + y), ref.Px(x, y)) << x << "," << y;
@@ -213,10 +213,10 @@ TEST_F(SettingsWindowWin32, BuiltPopupMenuHasItsItemsDefaultAndPictures) {
         ::KillTimer(nullptr, id);
         ::EndMenu();
     });
-    form->ShowIntfMenu(*form->Intfs()->ByIndex(0));
-    ASSERT_NE(form->IntfMenu(), nullptr);
+    program->Menus()->ShowIntfMenu(*program->Intfs()->ByIndex(0));
+    ASSERT_NE(program->Menus()->IntfMenu(), nullptr);
     const win32::BuiltMenu built =
-        win32::BuildMenu(form->IntfMenu()->Items, {.Images = reinterpret_cast<HIMAGELIST>(form->Images().Handle())});
+        win32::BuildMenu(program->Menus()->IntfMenu()->Items, {.Images = reinterpret_cast<HIMAGELIST>(program->Images().Handle())});
     HMENU menu = built.Menu.Get();
     ASSERT_EQ(::GetMenuItemCount(menu), 8);
     EXPECT_EQ(::GetMenuDefaultItem(menu, TRUE, 0), 2u) << "network connections is the default";
@@ -256,31 +256,31 @@ TEST_F(SettingsWindowWin32, BuiltPopupMenuHasItsItemsDefaultAndPictures) {
 
 TEST_F(SettingsWindowWin32, TickRemovingTheEntryOfAnOpenMenuDoesNotCrash) {
     TInterfaceEntry& lan = Add(1, u"LAN");
-    static TMainForm* current = nullptr;
+    static TProgram* current = nullptr;
     static std::u16string key;
-    current = form.get();
+    current = program.get();
     key = lan.Key;
     // The right click as the notification area delivers it to the icon's window.
-    ::SendMessageW(reinterpret_cast<HWND>(form->TrayIconOf(lan)->Handle()), kTrayCallbackMessage, 0, WM_RBUTTONDOWN);
-    ::SendMessageW(reinterpret_cast<HWND>(form->TrayIconOf(lan)->Handle()), kTrayCallbackMessage, 0, WM_RBUTTONUP);
+    ::SendMessageW(reinterpret_cast<HWND>(program->Display()->TrayIconOf(lan)->Handle()), kTrayCallbackMessage, 0, WM_RBUTTONDOWN);
+    ::SendMessageW(reinterpret_cast<HWND>(program->Display()->TrayIconOf(lan)->Handle()), kTrayCallbackMessage, 0, WM_RBUTTONUP);
     // Inside the menu's loop: the entry and its icon go away, then the menu closes.
     ::SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
         ::KillTimer(nullptr, id);
-        if (current->MenuOpen()) {
+        if (current->Menus()->MenuOpen()) {
             current->Intfs()->Remove(key);
-            current->FillInterfaceList();
+            current->Settings()->FillInterfaceList();
         }
         ::EndMenu();
     });
-    ASSERT_TRUE(test::PumpUntil([&] { return form->Intfs()->Find(key) == nullptr; }, 5000));
+    ASSERT_TRUE(test::PumpUntil([&] { return program->Intfs()->Find(key) == nullptr; }, 5000));
     test::PumpFor(100);
-    EXPECT_FALSE(form->MenuOpen());
-    ASSERT_NE(form->IntfMenu(), nullptr);
+    EXPECT_FALSE(program->Menus()->MenuOpen());
+    ASSERT_NE(program->Menus()->IntfMenu(), nullptr);
     // Any command of that menu now does nothing.
-    for (auto& item : form->IntfMenu()->Items.Items)
+    for (auto& item : program->Menus()->IntfMenu()->Items.Items)
         if (!item->IsSeparator() && item->Tag != static_cast<std::intptr_t>(TIntfCommand::Exit)) item->OnClick(*item);
     EXPECT_FALSE(::IsWindowVisible(window->Hwnd()));
-    EXPECT_EQ(form->Intfs()->Count(), 1);
+    EXPECT_EQ(program->Intfs()->Count(), 1);
 }
 
 // Whether a popup menu of this thread is on the screen.
@@ -293,13 +293,13 @@ bool PopupMenuShown() {
 
 TEST_F(SettingsWindowWin32, OfTwoRightClicksWaitingBeforeTheMenuOnlyTheNewestOpensOne) {
     TInterfaceEntry& lan = Add(1, u"LAN");
-    static TMainForm* current = nullptr;
+    static TProgram* current = nullptr;
     static std::vector<std::u16string> opened;
     static bool shownBefore = false;
-    current = form.get();
+    current = program.get();
     // The right click as the notification area delivers it to an icon's window.
     const auto rightClick = [](TInterfaceEntry& e, bool posted) {
-        HWND icon = reinterpret_cast<HWND>(current->TrayIconOf(e)->Handle());
+        HWND icon = reinterpret_cast<HWND>(current->Display()->TrayIconOf(e)->Handle());
         for (LPARAM m : {WM_RBUTTONDOWN, WM_RBUTTONUP}) {
             if (posted) {
                 ::PostMessageW(icon, kTrayCallbackMessage, 0, m);
@@ -314,18 +314,18 @@ TEST_F(SettingsWindowWin32, OfTwoRightClicksWaitingBeforeTheMenuOnlyTheNewestOpe
         opened.clear();
         shownBefore = false;
         rightClick(lan, false);
-        rightClick(*form->Intfs()->ByIndex(0), secondWaits);
+        rightClick(*program->Intfs()->ByIndex(0), secondWaits);
         // Plays the user: notes each menu that shows, by the key its items carry, and dismisses it.
         const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
-            const bool shown = PopupMenuShown() && current->IntfMenu() != nullptr;
-            if (shown && !shownBefore) opened.push_back(current->IntfMenu()->Items.Items.back()->Hint);
+            const bool shown = PopupMenuShown() && current->Menus()->IntfMenu() != nullptr;
+            if (shown && !shownBefore) opened.push_back(current->Menus()->IntfMenu()->Items.Items.back()->Hint);
             if (shown) ::EndMenu();
             shownBefore = shown;
         });
         test::PumpFor(2000);
         ::KillTimer(nullptr, timer);
         EXPECT_EQ(opened, (std::vector<std::u16string>{kAllIntfsKey})) << secondWaits;
-        EXPECT_FALSE(form->MenuOpen()) << secondWaits;
+        EXPECT_FALSE(program->Menus()->MenuOpen()) << secondWaits;
     }
 }
 
@@ -336,11 +336,11 @@ TEST_F(SettingsWindowWin32, HoldForScreenshots) {
     const DWORD ms = static_cast<DWORD>(std::atoi(pause));
     TInterfaceEntry& lan = Add(1, u"Ethernet");
     Add(2, u"Wi-Fi", false);
-    form->ShowForIntf(kAllIntfsKey);
+    program->Settings()->ShowForIntf(kAllIntfsKey);
     ::SetWindowPos(window->Hwnd(), nullptr, 40, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     ::RedrawWindow(window->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     test::PumpFor(ms);
-    form->ShowForIntf(lan.Key);
+    program->Settings()->ShowForIntf(lan.Key);
     ::SendMessageW(Ctl(I::CBIcons), CB_SHOWDROPDOWN, TRUE, 0);
     test::PumpFor(ms);
     ::SendMessageW(Ctl(I::CBIcons), CB_SHOWDROPDOWN, FALSE, 0);
@@ -361,7 +361,7 @@ TEST_F(SettingsWindowWin32, HoldForScreenshots) {
         ::SendInput(4, in, sizeof(INPUT));
     });
     ::SetCursorPos(300, 120);
-    form->ShowIntfMenu(*form->Intfs()->ByIndex(0));
+    program->Menus()->ShowIntfMenu(*program->Intfs()->ByIndex(0));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Tray icon clicks, the context menu of network shortcuts and the shell requests behind them.
 #include <gtest/gtest.h>
 
-#include "unit/test_form_ui.h"
+#include "unit/program_fixture.h"
 
 namespace pv::test {
 namespace {
@@ -27,19 +27,19 @@ void PrintTo(const TShownItem& i, std::ostream* os) {
     *os << std::string(i.Caption.begin(), i.Caption.end()) << (i.Default ? "*" : "") << "/" << i.SubItems;
 }
 
-class ContextMenuTest : public FormUiTest {
+class ContextMenuTest : public ProgramFixture {
 protected:
     // The shell's callback message for an icon, as the notification area sends it.
     void Click(TInterfaceEntry& entry, std::uint32_t mouseMessage) {
         IconOf(entry).TrayWindowProc(kTrayCallbackMessage, 0, static_cast<std::intptr_t>(mouseMessage));
     }
-    // The main window's message loop: delivers what was posted to the form, in order.
+    // The main window's message loop: delivers what was posted to the program, in order.
     void Deliver() {
         while (!view.postedToForm.empty()) {
             const std::uint32_t m = view.postedToForm.front();
             view.postedToForm.erase(view.postedToForm.begin());
             std::intptr_t result = 0;
-            EXPECT_TRUE(form->WndProc(m, 0, 0, result));
+            EXPECT_TRUE(program->WndProc(m, 0, 0, result));
         }
     }
     void RightClick(TInterfaceEntry& entry) {
@@ -73,29 +73,29 @@ TEST_F(ContextMenuTest, FourShapesWithTheirDefaultItems) {
     };
 
     view.onTrackMenu = [](TMenuItem&) { return nullptr; };
-    form->ShowIntfMenu(Entry(0));
-    EXPECT_EQ(Shape(form->IntfMenu()->Items), with({ncDefault})) << "all-interfaces entry alone";
+    program->Menus()->ShowIntfMenu(Entry(0));
+    EXPECT_EQ(Shape(program->Menus()->IntfMenu()->Items), with({ncDefault})) << "all-interfaces entry alone";
 
     TInterfaceEntry& up = AddIntf(1, u"LAN");
     TInterfaceEntry& down = AddIntf(2, u"WLAN", u"Wireless", false);
-    form->ShowIntfMenu(Entry(0));
-    EXPECT_EQ(Shape(form->IntfMenu()->Items), with({{u"Interfaces", false, 2}, sep, ncDefault}));
-    form->ShowIntfMenu(up);
-    EXPECT_EQ(Shape(form->IntfMenu()->Items), with({{u"Status", true}, {u"Properties"}, sep, nc}));
-    form->ShowIntfMenu(down);
-    EXPECT_EQ(Shape(form->IntfMenu()->Items), with({{u"Properties", true}, sep, nc}));
+    program->Menus()->ShowIntfMenu(Entry(0));
+    EXPECT_EQ(Shape(program->Menus()->IntfMenu()->Items), with({{u"Interfaces", false, 2}, sep, ncDefault}));
+    program->Menus()->ShowIntfMenu(up);
+    EXPECT_EQ(Shape(program->Menus()->IntfMenu()->Items), with({{u"Status", true}, {u"Properties"}, sep, nc}));
+    program->Menus()->ShowIntfMenu(down);
+    EXPECT_EQ(Shape(program->Menus()->IntfMenu()->Items), with({{u"Properties", true}, sep, nc}));
     EXPECT_EQ(view.menusShown, 4);
-    EXPECT_EQ(view.menuImages, form->Images().Handle());
+    EXPECT_EQ(view.menuImages, program->Images().Handle());
     EXPECT_EQ(view.menuAt, (TPoint{1800, 1060}));
 
     // Every command item carries its code and the key of the menu's entry.
-    for (const auto& item : form->IntfMenu()->Items.Items) {
+    for (const auto& item : program->Menus()->IntfMenu()->Items.Items) {
         if (item->IsSeparator()) continue;
         EXPECT_EQ(item->Hint, down.Key);
         EXPECT_EQ(item->ImageIndex, -1);
     }
-    EXPECT_EQ(form->IntfMenu()->Items.Items[0]->Tag, 2);
-    EXPECT_EQ(form->IntfMenu()->Items.Items.back()->Tag, 7);
+    EXPECT_EQ(program->Menus()->IntfMenu()->Items.Items[0]->Tag, 2);
+    EXPECT_EQ(program->Menus()->IntfMenu()->Items.Items.back()->Tag, 7);
 }
 
 TEST_F(ContextMenuTest, LeftClickRunsTheEntrysDefaultActionOtherButtonsNothing) {
@@ -149,12 +149,12 @@ TEST_F(ContextMenuTest, EveryCommandRunsItsAction) {
     }
     // The settings item opened the window on this entry.
     EXPECT_TRUE(view.visible);
-    EXPECT_EQ(form->Controls().CBIntf.ItemIndex, 1);
-    EXPECT_TRUE(form->Controls().CheckBoxShowIcon.Visible);
+    EXPECT_EQ(program->Settings()->Controls().CBIntf.ItemIndex, 1);
+    EXPECT_TRUE(program->Settings()->Controls().CheckBoxShowIcon.Visible);
 
     view.onTrackMenu = [&](TMenuItem& menu) { return Command(menu, TIntfCommand::Exit); };
     RightClick(lan);
-    EXPECT_TRUE(form->Exiting());
+    EXPECT_TRUE(program->Exiting());
     EXPECT_EQ(view.loopEnds, 1);
 }
 
@@ -167,15 +167,15 @@ TEST_F(ContextMenuTest, EntryRemovedWhileItsMenuIsOpenMakesEveryCommandDoNothing
         const int shows = view.shows;
         view.onTrackMenu = [&](TMenuItem& menu) {
             // A tick inside the menu's loop: the interface went away, its icon is freed.
-            form->Intfs()->Remove(key);
-            form->FillInterfaceList();
+            program->Intfs()->Remove(key);
+            program->Settings()->FillInterfaceList();
             return Command(menu, static_cast<TIntfCommand>(code));
         };
         RightClick(lan);  // the icon that was clicked is gone before the click's handling ends
-        EXPECT_EQ(form->Intfs()->Find(key), nullptr);
+        EXPECT_EQ(program->Intfs()->Find(key), nullptr);
         EXPECT_TRUE(Requests().empty()) << code;
         EXPECT_EQ(view.shows, shows) << code;
-        EXPECT_FALSE(form->Exiting()) << code;
+        EXPECT_FALSE(program->Exiting()) << code;
     }
     EXPECT_TRUE(UiErrors().empty());
 }
@@ -191,7 +191,7 @@ TEST_F(ContextMenuTest, MenuOpensFromTheMainWindowNotFromTheIconsProcedure) {
     EXPECT_EQ(view.menusShown, 1);
     // A message with nothing waiting does nothing.
     std::intptr_t r = 0;
-    form->WndProc(kMsgTrayAction, 0, 0, r);
+    program->WndProc(kMsgTrayAction, 0, 0, r);
     EXPECT_EQ(view.menusShown, 1);
 }
 
@@ -207,12 +207,12 @@ TEST_F(ContextMenuTest, TwoRightClicksLeaveOneMenu) {
     FreeWatch first;
     view.onTrackMenu = [](TMenuItem&) { return nullptr; };
     RightClick(lan);
-    TPopupMenu* menu1 = form->IntfMenu();
+    TPopupMenu* menu1 = program->Menus()->IntfMenu();
     menu1->FreeNotifier().Add(&first);
     RightClick(Entry(0));
     EXPECT_EQ(first.freed, 1) << "the first menu is freed when the second is built";
-    EXPECT_NE(form->IntfMenu(), nullptr);
-    EXPECT_EQ(form->IntfMenu()->Items.Items.back()->Hint, kAllIntfsKey);
+    EXPECT_NE(program->Menus()->IntfMenu(), nullptr);
+    EXPECT_EQ(program->Menus()->IntfMenu()->Items.Items.back()->Hint, kAllIntfsKey);
 }
 
 TEST_F(ContextMenuTest, RightClickWhileAMenuIsOpenClosesItFirstThenOpensTheNewOne) {
@@ -223,7 +223,7 @@ TEST_F(ContextMenuTest, RightClickWhileAMenuIsOpenClosesItFirstThenOpensTheNewOn
     view.onTrackMenu = [&](TMenuItem& menu) -> TMenuItem* {
         opened.push_back(menu.Items.back()->Hint);
         if (opened.size() == 1) {
-            form->IntfMenu()->FreeNotifier().Add(&watch);
+            program->Menus()->IntfMenu()->FreeNotifier().Add(&watch);
             // The menu's own loop delivers the second click's message.
             RightClick(Entry(0));
             EXPECT_EQ(watch.freed, 0) << "the open menu is never freed under its loop";
@@ -281,7 +281,7 @@ TEST_F(ContextMenuTest, OfClicksWaitingBeforeTheMenuOpensTheNewestWins) {
         EXPECT_EQ(opened, c.menus) << c.what;
         EXPECT_EQ(Requests(), c.requests) << c.what;
         EXPECT_EQ(view.menuCancels, 0) << c.what << ": no menu was open to close";
-        EXPECT_FALSE(form->MenuOpen()) << c.what;
+        EXPECT_FALSE(program->Menus()->MenuOpen()) << c.what;
     }
 }
 
@@ -298,8 +298,8 @@ TEST_F(ContextMenuTest, SubItemsShowTheStatePictureOfTheirSet) {
     AddSet(u"Default1");
     AddSet(u"Default2", {1, 2, 3, 4, 5});
     Start();
-    TIconSet& first = *form->Sets()->GetIconSet(0);
-    TIconSet& second = *form->Sets()->GetIconSet(1);
+    TIconSet& first = *program->Sets()->GetIconSet(0);
+    TIconSet& second = *program->Sets()->GetIconSet(1);
     ASSERT_EQ(second.Name, u"Default2");
     TInterfaceEntry& idle = AddIntf(1, u"Idle");
     TInterfaceEntry& inet = AddIntf(2, u"Inet");
@@ -314,8 +314,8 @@ TEST_F(ContextMenuTest, SubItemsShowTheStatePictureOfTheirSet) {
     TInterfaceEntry& lower = AddIntf(6, u"Lower");
     lower.IconSet = u"default1";
 
-    form->ShowIntfMenu(Entry(0));
-    const TMenuItem& parent = *form->IntfMenu()->Items.Items[0];
+    program->Menus()->ShowIntfMenu(Entry(0));
+    const TMenuItem& parent = *program->Menus()->IntfMenu()->Items.Items[0];
     ASSERT_EQ(parent.Items.size(), 6u);
     const int expected[] = {second.Idle, second.IdleInet, second.Idle, second.Down, first.Idle, first.Idle};
     for (std::size_t i = 0; i < 6; ++i) {
@@ -327,12 +327,12 @@ TEST_F(ContextMenuTest, SubItemsShowTheStatePictureOfTheirSet) {
 
 TEST_F(ContextMenuTest, WithoutIconSetsSubItemsHaveNoPictureButStillOpenProperties) {
     Start();
-    ASSERT_EQ(form->Sets()->Count(), 0);
+    ASSERT_EQ(program->Sets()->Count(), 0);
     TInterfaceEntry& lan = AddIntf(1, u"R&D", u"Adapter");
     AddIntf(2, u"", u"Only a description");
     view.onTrackMenu = [](TMenuItem& menu) { return menu.Items[0]->Items[0].get(); };
     RightClick(Entry(0));
-    const TMenuItem& parent = *form->IntfMenu()->Items.Items[0];
+    const TMenuItem& parent = *program->Menus()->IntfMenu()->Items.Items[0];
     ASSERT_EQ(parent.Items.size(), 2u);
     EXPECT_EQ(parent.Items[0]->Caption, u"R&&D") << "an ampersand of a name shows literally";
     EXPECT_EQ(parent.Items[1]->Caption, u"Only a description");
@@ -346,16 +346,16 @@ TEST_F(ContextMenuTest, NoCursorPositionShowsNoMenu) {
     fake::Screens().cursorFails = true;
     RightClick(lan);
     EXPECT_EQ(view.menusShown, 0);
-    EXPECT_EQ(form->IntfMenu(), nullptr);
+    EXPECT_EQ(program->Menus()->IntfMenu(), nullptr);
 }
 
 TEST_F(ContextMenuTest, ControlPanelStartsOnlyFromTheSystemFolder) {
     Start();
-    form->OpenControl(u"ncpa.cpl");
+    program->Menus()->OpenControl(u"ncpa.cpl");
     fake::ShellRequests().systemFolder = u"D:\\WinNT\\System32\\";
-    form->OpenControl(u"firewall.cpl");
+    program->Menus()->OpenControl(u"firewall.cpl");
     fake::ShellRequests().systemFolder.clear();
-    form->OpenControl(u"ncpa.cpl");  // no system folder: nothing is started rather than a search
+    program->Menus()->OpenControl(u"ncpa.cpl");  // no system folder: nothing is started rather than a search
     ASSERT_EQ(Requests().size(), 2u);
     EXPECT_EQ(Requests()[0].File, kControl);
     EXPECT_EQ(Requests()[1].File, u"D:\\WinNT\\System32\\control.exe");
@@ -368,7 +368,7 @@ TEST_F(ContextMenuTest, ClickOnAnIconWhoseEntryIsGoneDoesNothing) {
     const std::u16string key = lan.Key;
     Click(lan, shell::kWmLButtonDown);
     Click(lan, shell::kWmLButtonUp);
-    form->Intfs()->Remove(key);  // gone before the posted click is handled
+    program->Intfs()->Remove(key);  // gone before the posted click is handled
     Deliver();
     EXPECT_TRUE(Requests().empty());
 }

@@ -1,6 +1,6 @@
-// The activity tick and the tray display: which icons are in the notification area, and the
-// picture and tip of each.
-#include "app/main_form.h"
+// The tray display: which icons are in the notification area, and the picture and tip of each.
+#include "app/tray_display.h"
+
 #include "settings/language_table.h"
 #include "settings/number_format.h"
 #include "settings/paths_and_text.h"
@@ -14,7 +14,15 @@ constexpr char16_t kLabelSep[] = u": ";
 
 }  // namespace
 
-std::int32_t TMainForm::PictureIndex(const TInterfaceEntry& e, const TIconSet& set) {
+TTrayDisplay::TTrayDisplay(TInterfaceList& intfs, const TIconSets& sets, TImageList& images, const TOptions& opts,
+                           const TRunState& run, TMouseEvent onClick)
+    : Intfs_(intfs), Sets_(sets), Images_(images), Opts_(opts), Run_(run), OnClick_(std::move(onClick)) {}
+
+TTrayDisplay::~TTrayDisplay() noexcept = default;
+
+std::u16string TTrayDisplay::T(TTextId id) const { return GetLangText(Opts_.Language, id); }
+
+std::int32_t TTrayDisplay::PictureIndex(const TInterfaceEntry& e, const TIconSet& set) {
     if (e.LinkState == kLinkDown) return set.Down;
     const bool inet = e.InetIcon && e.Internet;
     if (e.Received && e.Sent) return inet ? set.BothInet : set.Both;
@@ -23,28 +31,13 @@ std::int32_t TMainForm::PictureIndex(const TInterfaceEntry& e, const TIconSet& s
     return inet ? set.IdleInet : set.Idle;
 }
 
-std::u16string TMainForm::IntfCaption(const TInterfaceEntry& e) {
-    std::u16string caption;
-    if (!TrimText(e.Alias).empty()) caption = e.Alias;
-    if (!TrimText(e.Description).empty()) {
-        if (caption.empty()) {
-            caption = e.Description;
-        } else {
-            caption += u" (";
-            caption += e.Description;
-            caption += u')';
-        }
-    }
-    return caption;
-}
-
-std::u16string TMainForm::TrafficText(const TInterfaceEntry& e, const TNumberFormat& format) const {
+std::u16string TTrayDisplay::TrafficText(const TInterfaceEntry& e, const TNumberFormat& format) const {
     std::u16string text = T(kTextSent) + kLabelSep;
-    if (Opts_->UseRound) {
-        text += FormatSize(Opts_->Language, e.SentUnicast, format);
+    if (Opts_.UseRound) {
+        text += FormatSize(Opts_.Language, e.SentUnicast, format);
         text += kLineBreak;
         text += T(kTextReceived) + kLabelSep;
-        text += FormatSize(Opts_->Language, e.RecvUnicast, format);
+        text += FormatSize(Opts_.Language, e.RecvUnicast, format);
     } else {
         const std::u16string bytes = T(kTextBytes);
         text += GroupDigits(e.SentUnicast) + u' ' + bytes;
@@ -55,33 +48,29 @@ std::u16string TMainForm::TrafficText(const TInterfaceEntry& e, const TNumberFor
     return text;
 }
 
-std::u16string TMainForm::IntfHint(const TInterfaceEntry& e, const TNumberFormat& format) const {
+std::u16string TTrayDisplay::IntfHint(const TInterfaceEntry& e, const TNumberFormat& format) const {
     if (e.LinkState != kLinkUp) return IntfCaption(e);
     if (e.Key == kAllIntfsKey) return IntfCaption(e) + kLineBreak + TrafficText(e, format);
     std::u16string hint = !e.Alias.empty() ? e.Alias : e.Description;
     hint += kLineBreak;
-    hint += T(kTextLinkSpeed) + kLabelSep + FormatSpeed(Opts_->Language, e.LinkSpeed, format);
+    hint += T(kTextLinkSpeed) + kLabelSep + FormatSpeed(Opts_.Language, e.LinkSpeed, format);
     hint += kLineBreak;
     hint += TrafficText(e, format);
     return hint;
 }
 
-void TMainForm::ActivityTick(TTickTimer& timer) {
-    if (Exiting_) return;  // a tick still queued when the program or the session ends
-    ++TickCount_;
-    if (timer.Interval() == kStartInterval) timer.SetInterval(TickPeriod_);
-    if (!Intfs_) return;
-    Intfs_->Sample(Opts_->ExcludeSvc);
+void TTrayDisplay::Tick() {
+    Intfs_.Sample(Opts_.ExcludeSvc);
     // The pass may have shown an error box whose message loop saw the session end.
-    if (Exiting_) return;
+    if (Run_.Exiting) return;
     if (!IconsPrepared_) RefreshIconVisibility();
     const TNumberFormat format = LocaleNumberFormat();
     int i = 0;
     TInterfaceEntry* e = nullptr;
-    while (Intfs_->Next(i, e)) {
+    while (Intfs_.Next(i, e)) {
         if (!e->OwnIcon && !e->FallbackIcon) continue;
         int setIndex = -1;
-        const TIconSet* set = Sets_->FindIconSet(e->IconSet, setIndex);
+        const TIconSet* set = Sets_.FindIconSet(e->IconSet, setIndex);
         TTrayIcon* icon = TrayIconOf(*e);
         if (set == nullptr || icon == nullptr) continue;  // no icon set at all: picture and tip stay
         icon->SetIconIndex(PictureIndex(*e, *set));
@@ -89,17 +78,15 @@ void TMainForm::ActivityTick(TTickTimer& timer) {
     }
 }
 
-void TMainForm::EntryAdded(TInterfaceEntry& entry) {
+void TTrayDisplay::EntryAdded(TInterfaceEntry& entry) {
     auto icon = std::make_unique<TTrayIcon>();
     icon->IntfKey = entry.Key;
-    icon->SetIcons(Images_.get());
-    icon->OnMouseUp = [this](TTrayIcon& sender, TMouseButton button, TShiftState shift, int x, int y) {
-        QueueTrayClick(sender, button, shift, x, y);
-    };
+    icon->SetIcons(&Images_);
+    icon->OnMouseUp = OnClick_;
     TrayIcons_[&entry] = std::move(icon);
 }
 
-void TMainForm::EntryRemoved(TInterfaceEntry& entry) noexcept {
+void TTrayDisplay::EntryRemoved(TInterfaceEntry& entry) noexcept {
     const auto it = TrayIcons_.find(&entry);
     if (it == TrayIcons_.end()) return;
     std::unique_ptr<TTrayIcon> icon = std::move(it->second);
@@ -111,24 +98,19 @@ void TMainForm::EntryRemoved(TInterfaceEntry& entry) noexcept {
     }
 }
 
-TTrayIcon* TMainForm::TrayIconOf(const TInterfaceEntry& entry) const {
+TTrayIcon* TTrayDisplay::TrayIconOf(const TInterfaceEntry& entry) const {
     const auto it = TrayIcons_.find(&entry);
     return it == TrayIcons_.end() ? nullptr : it->second.get();
 }
 
-void TMainForm::InterfacesChanged(TInterfaceList& /*intfs*/) {
-    ApplyLangTexts();
-    RefreshIconVisibility();
-}
-
-void TMainForm::RefreshIconVisibility() {
+void TTrayDisplay::RefreshIconVisibility() {
     IconsPrepared_ = true;
     bool someOwnIcon = false;
     int i = 0;
     TInterfaceEntry* e = nullptr;
-    while (Intfs_->Next(i, e)) {
+    while (Intfs_.Next(i, e)) {
         int setIndex = -1;
-        const TIconSet* set = Sets_->FindIconSet(e->IconSet, setIndex);
+        const TIconSet* set = Sets_.FindIconSet(e->IconSet, setIndex);
         TTrayIcon* entryIcon = TrayIconOf(*e);
         if (set == nullptr || entryIcon == nullptr) continue;
         TTrayIcon& icon = *entryIcon;
@@ -138,7 +120,7 @@ void TMainForm::RefreshIconVisibility() {
             // picture it was given (index + 1), so it is renewed only when the set's picture
             // changed, e.g. after another set was chosen while the icon was hidden.
             if (icon.Tag != set->Down + 1) {
-                TIcon down(Images_->GetIcon(set->Down));
+                TIcon down(Images_.GetIcon(set->Down));
                 icon.SetIcon(down.Handle());
                 icon.Tag = set->Down + 1;
             }
@@ -146,7 +128,7 @@ void TMainForm::RefreshIconVisibility() {
         if (e->OwnIcon) someOwnIcon = true;
         if (!e->FallbackIcon) icon.SetVisible(e->OwnIcon);
     }
-    TInterfaceEntry* all = Intfs_->Find(kAllIntfsKey);
+    TInterfaceEntry* all = Intfs_.Find(kAllIntfsKey);
     TTrayIcon* allIcon = all != nullptr ? TrayIconOf(*all) : nullptr;
     if (allIcon == nullptr) return;
     if (!someOwnIcon) {

@@ -1,28 +1,29 @@
-// The settings window's controls as the main form keeps them: filling, loading an entry, the
-// preview row, applying, the buttons, the options menu and the width of the opened lists.
+// The settings window's controls as the settings form keeps them: filling, loading an entry, the
+// preview row, applying, the buttons, the options menu and the width of the opened lists; and the
+// window's placement.
 #include <gtest/gtest.h>
 
 #include <string_view>
 
 #include "build_config.h"
 #include "platform/utf.h"
-#include "unit/test_form_ui.h"
+#include "unit/program_fixture.h"
 
 namespace pv::test {
 namespace {
 
 using I = TControlId;
 
-class SettingsWindowTest : public FormUiTest {
+class SettingsWindowTest : public ProgramFixture {
 protected:
     void SetUp() override {
-        FormUiTest::SetUp();
+        ProgramFixture::SetUp();
         AddSet(u"Default1");
         AddSet(u"Default2", {1, 2, 3, 4, 5});
         AddSet(u"Mono");
     }
-    TMainForm& F() { return *form; }
-    const TSettingsControls& C() { return form->Controls(); }
+    TProgram& F() { return *program; }
+    const TSettingsControls& C() { return program->Settings()->Controls(); }
     static int RadiosChecked(const TSettingsControls& c) {
         return static_cast<int>(c.RadioBtnAlways.Checked) + static_cast<int>(c.RadioBtnOnly.Checked);
     }
@@ -47,17 +48,17 @@ TEST_F(SettingsWindowTest, StartUpFillsBothListsAndTheTexts) {
     const std::string_view majorMinor = version.substr(0, version.find('.', version.find('.') + 1));
     EXPECT_EQ(Shown().LabelVer.Caption, u"Version " + Utf8ToUtf16(majorMinor));
     EXPECT_FALSE(Shown().BtnApply.Enabled);
-    EXPECT_EQ(F().MainMenu().Find(u"MenuItemLang")->Caption, u"Language/") << "no text 21 in the file";
+    EXPECT_EQ(F().Settings()->MainMenu().Find(u"MenuItemLang")->Caption, u"Language/") << "no text 21 in the file";
     // The options menu: order, separator, check marks from the options.
-    const TMenuItem& opts = *F().MainMenu().Find(u"MenuItemOpts");
+    const TMenuItem& opts = *F().Settings()->MainMenu().Find(u"MenuItemOpts");
     std::vector<std::u16string> names;
     for (const auto& i : opts.Items) names.push_back(i->Name);
     EXPECT_EQ(names, (std::vector<std::u16string>{u"MenuItemStartup", u"MenuItemExcludeSvc", u"MenuItemBytes",
                                                    u"MenuItemDiv1", u"MenuItemExit"}));
     EXPECT_TRUE(opts.Items[3]->IsSeparator());
-    EXPECT_TRUE(F().MainMenu().Find(u"MenuItemStartup")->Checked);
-    EXPECT_FALSE(F().MainMenu().Find(u"MenuItemExcludeSvc")->Checked);
-    EXPECT_TRUE(F().MainMenu().Find(u"MenuItemBytes")->Checked);
+    EXPECT_TRUE(F().Settings()->MainMenu().Find(u"MenuItemStartup")->Checked);
+    EXPECT_FALSE(F().Settings()->MainMenu().Find(u"MenuItemExcludeSvc")->Checked);
+    EXPECT_TRUE(F().Settings()->MainMenu().Find(u"MenuItemBytes")->Checked);
 }
 
 TEST_F(SettingsWindowTest, LanguageMenuCaptionKeepsAnEnglishWordAlone) {
@@ -68,8 +69,8 @@ TEST_F(SettingsWindowTest, LanguageMenuCaptionKeepsAnEnglishWordAlone) {
                           Case{u"Sprache", u"Language/Sprache"}}) {
         LangTable().LoadFromText(u"[English]\n21=" + c.text + u"\n");
         Start();
-        EXPECT_EQ(F().MainMenu().Find(u"MenuItemLang")->Caption, c.caption);
-        form.reset();
+        EXPECT_EQ(F().Settings()->MainMenu().Find(u"MenuItemLang")->Caption, c.caption);
+        program.reset();
     }
 }
 
@@ -85,8 +86,8 @@ TEST_F(SettingsWindowTest, EveryIconAnswersClicksFromItsStartAndTheRebuiltListSh
 
     AddIntf(2, u"", u"Wireless");
     AddIntf(3, u"   ", u"Blank alias");
-    F().SelectIntfItem(2);
-    F().FillInterfaceList();
+    F().Settings()->SelectIntfItem(2);
+    F().Settings()->FillInterfaceList();
     EXPECT_EQ(Shown().CBIntf.Items, (std::vector<std::u16string>{u"All interfaces (Sum)", u"LAN (Intel)", u"Wireless",
                                                                  u"Blank alias"}));
     EXPECT_EQ(Shown().CBIntf.ItemIndex, 0) << "a rebuild shows the all-interfaces entry";
@@ -118,7 +119,7 @@ TEST_F(SettingsWindowTest, LoadingAnEntryShowsItsChoices) {
     };
     for (const Case& c : cases) {
         Entry(0).OwnIcon = c.allOwn;
-        F().ComboSelect(I::CBIntf, c.item);
+        F().Settings()->ComboSelect(I::CBIntf, c.item);
         const TSettingsControls& s = Shown();
         const bool isAll = c.item == 0;
         EXPECT_EQ(s.CheckBoxShowIcon.Visible, !isAll) << c.item;
@@ -143,18 +144,18 @@ TEST_F(SettingsWindowTest, LoadingAnEntryNeverLeavesApplyEnabled) {
     AddIntf(1, u"LAN");
     // Every way of changing the controls enables Apply; every way of loading an entry disables it.
     const std::vector<std::function<void()>> changes = {
-        [&] { F().ControlClicked(I::CheckBoxShowIcon); },
-        [&] { F().ControlClicked(I::CheckBoxShowInet); },
-        [&] { F().ComboSelect(I::CBIcons, 2); },
+        [&] { F().Settings()->ControlClicked(I::CheckBoxShowIcon); },
+        [&] { F().Settings()->ControlClicked(I::CheckBoxShowInet); },
+        [&] { F().Settings()->ComboSelect(I::CBIcons, 2); },
     };
     const std::vector<std::function<void()>> loads = {
-        [&] { F().ComboSelect(I::CBIntf, 0); },
-        [&] { F().ShowForIntf(Entry(1).Key); },
+        [&] { F().Settings()->ComboSelect(I::CBIntf, 0); },
+        [&] { F().Settings()->ShowForIntf(Entry(1).Key); },
         [&] { F().ApplyLangTexts(); },
     };
     for (std::size_t i = 0; i < changes.size(); ++i)
         for (std::size_t j = 0; j < loads.size(); ++j) {
-            F().ComboSelect(I::CBIntf, 1);
+            F().Settings()->ComboSelect(I::CBIntf, 1);
             changes[i]();
             EXPECT_TRUE(Shown().BtnApply.Enabled) << i;
             loads[j]();
@@ -165,14 +166,14 @@ TEST_F(SettingsWindowTest, LoadingAnEntryNeverLeavesApplyEnabled) {
 TEST_F(SettingsWindowTest, RadioButtonsExcludeEachOtherAndTheSelectedOneChangesNothing) {
     Start();
     Entry(0).OwnIcon = true;
-    F().SelectIntfItem(0);
-    F().ControlClicked(I::RadioBtnAlways);
+    F().Settings()->SelectIntfItem(0);
+    F().Settings()->ControlClicked(I::RadioBtnAlways);
     EXPECT_FALSE(Shown().BtnApply.Enabled) << "selecting the selected button is no change";
-    F().ControlClicked(I::RadioBtnOnly);
+    F().Settings()->ControlClicked(I::RadioBtnOnly);
     EXPECT_TRUE(Shown().RadioBtnOnly.Checked);
     EXPECT_FALSE(Shown().RadioBtnAlways.Checked);
     EXPECT_TRUE(Shown().BtnApply.Enabled);
-    F().ControlClicked(I::RadioBtnAlways);
+    F().Settings()->ControlClicked(I::RadioBtnAlways);
     EXPECT_EQ(RadiosChecked(Shown()), 1);
     EXPECT_TRUE(Shown().RadioBtnAlways.Checked);
 }
@@ -181,11 +182,11 @@ TEST_F(SettingsWindowTest, ApplyForTheAllEntryStoresTheChoiceAndSetsTheFallbackM
     Start();
     TInterfaceEntry& all = Entry(0);
     AddIntf(1, u"LAN").OwnIcon = false;
-    F().SelectIntfItem(0);
+    F().Settings()->SelectIntfItem(0);
 
-    F().ControlClicked(I::RadioBtnOnly);
-    F().ComboSelect(I::CBIcons, 2);
-    F().ControlClicked(I::BtnApply);
+    F().Settings()->ControlClicked(I::RadioBtnOnly);
+    F().Settings()->ComboSelect(I::CBIcons, 2);
+    F().Settings()->ControlClicked(I::BtnApply);
     EXPECT_FALSE(all.OwnIcon);
     EXPECT_TRUE(all.FallbackIcon);
     EXPECT_TRUE(IconOf(all).Visible()) << "no interface shows its icon: the fallback is shown";
@@ -196,9 +197,9 @@ TEST_F(SettingsWindowTest, ApplyForTheAllEntryStoresTheChoiceAndSetsTheFallbackM
     EXPECT_NE(text.find(u"[{PULSIVO-ALL}]\r\nOwnIcon=0\r\nInetIcon=1\r\nIconSet=Mono\r\n"), std::u16string::npos);
     EXPECT_EQ(text.find(u"Fallback"), std::u16string::npos) << "the fallback mark is never stored";
 
-    F().ControlClicked(I::RadioBtnAlways);
-    F().ControlClicked(I::CheckBoxShowInet);
-    F().ControlClicked(I::BtnApply);
+    F().Settings()->ControlClicked(I::RadioBtnAlways);
+    F().Settings()->ControlClicked(I::CheckBoxShowInet);
+    F().Settings()->ControlClicked(I::BtnApply);
     EXPECT_TRUE(all.OwnIcon);
     EXPECT_FALSE(all.FallbackIcon);
     EXPECT_FALSE(all.InetIcon);
@@ -212,11 +213,11 @@ TEST_F(SettingsWindowTest, ApplyForAnInterfaceShowsItsIconAndHidesTheFallback) {
     Start();
     TInterfaceEntry& lan = AddIntf(1, u"LAN");
     Entry(0).OwnIcon = false;
-    F().RefreshIconVisibility();
+    F().Display()->RefreshIconVisibility();
     ASSERT_TRUE(Entry(0).FallbackIcon);
-    F().SelectIntfItem(1);
-    F().ControlClicked(I::CheckBoxShowIcon);
-    F().ControlClicked(I::BtnApply);
+    F().Settings()->SelectIntfItem(1);
+    F().Settings()->ControlClicked(I::CheckBoxShowIcon);
+    F().Settings()->ControlClicked(I::BtnApply);
     EXPECT_TRUE(lan.OwnIcon);
     EXPECT_TRUE(IconOf(lan).Visible());
     EXPECT_FALSE(IconOf(Entry(0)).Visible());
@@ -227,9 +228,9 @@ TEST_F(SettingsWindowTest, UnknownStoredSetOpensOnTheFirstSetAndApplyStoresItsNa
     Start();
     TInterfaceEntry& lan = AddIntf(1, u"LAN");
     lan.IconSet = u"Gone";
-    F().SelectIntfItem(1);
+    F().Settings()->SelectIntfItem(1);
     EXPECT_EQ(Shown().CBIcons.ItemIndex, 0);
-    EXPECT_TRUE(F().ApplyChanges());
+    EXPECT_TRUE(F().Settings()->ApplyChanges());
     EXPECT_EQ(lan.IconSet, u"Default1");
     const std::u16string text = DecodeUtf16(std::string_view(IntfsFile()).substr(2), false);
     EXPECT_NE(text.find(u"[" + lan.Key + u"]\r\nOwnIcon=0\r\nInetIcon=1\r\nIconSet=Default1\r\n"), std::u16string::npos);
@@ -238,18 +239,18 @@ TEST_F(SettingsWindowTest, UnknownStoredSetOpensOnTheFirstSetAndApplyStoresItsNa
 TEST_F(SettingsWindowTest, OkWithoutPendingChangesHidesAndWritesNothing) {
     Start();
     AddIntf(1, u"LAN");
-    F().ShowForIntf(Entry(1).Key);
+    F().Settings()->ShowForIntf(Entry(1).Key);
     ASSERT_TRUE(view.visible);
     const int trims = fake::System().trims;
-    F().ControlClicked(I::BtnOK);
+    F().Settings()->ControlClicked(I::BtnOK);
     EXPECT_FALSE(view.visible);
     EXPECT_EQ(fake::System().trims, trims + 1);
     EXPECT_TRUE(IntfsFile().empty()) << "nothing was written";
 
     // With a pending change OK applies, then hides.
-    F().ShowForIntf(Entry(1).Key);
-    F().ControlClicked(I::CheckBoxShowIcon);
-    F().ControlClicked(I::BtnOK);
+    F().Settings()->ShowForIntf(Entry(1).Key);
+    F().Settings()->ControlClicked(I::CheckBoxShowIcon);
+    F().Settings()->ControlClicked(I::BtnOK);
     EXPECT_FALSE(view.visible);
     EXPECT_TRUE(Entry(1).OwnIcon);
     EXPECT_FALSE(IntfsFile().empty());
@@ -258,12 +259,12 @@ TEST_F(SettingsWindowTest, OkWithoutPendingChangesHidesAndWritesNothing) {
 TEST_F(SettingsWindowTest, CancelDropsTheChoiceAndTheNextShowingReloads) {
     Start();
     AddIntf(1, u"LAN");
-    F().ShowForIntf(Entry(1).Key);
-    F().ControlClicked(I::CheckBoxShowIcon);
-    F().ControlClicked(I::BtnCancel);
+    F().Settings()->ShowForIntf(Entry(1).Key);
+    F().Settings()->ControlClicked(I::CheckBoxShowIcon);
+    F().Settings()->ControlClicked(I::BtnCancel);
     EXPECT_FALSE(view.visible);
     EXPECT_FALSE(Entry(1).OwnIcon);
-    F().ShowForIntf(Entry(1).Key);
+    F().Settings()->ShowForIntf(Entry(1).Key);
     EXPECT_FALSE(Shown().CheckBoxShowIcon.Checked);
     EXPECT_TRUE(IntfsFile().empty());
 }
@@ -273,15 +274,15 @@ TEST_F(SettingsWindowTest, WithoutIconSetsNothingCanBeAppliedAndOkKeepsTheWindow
     fake::Dirs().AddFolder(kUiSets);
     Start();
     AddIntf(1, u"LAN");
-    F().ShowForIntf(Entry(1).Key);
+    F().Settings()->ShowForIntf(Entry(1).Key);
     EXPECT_TRUE(Shown().CBIcons.Items.empty());
     EXPECT_EQ(Shown().CBIcons.ItemIndex, -1);
-    F().ControlClicked(I::CheckBoxShowIcon);
-    EXPECT_FALSE(F().ApplyChanges());
-    F().ControlClicked(I::BtnOK);
+    F().Settings()->ControlClicked(I::CheckBoxShowIcon);
+    EXPECT_FALSE(F().Settings()->ApplyChanges());
+    F().Settings()->ControlClicked(I::BtnOK);
     EXPECT_TRUE(view.visible) << "a failed apply keeps the window open";
     EXPECT_FALSE(Entry(1).OwnIcon);
-    F().ControlClicked(I::BtnCancel);
+    F().Settings()->ControlClicked(I::BtnCancel);
     EXPECT_FALSE(view.visible);
     EXPECT_TRUE(IntfsFile().empty());
 }
@@ -293,7 +294,7 @@ TEST_F(SettingsWindowTest, PreviewDrawsSixPictures34PixelsApartAndSkipsMissingOn
     ASSERT_EQ(noOverlay.InetOverlay, -1);
     auto draws = [&](int index, TRect rect, int dpi) {
         fake::ImageListStore().draws.clear();
-        F().CBIconsDrawItem(index, rect, 0x77, dpi);
+        F().Settings()->CBIconsDrawItem(index, rect, 0x77, dpi);
         std::vector<std::tuple<int, int, int>> out;
         for (const auto& d : fake::ImageListStore().draws) {
             EXPECT_EQ(d.dc, 0x77u);
@@ -338,16 +339,16 @@ TEST_F(SettingsWindowTest, OpenedListWidth) {
         EXPECT_EQ(DropDownWidth(c.widest, c.items, 16, sb, control, c.dpi), c.expected) << c.widest << " " << c.items;
     }
     Start();
-    EXPECT_EQ(F().ComboDropDownWidth(I::CBIntf, 500, sb, 435, 96), 508);
-    EXPECT_EQ(F().ComboDropDownWidth(I::CBIcons, 0, sb, 229, 96), 229) << "items without text";
-    F().Controls().CBIcons.Items.clear();
-    EXPECT_EQ(F().ComboDropDownWidth(I::CBIcons, 0, sb, 229, 96), 0) << "an empty list keeps its width";
+    EXPECT_EQ(F().Settings()->ComboDropDownWidth(I::CBIntf, 500, sb, 435, 96), 508);
+    EXPECT_EQ(F().Settings()->ComboDropDownWidth(I::CBIcons, 0, sb, 229, 96), 229) << "items without text";
+    F().Settings()->Controls().CBIcons.Items.clear();
+    EXPECT_EQ(F().Settings()->ComboDropDownWidth(I::CBIcons, 0, sb, 229, 96), 0) << "an empty list keeps its width";
 }
 
 TEST_F(SettingsWindowTest, OptionItemsToggleTheirOptionsAndWriteNothing) {
     Start();
-    TMenuItem& bytes = *F().MainMenu().Find(u"MenuItemBytes");
-    TMenuItem& svc = *F().MainMenu().Find(u"MenuItemExcludeSvc");
+    TMenuItem& bytes = *F().Settings()->MainMenu().Find(u"MenuItemBytes");
+    TMenuItem& svc = *F().Settings()->MainMenu().Find(u"MenuItemExcludeSvc");
     const bool round = F().Opts()->UseRound;
     const auto filesBefore = fake::Disk().files;
     bytes.OnClick(bytes);
@@ -364,7 +365,7 @@ TEST_F(SettingsWindowTest, OptionItemsToggleTheirOptionsAndWriteNothing) {
 
 TEST_F(SettingsWindowTest, ExitItemEndsTheProgram) {
     Start();
-    TMenuItem& exit = *F().MainMenu().Find(u"MenuItemExit");
+    TMenuItem& exit = *F().Settings()->MainMenu().Find(u"MenuItemExit");
     exit.OnClick(exit);
     EXPECT_TRUE(F().Exiting());
     EXPECT_EQ(view.loopEnds, 1);
@@ -398,6 +399,209 @@ TEST_F(SettingsWindowTest, DesignPositionsOfTheControls) {
     EXPECT_EQ(c.CBIntf.DropDownCount, 16);
     EXPECT_EQ(c.CBIcons.ItemHeight, 22);
     EXPECT_TRUE(c.LabelWeb.RightAligned);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window's place: the settings form alone, with an empty interface list and no icon sets.
+
+class SettingsPlacementTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetUpDesktop(view); }
+    void TearDown() override {
+        form.reset();
+        intfs.reset();
+        opts.reset();
+        fake::ResetFakes();
+    }
+    TInterfaceList& Intfs() {
+        if (!intfs) {
+            intfs = std::make_unique<TInterfaceList>();
+            intfs->Reset();
+        }
+        return *intfs;
+    }
+    TSettingsForm& Form() {
+        if (!form) {
+            opts = std::make_unique<TOptions>();
+            form = std::make_unique<TSettingsForm>(view, Intfs(), sets, images, *opts, TSettingsActions{});
+        }
+        return *form;
+    }
+    void Place(TRect r) {
+        view.bounds = r;
+        fake::Screens().windowRect = r;
+    }
+
+    fake::FakeMainWindowView view;
+    TIconSets sets;
+    TImageList images;
+    std::unique_ptr<TOptions> opts;
+    std::unique_ptr<TInterfaceList> intfs;
+    std::unique_ptr<TSettingsForm> form;
+};
+
+TEST_F(SettingsPlacementTest, CentresOnTheCursorMonitorTruncatingTowardZero) {
+    fake::Screens().monitors.clear();
+    fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+    fake::Screens().AddMonitor(2, {1920, 0, 1920 + 1280, 1024}, {1920, 0, 3200, 1024});
+    fake::Screens().AddMonitor(3, {-1601, -301, -1, 899}, {-1601, -301, -1, 859});
+    struct Case {
+        TPoint cursor;
+        TRect expected;
+    };
+    // Monitor 3: width 1600, height 1200; (1600 - 483) / 2 = 558, (1200 - 335) / 2 = 432.
+    for (Case c : {Case{{10, 10}, {718, 372, 718 + 483, 372 + 335}},
+                   Case{{2500, 500}, {1920 + 398, 344, 1920 + 398 + 483, 344 + 335}},
+                   Case{{-50, -50}, {-1601 + 558, -301 + 432, -1601 + 558 + 483, -301 + 432 + 335}},
+                   Case{{5000, 5000}, {1920 + 398, 344, 1920 + 398 + 483, 344 + 335}}}) {
+        Place({0, 0, 483, 335});
+        fake::Screens().cursor = c.cursor;
+        Form().CenterOnCursorMonitor();
+        EXPECT_EQ(view.bounds, c.expected) << c.cursor.X << "," << c.cursor.Y;
+    }
+}
+
+TEST_F(SettingsPlacementTest, CentresWithTheSizeTheWindowTakesOnAMonitorOfAnotherScale) {
+    fake::Screens().monitors.clear();
+    fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96);
+    fake::Screens().AddMonitor(2, {1920, 0, 1920 + 2560, 1440}, {1920, 0, 1920 + 2560, 1400}, 144);
+    fake::Screens().AddMonitor(3, {-2560, -360, 0, 1080}, {-2560, -360, 0, 1040}, 144);
+    // At 150 % the window is 723 x 503: (2560 - 723) / 2 = 918, (1440 - 503) / 2 = 468.
+    ASSERT_EQ(view.BoundsSizeAtDpi(144), (TSize{723, 503}));
+    struct Case {
+        const char* what;
+        TPoint cursor;
+        TRect expected;
+        std::uint32_t dpi;
+    };
+    // One window, moved from each place to the next.
+    const Case cases[] = {
+        {"96 to 144", {3000, 700}, {1920 + 918, 468, 1920 + 918 + 723, 468 + 503}, 144},
+        {"144 to the same monitor", {4000, 100}, {1920 + 918, 468, 1920 + 918 + 723, 468 + 503}, 144},
+        {"144 to another monitor at 144", {-100, 500},
+         {-2560 + 918, -360 + 468, -2560 + 918 + 723, -360 + 468 + 503}, 144},
+        {"144 back to 96", {500, 500}, {719, 372, 719 + 482, 372 + 335}, 96},
+    };
+    for (const Case& c : cases) {
+        fake::Screens().cursor = c.cursor;
+        Form().CenterOnCursorMonitor();
+        EXPECT_EQ(view.bounds, c.expected) << c.what;
+        EXPECT_EQ(view.dpi, c.dpi) << c.what;
+    }
+}
+
+TEST_F(SettingsPlacementTest, MonitorLargerThanWindowOddDifferenceTruncatesTowardZero) {
+    // A window wider than its monitor: the negative half truncates toward zero (-1, not -2).
+    fake::Screens().monitors.clear();
+    fake::Screens().AddMonitor(1, {0, 0, 400, 300}, {0, 0, 400, 300});
+    Place({0, 0, 403, 303});
+    Form().CenterOnCursorMonitor();
+    EXPECT_EQ(view.bounds, (TRect{-1, -1, 402, 302}));
+}
+
+TEST_F(SettingsPlacementTest, NoCursorOrNoMonitorLeavesTheWindowWhereItIs) {
+    Place({5, 6, 105, 106});
+    fake::Screens().cursorFails = true;
+    Form().CenterOnCursorMonitor();
+    EXPECT_EQ(view.setBounds, 0);
+    fake::Screens().cursorFails = false;
+    fake::Screens().infoFails = true;
+    Form().CenterOnCursorMonitor();
+    EXPECT_EQ(view.setBounds, 0);
+}
+
+TEST_F(SettingsPlacementTest, ShowingFromHiddenRecentresShowingWhileVisibleKeepsPosition) {
+    fake::Screens().monitors.clear();
+    fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+    fake::Screens().AddMonitor(2, {1920, 0, 3840, 1080}, {1920, 0, 3840, 1040});
+    Place({100, 100, 582, 435});
+    fake::Screens().cursor = {3000, 500};
+    Form().ShowSettings();
+    EXPECT_TRUE(view.visible);
+    EXPECT_EQ(view.bounds.Left, 1920 + (1920 - 482) / 2) << "re-centred on the cursor's monitor";
+    Place({300, 200, 782, 535});
+    Form().ShowSettings();
+    EXPECT_EQ(view.bounds, (TRect{300, 200, 782, 535})) << "a visible window keeps its place";
+}
+
+TEST_F(SettingsPlacementTest, RescueRulesInTheirOrder) {
+    // Work area (0, 0)-(1920, 1040); window 400 x 300.
+    struct Case {
+        const char* what;
+        TPoint at;
+        TPoint expected;
+    };
+    const Case cases[] = {
+        {"inside", {100, 100}, {100, 100}},
+        {"top: whole window more than 20 px above", {100, -321}, {100, 0}},
+        {"top: 20 px above exactly stays", {100, -320}, {100, -320}},
+        {"left: less than 30 px visible", {-371, 100}, {0, 100}},
+        {"left: 30 px visible stays", {-370, 100}, {-370, 100}},
+        {"right: less than 20 px visible", {1901, 100}, {1520, 100}},
+        {"right: 20 px visible stays", {1900, 100}, {1900, 100}},
+        {"bottom: top 10 px above the bottom goes to half the bottom", {100, 1030}, {100, 520}},
+        {"bottom: 20 px visible stays", {100, 1020}, {100, 1020}},
+        {"left then bottom", {-500, 1100}, {0, 520}},
+        {"top then right", {2000, -400}, {1520, 0}},
+    };
+    for (const Case& c : cases) {
+        Place({c.at.X, c.at.Y, c.at.X + 400, c.at.Y + 300});
+        // The window's monitor: the work area of monitor 1 whatever the window's position.
+        Form().ShowInWorkArea();
+        EXPECT_EQ((TPoint{view.bounds.Left, view.bounds.Top}), c.expected) << c.what;
+        EXPECT_EQ(view.bounds.Width(), 400) << c.what;
+    }
+}
+
+TEST_F(SettingsPlacementTest, ShowInWorkAreaShowsAndRestoresAMinimisedWindow) {
+    view.minimized = true;
+    Form().ShowInWorkArea();
+    EXPECT_EQ(view.showCommands, (std::vector<int>{sw::kShow, sw::kRestore}));
+    EXPECT_TRUE(view.visible);
+    EXPECT_FALSE(view.minimized);
+}
+
+TEST_F(SettingsPlacementTest, ShowForIntfFindsTheEntryWithoutRegardToCaseAndIgnoresUnknownKeys) {
+    const std::u16string key = Intfs().AddIntf(fake::MakeRow(1, u"LAN", u"Adapter"))->Key;
+    Form().FillInterfaceList();
+    std::u16string lower = key;
+    for (char16_t& ch : lower)
+        if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch - u'A' + u'a');
+    ASSERT_NE(lower, key) << "the key has letters";
+    struct Case {
+        const char* what;
+        std::u16string key;
+        bool shown;
+        int item;
+    };
+    const Case cases[] = {
+        {"the key", key, true, 1},
+        {"the key in lower case", lower, true, 1},
+        {"the all-interfaces key in lower case", u"{pulsivo-all}", true, 0},
+        {"an unknown key", u"{00000000-0000-0000-0000-000000000000}", false, 1},
+        {"an empty key", u"", false, 1},
+    };
+    for (const Case& c : cases) {
+        Form().HideSettings();
+        Form().SelectIntfItem(1);
+        fake::Windows().foreground.clear();
+        const int shows = view.shows;
+        Form().ShowForIntf(c.key);
+        EXPECT_EQ(view.visible, c.shown) << c.what;
+        EXPECT_EQ(view.shows, shows + (c.shown ? 1 : 0)) << c.what;
+        EXPECT_EQ(Form().Controls().CBIntf.ItemIndex, c.item) << c.what;
+        EXPECT_EQ(fake::Windows().foreground,
+                  c.shown ? std::vector<WindowHandle>{view.handle} : std::vector<WindowHandle>{})
+            << c.what;
+    }
+}
+
+TEST_F(SettingsPlacementTest, HideSettingsHidesAndTrimsTheWorkingSet) {
+    view.visible = true;
+    Form().HideSettings();
+    EXPECT_FALSE(view.visible);
+    EXPECT_EQ(view.showCommands, (std::vector<int>{sw::kHide}));
+    EXPECT_EQ(fake::System().trims, 1);
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 // The settings window: filling its lists, loading an entry into the controls, the icon set
-// preview, applying a choice, the buttons, the options menu and the opened lists' width.
-#include "app/main_form.h"
+// preview, applying a choice, the buttons, the opened lists' width, and the window's placement.
+#include "app/settings_form.h"
+
+#include "build_config.h"
 #include "netmon/interface_list.h"
+#include "platform/monitors.h"
+#include "platform/system_info.h"
+#include "platform/windowing.h"
+#include "settings/language_table.h"
 #include "settings/paths_and_text.h"
 
 namespace pv {
@@ -14,33 +20,41 @@ int ClampIndex(int index, const TControl& combo) {
 
 }  // namespace
 
-void TMainForm::SyncControls() { View_.ControlsChanged(Controls_); }
+TSettingsForm::TSettingsForm(ISettingsView& view, TInterfaceList& intfs, const TIconSets& sets, TImageList& images,
+                             TOptions& opts, TSettingsActions actions)
+    : View_(view), Intfs_(intfs), Sets_(sets), Images_(images), Opts_(opts), Actions_(std::move(actions)) {
+    BuildMainMenu();
+}
+
+TSettingsForm::~TSettingsForm() noexcept = default;
+
+std::u16string TSettingsForm::T(TTextId id) const { return GetLangText(Opts_.Language, id); }
+
+void TSettingsForm::SyncControls() { View_.ControlsChanged(Controls_); }
 
 // ---------------------------------------------------------------------------------------------
 // Lists
 
-void TMainForm::FillIconSetList() {
+void TSettingsForm::FillIconSetList() {
     TControl& cb = Controls_.CBIcons;
-    cb.Items.assign(static_cast<std::size_t>(Sets_ ? Sets_->Count() : 0), std::u16string());
+    cb.Items.assign(static_cast<std::size_t>(Sets_.Count()), std::u16string());
     cb.ItemIndex = -1;
     SyncControls();
 }
 
-void TMainForm::FillInterfaceList() {
+void TSettingsForm::FillInterfaceList() {
     TControl& cb = Controls_.CBIntf;
     cb.Items.clear();
     cb.ItemIndex = -1;
-    if (Intfs_) {
-        int index = 0;
-        TInterfaceEntry* entry = nullptr;
-        while (Intfs_->Next(index, entry)) cb.Items.push_back(IntfCaption(*entry));
-    }
+    int index = 0;
+    TInterfaceEntry* entry = nullptr;
+    while (Intfs_.Next(index, entry)) cb.Items.push_back(IntfCaption(*entry));
     if (!cb.Items.empty()) cb.ItemIndex = 0;
     ShowSelectedInterface();
     SyncControls();
 }
 
-void TMainForm::SelectIntfItem(int index) {
+void TSettingsForm::SelectIntfItem(int index) {
     Controls_.CBIntf.ItemIndex = ClampIndex(index, Controls_.CBIntf);
     ShowSelectedInterface();
 }
@@ -48,10 +62,10 @@ void TMainForm::SelectIntfItem(int index) {
 // ---------------------------------------------------------------------------------------------
 // Loading the selected entry
 
-void TMainForm::ShowSelectedInterface() {
+void TSettingsForm::ShowSelectedInterface() {
     TSettingsControls& c = Controls_;
-    if (c.CBIntf.ItemIndex < 0 || !Intfs_) return;
-    const TInterfaceEntry* entry = Intfs_->ByIndex(c.CBIntf.ItemIndex);
+    if (c.CBIntf.ItemIndex < 0) return;
+    const TInterfaceEntry* entry = Intfs_.ByIndex(c.CBIntf.ItemIndex);
     if (entry == nullptr) return;
     if (c.CBIntf.ItemIndex == 0) {
         c.CheckBoxShowIcon.Visible = false;
@@ -70,7 +84,7 @@ void TMainForm::ShowSelectedInterface() {
     }
     c.CheckBoxShowInet.Checked = entry->InetIcon;
     int setIndex = -1;
-    const TIconSet* set = Sets_ ? Sets_->FindIconSet(entry->IconSet, setIndex) : nullptr;
+    const TIconSet* set = Sets_.FindIconSet(entry->IconSet, setIndex);
     c.CBIcons.ItemIndex = ClampIndex(set != nullptr ? setIndex : 0, c.CBIcons);
     // A freshly loaded entry has no pending change.
     c.BtnApply.Enabled = false;
@@ -80,9 +94,8 @@ void TMainForm::ShowSelectedInterface() {
 // ---------------------------------------------------------------------------------------------
 // The icon set preview
 
-void TMainForm::CBIconsDrawItem(int index, const TRect& rect, std::uintptr_t dc, int dpi) {
-    if (!Sets_) return;
-    const TIconSet* set = Sets_->GetIconSet(index);
+void TSettingsForm::CBIconsDrawItem(int index, const TRect& rect, std::uintptr_t dc, int dpi) {
+    const TIconSet* set = Sets_.GetIconSet(index);
     if (set == nullptr) return;
     const int pictures[] = {set->Idle, set->Both, set->SentOnly, set->ReceivedOnly, set->Down, set->InetOverlay};
     // The cells grow with the resolution; the pictures keep their size, centred in their cells.
@@ -91,19 +104,19 @@ void TMainForm::CBIconsDrawItem(int index, const TRect& rect, std::uintptr_t dc,
     for (int i = 0; i < 6; ++i) {
         if (pictures[i] < 0) continue;
         const int left = rect.Left + ScaleByDpi(design::kPreviewLeft + i * design::kPreviewStep, dpi) + inset;
-        Images_->Draw(pictures[i], dc, left, top);
+        Images_.Draw(pictures[i], dc, left, top);
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // User changes
 
-void TMainForm::SettingsEdited() {
+void TSettingsForm::SettingsEdited() {
     Controls_.BtnApply.Enabled = true;
     SyncControls();
 }
 
-void TMainForm::ControlClicked(TControlId id) {
+void TSettingsForm::ControlClicked(TControlId id) {
     TSettingsControls& c = Controls_;
     switch (id) {
         case TControlId::CheckBoxShowIcon:
@@ -138,7 +151,7 @@ void TMainForm::ControlClicked(TControlId id) {
     SyncControls();
 }
 
-void TMainForm::ComboSelect(TControlId id, int index) {
+void TSettingsForm::ComboSelect(TControlId id, int index) {
     TControl& combo = Controls_[id];
     if (combo.Kind != TControlKind::ComboBox) return;
     combo.ItemIndex = ClampIndex(index, combo);
@@ -147,14 +160,14 @@ void TMainForm::ComboSelect(TControlId id, int index) {
     SyncControls();
 }
 
-int TMainForm::ComboDropDownWidth(TControlId id, int widestText, int scrollBarWidth, int controlWidth, int dpi) const {
+int TSettingsForm::ComboDropDownWidth(TControlId id, int widestText, int scrollBarWidth, int controlWidth, int dpi) const {
     const TControl& combo = Controls_[id];
     if (combo.Kind != TControlKind::ComboBox || combo.Items.empty()) return 0;
     return DropDownWidth(widestText, static_cast<int>(combo.Items.size()), combo.DropDownCount, scrollBarWidth,
                          controlWidth, dpi);
 }
 
-void TMainForm::LabelHover(TControlId id, bool inside) {
+void TSettingsForm::LabelHover(TControlId id, bool inside) {
     TControl& label = Controls_[id];
     if (!label.Link) return;
     label.Underline = inside;
@@ -164,11 +177,11 @@ void TMainForm::LabelHover(TControlId id, bool inside) {
 // ---------------------------------------------------------------------------------------------
 // Applying
 
-bool TMainForm::ApplyChanges() {
+bool TSettingsForm::ApplyChanges() {
     const TSettingsControls& c = Controls_;
-    if (c.CBIntf.ItemIndex < 0 || c.CBIcons.ItemIndex < 0 || !Intfs_ || !Sets_) return false;
-    TInterfaceEntry* entry = Intfs_->ByIndex(c.CBIntf.ItemIndex);
-    const TIconSet* set = Sets_->GetIconSet(c.CBIcons.ItemIndex);
+    if (c.CBIntf.ItemIndex < 0 || c.CBIcons.ItemIndex < 0) return false;
+    TInterfaceEntry* entry = Intfs_.ByIndex(c.CBIntf.ItemIndex);
+    const TIconSet* set = Sets_.GetIconSet(c.CBIcons.ItemIndex);
     if (entry == nullptr || set == nullptr) return false;
     if (entry->Key == kAllIntfsKey) {
         entry->OwnIcon = c.RadioBtnAlways.Checked;
@@ -178,42 +191,38 @@ bool TMainForm::ApplyChanges() {
     }
     entry->InetIcon = c.CheckBoxShowInet.Checked;
     entry->IconSet = set->Name;
-    Intfs_->SaveIntf(*entry);
-    RefreshIconVisibility();
+    Intfs_.SaveIntf(*entry);
+    if (Actions_.Applied) Actions_.Applied();
     return true;
 }
 
-void TMainForm::ApplySettings() {
+void TSettingsForm::ApplySettings() {
     if (ApplyChanges()) Controls_.BtnApply.Enabled = false;
     SyncControls();
 }
 
-void TMainForm::ApplyAndClose() {
+void TSettingsForm::ApplyAndClose() {
     if (!Controls_.BtnApply.Enabled || ApplyChanges()) HideSettings();
 }
 
-void TMainForm::CancelSettings() { HideSettings(); }
+void TSettingsForm::CancelSettings() { HideSettings(); }
 
 // ---------------------------------------------------------------------------------------------
-// The options menu
+// Texts
 
-void TMainForm::ToggleExcludeBroadcast() {
-    MenuItemExcludeSvc_->Checked = !MenuItemExcludeSvc_->Checked;
-    if (Opts_) Opts_->ExcludeSvc = MenuItemExcludeSvc_->Checked;
-    View_.MenuChanged(MainMenu_);
-}
-
-void TMainForm::ToggleRoundedAmounts() {
-    MenuItemBytes_->Checked = !MenuItemBytes_->Checked;
-    if (Opts_) Opts_->UseRound = MenuItemBytes_->Checked;
-    View_.MenuChanged(MainMenu_);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Texts of the controls
-
-void TMainForm::ApplyControlTexts() {
+void TSettingsForm::ApplyTexts() {
+    View_.SetCaption(T(kTextSettings));
+    MenuItemOpts_->Caption = T(kTextOptions);
+    MenuItemStartup_->Caption = T(kTextStartAtLogon);
+    MenuItemExcludeSvc_->Caption = T(kTextIgnoreBroadcast);
+    MenuItemBytes_->Caption = T(kTextRoundAmounts);
+    MenuItemExit_->Caption = T(kTextExit);
+    const std::u16string language = T(kTextLanguage);
+    MenuItemLang_->Caption = LowerCaseText(language) != u"language" ? u"Language/" + language : language;
     TSettingsControls& c = Controls_;
+    c.LabelWeb.Caption = kHomePage;
+    c.LabelWeb.Hint = kCreditLine;
+    c.LabelVer.Caption = T(kTextVersion) + u" " + kVersionText;
     c.BtnOK.Caption = T(kTextOk);
     c.BtnCancel.Caption = T(kTextCancel);
     c.BtnApply.Caption = T(kTextApply);
@@ -225,6 +234,80 @@ void TMainForm::ApplyControlTexts() {
     c.CheckBoxShowInet.Caption = T(kTextShowInternet);
     c.LabelIcons.Caption = T(kTextIconSet) + u":";
     SyncControls();
+    View_.MenuChanged(MainMenu_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Placement, show and hide
+
+void TSettingsForm::ShowSettings() {
+    if (!View_.Visible()) CenterOnCursorMonitor();
+    ShowInWorkArea();
+}
+
+void TSettingsForm::ShowForIntf(const std::u16string& key) {
+    int index = -1;
+    if (Intfs_.FindIndex(key, index) == nullptr) return;
+    SelectIntfItem(index);  // loads the entry into the controls
+    ShowSettings();
+    Windowing().SetForegroundWindow(View_.Handle());
+}
+
+void TSettingsForm::HideSettings() {
+    HideForm();
+    SystemInfo().TrimWorkingSet();
+}
+
+void TSettingsForm::HideForm() {
+    View_.ShowWindow(sw::kHide);
+    View_.Hide();
+}
+
+void TSettingsForm::CenterOnCursorMonitor() {
+    IMonitors& monitors = Monitors();
+    TPoint pt;
+    if (!monitors.GetCursorPos(pt)) return;
+    TMonitorInfo info;
+    MonitorHandle mon = monitors.MonitorFromPoint(pt);
+    if (mon == 0 || !monitors.MonitorInfo(mon, info)) {
+        // No monitor for the cursor: go by the monitor that holds the window, and look again.
+        if (monitors.MonitorFromWindow(View_.Handle()) == 0) return;
+        if (!monitors.GetCursorPos(pt)) return;
+        mon = monitors.MonitorFromPoint(pt);
+        if (mon == 0 || !monitors.MonitorInfo(mon, info)) return;
+    }
+    // Centred with the size the window takes on that monitor: moving onto a monitor of another
+    // scale changes the window's DPI and with it the window's size.
+    const TRect r = View_.BoundsRect();
+    TSize size{r.Width(), r.Height()};
+    const std::uint32_t dpi = monitors.MonitorDpi(mon);
+    if (dpi != 0 && dpi != View_.Dpi()) size = View_.BoundsSizeAtDpi(dpi);
+    // Integer division truncates toward zero, also for monitors left of or above the primary.
+    const int left = info.Bounds.Left + (info.Bounds.Width() - size.Width) / 2;
+    const int top = info.Bounds.Top + (info.Bounds.Height() - size.Height) / 2;
+    View_.SetBounds(left, top, size.Width, size.Height);
+}
+
+void TSettingsForm::ShowInWorkArea() {
+    IMonitors& monitors = Monitors();
+    TMonitorInfo info;
+    const MonitorHandle mon = monitors.MonitorFromWindow(View_.Handle());
+    if (mon != 0 && monitors.MonitorInfo(mon, info)) {
+        const TRect wa = info.WorkArea;
+        const TRect r = View_.BoundsRect();
+        int left = r.Left;
+        int top = r.Top;
+        const int w = r.Width();
+        const int h = r.Height();
+        if (top + h + 20 < wa.Top) top = wa.Top;
+        if (left + w - 30 < wa.Left) left = wa.Left;
+        if (wa.Right < left + 20) left = wa.Right - w;
+        if (wa.Bottom < top + 20) top = wa.Bottom / 2;
+        if (left != r.Left || top != r.Top) View_.SetBounds(left, top, w, h);
+    }
+    View_.ShowWindow(sw::kShow);
+    View_.Show();
+    if (View_.Minimized()) View_.ShowWindow(sw::kRestore);
 }
 
 }  // namespace pv

@@ -1,5 +1,5 @@
 #pragma once
-// The main form started in memory with two icon sets and a language, for the tests of the settings
+// The program started in memory with two icon sets and a language, for the tests of the settings
 // window and the context menu. Interfaces are added from table rows; the view records what the
 // window would show.
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_form.h"
+#include "app/program.h"
 #include "fakes/fake_dir_list.h"
 #include "fakes/fake_files.h"
 #include "fakes/fake_icon_builder.h"
@@ -31,12 +31,25 @@ inline constexpr char16_t kUiLocal[] = u"C:\\Users\\me\\AppData\\Local";
 inline constexpr char16_t kUiIntfsFile[] = u"C:\\Users\\me\\AppData\\Local\\Pulsivo\\PvoIntfs.ini";
 inline constexpr char16_t kUiOptsFile[] = u"C:\\Users\\me\\AppData\\Local\\Pulsivo\\PvoOpts.ini";
 
+// One 1920 x 1080 monitor with the cursor on it, an empty disk with the user's local application
+// data folder, and the main window 482 x 335 at the origin.
+inline void SetUpDesktop(fake::FakeMainWindowView& view) {
+    fake::ResetFakes();
+    fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+    fake::Screens().cursor = {100, 100};
+    fake::Disk() = fake::FakeFiles{};
+    fake::Disk().specialFolders[kCsidlLocalAppData] = kUiLocal;
+    fake::Disk().AddDir(kUiLocal);
+    view.bounds = {0, 0, 482, 335};
+    fake::Screens().windowRect = view.bounds;
+}
+
 inline std::vector<std::u16string>& UiErrors() {
     static std::vector<std::u16string> errors;
     return errors;
 }
 
-class FormUiTest : public ::testing::Test {
+class ProgramFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         fake::ResetFakes();
@@ -64,7 +77,7 @@ protected:
             u"19=Exit\n27=Interfaces\n42=Always\n43=Only\n44=Internet pictures\n47=Firewall\n");
     }
     void TearDown() override {
-        form.reset();
+        program.reset();
         NLM.reset();
         FreeLangTable();
         UnbindIpHelper();
@@ -91,11 +104,11 @@ protected:
         s.NumEntries = static_cast<std::uint32_t>(rows.size());
         s.Table = std::move(rows);
     }
-    TMainForm& Start() {
-        form = std::make_unique<TMainForm>(view);
-        form->Initialise();
-        EXPECT_FALSE(form->Terminated());
-        return *form;
+    TProgram& Start() {
+        program = std::make_unique<TProgram>(view);
+        program->Initialise();
+        EXPECT_FALSE(program->Terminated());
+        return *program;
     }
     // Adds an interface entry as discovery would, and refills the window's list as the list's
     // change handler does.
@@ -103,14 +116,14 @@ protected:
                       bool linkUp = true) {
         TMibIfRow2 row = fake::MakeRow(n, std::move(alias), std::move(description));
         if (!linkUp) row.OperStatus = 2;
-        TInterfaceEntry* e = form->Intfs()->AddIntf(row);
-        form->FillInterfaceList();
+        TInterfaceEntry* e = program->Intfs()->AddIntf(row);
+        program->Settings()->FillInterfaceList();
         return *e;
     }
-    TInterfaceEntry& Entry(int index) const { return *form->Intfs()->ByIndex(index); }
-    // The tray icon the form keeps for an entry (every entry has one).
+    TInterfaceEntry& Entry(int index) const { return *program->Intfs()->ByIndex(index); }
+    // The tray icon the program keeps for an entry (every entry has one).
     TTrayIcon& IconOf(const TInterfaceEntry& entry) const {
-        TTrayIcon* icon = form->TrayIconOf(entry);
+        TTrayIcon* icon = program->Display()->TrayIconOf(entry);
         if (icon == nullptr) ADD_FAILURE() << "an entry without its tray icon";
         return *icon;
     }
@@ -121,8 +134,8 @@ protected:
         return it == fake::Disk().files.end() ? std::string() : it->second;
     }
 
-    fake::FakeFormView view;
-    std::unique_ptr<TMainForm> form;
+    fake::FakeMainWindowView view;
+    std::unique_ptr<TProgram> program;
 };
 
 }  // namespace pv::test

@@ -1,6 +1,7 @@
 #pragma once
-// The main window as the units see it. The units keep the window's state and decisions; the
-// backend's window mirrors them onto the real window and forwards its events.
+// The main window as the program's parts see it. The parts keep the window's state and decisions;
+// the backend's window mirrors them onto the real window and forwards its events. Each part sees
+// only the side of the window it needs.
 #include <cstdint>
 #include <string>
 
@@ -12,11 +13,10 @@ namespace pv {
 struct TMenuItem;
 struct TSettingsControls;
 
-class IFormView {
+// The settings window: its place, its visibility, its caption, its menu bar and its controls.
+class ISettingsView {
 public:
-    virtual ~IFormView() = default;
-    // Creates the real window when it does not exist yet (it is created hidden).
-    virtual void HandleNeeded() = 0;
+    virtual ~ISettingsView() = default;
     virtual WindowHandle Handle() const = 0;
     // The window's rectangle in screen coordinates.
     virtual TRect BoundsRect() const = 0;
@@ -28,27 +28,29 @@ public:
     // The size of the window's rectangle at a DPI: the design client area scaled to it, with the
     // frame and the menu bar as Windows draws them at that DPI.
     virtual TSize BoundsSizeAtDpi(std::uint32_t dpi) const = 0;
-    // Whether the form's window is shown (its visible style is set, even when minimised).
+    // Whether the window is shown (its visible style is set, even when minimised).
     virtual bool Visible() const = 0;
     virtual bool Minimized() const = 0;
-    // ShowWindow on the form's window.
+    // ShowWindow on the window.
     virtual void ShowWindow(int command) = 0;
-    // Shows the form's window and brings it to the top of the windows.
+    // Shows the window and brings it to the top of the windows.
     virtual void Show() = 0;
-    // Hides the form's window; the program goes on in the tray.
+    // Hides the window; the program goes on in the tray.
     virtual void Hide() = 0;
     virtual void SetCaption(const std::u16string& caption) = 0;
     // The menu bar changed (captions, check marks, items): render it again from the model.
     virtual void MenuChanged(const TMenuItem& mainMenu) = 0;
-    // Ends the outermost message loop (also from inside a nested loop such as a menu's).
-    virtual void EndMessageLoop() = 0;
-
-    // --- The settings window's controls and the context menu ---------------------------------------
     // The controls' state changed: mirror it onto the real controls.
     virtual void ControlsChanged(const TSettingsControls& controls) = 0;
-    // Posts a message to the form's own window; it reaches the form's WndProc later, from the
+};
+
+// The tray icons' menus: the window that owns them and receives the queued clicks.
+class ITrayMenuView {
+public:
+    virtual ~ITrayMenuView() = default;
+    // Posts a message to the main window; it reaches the program's WndProc later, from the
     // message loop.
-    virtual void PostToForm(std::uint32_t message) = 0;
+    virtual void PostToWindow(std::uint32_t message) = 0;
     // Before a menu: brings the application's window to the foreground (a menu closes on a click
     // elsewhere only then) and handles the messages already waiting, newer tray clicks among them.
     // False when the program's message loop is to end; then no menu is shown.
@@ -59,6 +61,15 @@ public:
     virtual TMenuItem* TrackMenu(TMenuItem& menu, ImageListHandle images, TPoint at) = 0;
     // Closes the menu that TrackMenu shows, if any (its TrackMenu then returns nullptr).
     virtual void CancelMenu() = 0;
+};
+
+// The whole window, as the program's lifetime sees it: created once, and its message loop.
+class IMainWindowView : public ISettingsView, public ITrayMenuView {
+public:
+    // Creates the real window when it does not exist yet (it is created hidden).
+    virtual void HandleNeeded() = 0;
+    // Ends the outermost message loop (also from inside a nested loop such as a menu's).
+    virtual void EndMessageLoop() = 0;
 };
 
 }  // namespace pv

@@ -2,11 +2,12 @@
 // open the network tools.
 #include <utility>
 
-#include "app/main_form.h"
+#include "app/tray_menus.h"
 #include "netmon/interface_list.h"
 #include "platform/application.h"
 #include "platform/monitors.h"
 #include "platform/shell.h"
+#include "settings/language_table.h"
 #include "settings/paths_and_text.h"
 
 namespace pv {
@@ -45,22 +46,30 @@ private:
 
 }  // namespace
 
+TTrayMenus::TTrayMenus(ITrayMenuView& view, TInterfaceList& intfs, const TIconSets& sets, const TImageList& images,
+                       const TOptions& opts, const TRunState& run, TTrayMenuActions actions)
+    : View_(view), Intfs_(intfs), Sets_(sets), Images_(images), Opts_(opts), Run_(run), Actions_(std::move(actions)) {}
+
+TTrayMenus::~TTrayMenus() noexcept = default;
+
+std::u16string TTrayMenus::T(TTextId id) const { return GetLangText(Opts_.Language, id); }
+
 // ---------------------------------------------------------------------------------------------
 // Tray icon clicks
 
-void TMainForm::QueueTrayClick(TTrayIcon& icon, TMouseButton button, TShiftState /*shift*/, int /*x*/,
+void TTrayMenus::QueueTrayClick(TTrayIcon& icon, TMouseButton button, TShiftState /*shift*/, int /*x*/,
                                   int /*y*/) {
-    if (!Intfs_ || Intfs_->Find(icon.IntfKey) == nullptr) return;
+    if (Intfs_.Find(icon.IntfKey) == nullptr) return;
     if (button != mbLeft && button != mbRight) return;
     // The action runs from the main window's message, after the icon's own window procedure has
     // returned: a menu's loop or a shell request lets ticks run, and a tick may free this icon.
     // Only the newest click waits: one not handled yet is replaced by a newer one.
     PendingAction_ = TTrayAction{icon.IntfKey, button};
-    View_.PostToForm(kMsgTrayAction);
+    View_.PostToWindow(kMsgTrayAction);
 }
 
-void TMainForm::RunPendingTrayClick() {
-    if (Exiting_) return;
+void TTrayMenus::RunPendingTrayClick() {
+    if (Run_.Exiting) return;
     // Messages handled before a menu opens: a newer click stays waiting, and is seen right after.
     if (MenuPreparing_) return;
     // A menu is open: close it first; its ShowIntfMenu posts again for what is waiting.
@@ -77,15 +86,14 @@ void TMainForm::RunPendingTrayClick() {
             TFlagScope preparing(MenuPreparing_);
             prepared = View_.PrepareMenu();
         }
-        if (!prepared || Exiting_) return;
+        if (!prepared || Run_.Exiting) return;
         if (PendingAction_) {
             // A newer click came while the messages were handled: it wins, this menu never opens.
-            View_.PostToForm(kMsgTrayAction);
+            View_.PostToWindow(kMsgTrayAction);
             return;
         }
     }
-    if (!Intfs_) return;
-    TInterfaceEntry* entry = Intfs_->Find(action.Key);
+    TInterfaceEntry* entry = Intfs_.Find(action.Key);
     if (entry == nullptr) return;
     if (action.Button == mbLeft) {
         DefaultIntfAction(*entry);
@@ -94,7 +102,7 @@ void TMainForm::RunPendingTrayClick() {
     }
 }
 
-void TMainForm::DefaultIntfAction(const TInterfaceEntry& entry) {
+void TTrayMenus::DefaultIntfAction(const TInterfaceEntry& entry) {
     if (entry.Key == kAllIntfsKey) {
         OpenControl(kCplNetConnections);
     } else if (entry.LinkState == kLinkUp) {
@@ -107,7 +115,7 @@ void TMainForm::DefaultIntfAction(const TInterfaceEntry& entry) {
 // ---------------------------------------------------------------------------------------------
 // The context menu
 
-void TMainForm::AddPopupCommand(TIntfCommand command, const std::u16string& key, bool isDefault) {
+void TTrayMenus::AddPopupCommand(TIntfCommand command, const std::u16string& key, bool isDefault) {
     TMenuItem* item = IntfMenu_->Items.Add({}, T(IntfCommandTextId(command)));
     item->Tag = static_cast<std::intptr_t>(command);
     item->Hint = key;
@@ -115,15 +123,15 @@ void TMainForm::AddPopupCommand(TIntfCommand command, const std::u16string& key,
     item->OnClick = [this](TMenuItem& clicked) { RunIntfCommand(clicked); };
 }
 
-int TMainForm::IntfMenuImage(const TInterfaceEntry& intf) const {
+int TTrayMenus::IntfMenuImage(const TInterfaceEntry& intf) const {
     int setIndex = -1;
-    const TIconSet* set = Sets_ ? Sets_->FindIconSet(intf.IconSet, setIndex) : nullptr;
+    const TIconSet* set = Sets_.FindIconSet(intf.IconSet, setIndex);
     if (set == nullptr) return -1;
     if (intf.LinkState != kLinkUp) return set->Down;
     return intf.InetIcon && intf.Internet ? set->IdleInet : set->Idle;
 }
 
-void TMainForm::ShowIntfMenu(TInterfaceEntry& entry) {
+void TTrayMenus::ShowIntfMenu(TInterfaceEntry& entry) {
     // The open menu's items are in use until its TrackMenu returns.
     if (MenuOpen_) return;
     TPoint at;
@@ -141,11 +149,11 @@ void TMainForm::ShowIntfMenu(TInterfaceEntry& entry) {
         if (entry.LinkState == kLinkUp) AddPopupCommand(TIntfCommand::Status, key, true);
         AddPopupCommand(TIntfCommand::Properties, key, entry.LinkState != kLinkUp);
         sep();
-    } else if (Intfs_) {
+    } else {
         TMenuItem* parent = nullptr;
         int index = 1;
         TInterfaceEntry* intf = nullptr;
-        while (Intfs_->Next(index, intf)) {
+        while (Intfs_.Next(index, intf)) {
             if (parent == nullptr) {
                 AddPopupCommand(TIntfCommand::Interfaces, key, false);
                 parent = IntfMenu_->Items.Items.back().get();
@@ -167,20 +175,19 @@ void TMainForm::ShowIntfMenu(TInterfaceEntry& entry) {
     TMenuItem* chosen = nullptr;
     {
         TFlagScope open(MenuOpen_);
-        chosen = View_.TrackMenu(IntfMenu_->Items, Images_->Handle(), at);
+        chosen = View_.TrackMenu(IntfMenu_->Items, Images_.Handle(), at);
     }
-    if (Exiting_) return;  // the session ended while the menu was open
+    if (Run_.Exiting) return;  // the session ended while the menu was open
     if (chosen != nullptr && chosen->Enabled && !chosen->IsSeparator() && chosen->Items.empty() && chosen->OnClick) {
         TMenuItem::TClick click = chosen->OnClick;  // a copy: the handler may replace the menu
         click(*chosen);
     }
-    if (PendingAction_) View_.PostToForm(kMsgTrayAction);
+    if (PendingAction_) View_.PostToWindow(kMsgTrayAction);
 }
 
-void TMainForm::RunIntfCommand(TMenuItem& item) {
+void TTrayMenus::RunIntfCommand(TMenuItem& item) {
     // The entry may have gone while the menu was open: then no command of its menu does anything.
-    if (!Intfs_) return;
-    TInterfaceEntry* entry = Intfs_->Find(item.Hint);
+    TInterfaceEntry* entry = Intfs_.Find(item.Hint);
     if (entry == nullptr) return;
     switch (static_cast<TIntfCommand>(item.Tag)) {
         case TIntfCommand::Interfaces:
@@ -202,32 +209,31 @@ void TMainForm::RunIntfCommand(TMenuItem& item) {
             break;
         case TIntfCommand::Settings: {
             const std::u16string key = entry->Key;
-            ShowForIntf(key);
+            if (Actions_.ShowSettingsFor) Actions_.ShowSettingsFor(key);
             break;
         }
         case TIntfCommand::Exit:
-            ExitProgram();
+            if (Actions_.Exit) Actions_.Exit();
             break;
     }
 }
 
-void TMainForm::OpenChosenAdapterProperties(TMenuItem& item) {
-    if (!Intfs_) return;
-    if (TInterfaceEntry* intf = Intfs_->Find(item.Hint)) OpenAdapterProperties(*intf);
+void TTrayMenus::OpenChosenAdapterProperties(TMenuItem& item) {
+    if (TInterfaceEntry* intf = Intfs_.Find(item.Hint)) OpenAdapterProperties(*intf);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Shell requests
 
-void TMainForm::OpenAdapter(const TInterfaceEntry& entry) {
+void TTrayMenus::OpenAdapter(const TInterfaceEntry& entry) {
     Shell().Execute({App().OwnerWindow(), {}, kNetConnectionsFolder + entry.Key, {}, {}, sw::kShowNormal});
 }
 
-void TMainForm::OpenAdapterProperties(const TInterfaceEntry& entry) {
+void TTrayMenus::OpenAdapterProperties(const TInterfaceEntry& entry) {
     Shell().Execute({App().OwnerWindow(), kVerbProperties, kNetConnectionsFolder + entry.Key, {}, {}, sw::kShowNormal});
 }
 
-void TMainForm::OpenControl(const std::u16string& argument) {
+void TTrayMenus::OpenControl(const std::u16string& argument) {
     // The control panel by its full path in the system folder: a "control.exe" in the current
     // folder, or anywhere else on the search path, is never the one started.
     const std::u16string folder = Shell().SystemFolder();

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "app/main_form.h"
+#include "app/program.h"
 #include "fakes/fake_dir_list.h"
 #include "fakes/fake_files.h"
 #include "fakes/fake_icon_builder.h"
@@ -55,32 +55,12 @@ TEST(PictureChoice, ByLinkActivityAndInternet) {
         e.Sent = c.sent;
         e.InetIcon = c.inetIcon;
         e.Internet = c.internet;
-        EXPECT_EQ(TMainForm::PictureIndex(e, set), c.expected)
+        EXPECT_EQ(TTrayDisplay::PictureIndex(e, set), c.expected)
             << c.link << c.received << c.sent << c.inetIcon << c.internet;
     }
 }
 
-TEST(Caption, AliasDescriptionAndTrimmingRules) {
-    struct Case {
-        std::u16string alias, description, expected;
-    };
-    const Case cases[] = {
-        {u"LAN", u"Intel Adapter", u"LAN (Intel Adapter)"},
-        {u"LAN", u"", u"LAN"},
-        {u"", u"Intel Adapter", u"Intel Adapter"},
-        {u"   ", u"Intel Adapter", u"Intel Adapter"},  // blanks only: not an alias
-        {u" LAN ", u"\tX\t", u" LAN  (\tX\t)"},       // kept untrimmed when not blank
-        {u"", u"", u""},
-    };
-    for (const Case& c : cases) {
-        TInterfaceEntry e;
-        e.Alias = c.alias;
-        e.Description = c.description;
-        EXPECT_EQ(TMainForm::IntfCaption(e), c.expected);
-    }
-}
-
-class TickTest : public ::testing::Test {
+class TrayDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fake::ResetMachine(kLocal, kSets);
@@ -91,7 +71,7 @@ protected:
         SetTable({});
     }
     void TearDown() override {
-        form.reset();
+        program.reset();
         FreeLangTable();
         UnbindIpHelper();
         SetTable({});
@@ -107,25 +87,25 @@ protected:
     }
     // The timer empties the snapshot when it is created: set the table after starting.
     void Start() {
-        form = std::make_unique<TMainForm>(view);
-        form->Initialise();
-        ASSERT_FALSE(form->Terminated());
+        program = std::make_unique<TProgram>(view);
+        program->Initialise();
+        ASSERT_FALSE(program->Terminated());
     }
     void SetTable(std::vector<TMibIfRow2> rows) {
         Snapshot().NumEntries = static_cast<std::uint32_t>(rows.size());
         Snapshot().Table = std::move(rows);
     }
-    void Tick() { form->ActivityTick(*form->Timer()); }
+    void Tick() { program->ActivityTick(*program->Timer()); }
     // The settings file as a user leaves it who chose "only" for the all-interfaces icon.
     static void StoreAllInterfacesShowOnly() {
         fake::Disk().AddFile(std::u16string(kLocal) + u"\\Pulsivo\\PvoIntfs.ini",
                              "\xFF\xFE" + EncodeUtf16Le(u"[{PULSIVO-ALL}]\r\nOwnIcon=0\r\n"));
     }
-    TInterfaceEntry& All() { return *form->Intfs()->ByIndex(0); }
-    TInterfaceEntry& Entry(int i) { return *form->Intfs()->ByIndex(i); }
-    // The tray icon the form keeps for an entry (every entry has one).
+    TInterfaceEntry& All() { return *program->Intfs()->ByIndex(0); }
+    TInterfaceEntry& Entry(int i) { return *program->Intfs()->ByIndex(i); }
+    // The tray icon the program keeps for an entry (every entry has one).
     TTrayIcon& IconOf(const TInterfaceEntry& entry) const {
-        TTrayIcon* icon = form->TrayIconOf(entry);
+        TTrayIcon* icon = program->Display()->TrayIconOf(entry);
         if (icon == nullptr) ADD_FAILURE() << "an entry without its tray icon";
         return *icon;
     }
@@ -140,22 +120,22 @@ protected:
         return r;
     }
 
-    fake::FakeFormView view;
-    std::unique_ptr<TMainForm> form;
+    fake::FakeMainWindowView view;
+    std::unique_ptr<TProgram> program;
 };
 
-TEST_F(TickTest, EveryEntryHasAnIconOfItsOwnThatLeavesTheTrayWithIt) {
+TEST_F(TrayDisplayTest, EveryEntryHasAnIconOfItsOwnThatLeavesTheTrayWithIt) {
     AddSet(u"Default1", 10);
     AddSet(u"Default2", 20);
     Start();
     SetTable({Row(1, u"LAN", u"Intel"), Row(2, u"WiFi", u"Atheros")});
     Tick();
-    ASSERT_EQ(form->Intfs()->Count(), 3);
+    ASSERT_EQ(program->Intfs()->Count(), 3);
     std::set<const TTrayIcon*> icons;
     for (int i = 0; i < 3; ++i) {
         const TTrayIcon& icon = IconOf(Entry(i));
         EXPECT_EQ(icon.IntfKey, Entry(i).Key) << i;
-        EXPECT_EQ(icon.Icons(), &form->Images()) << i;
+        EXPECT_EQ(icon.Icons(), &program->Images()) << i;
         icons.insert(&icon);
     }
     EXPECT_EQ(icons.size(), 3u) << "one icon per entry";
@@ -164,30 +144,30 @@ TEST_F(TickTest, EveryEntryHasAnIconOfItsOwnThatLeavesTheTrayWithIt) {
 
     // LAN shows its icon; then its row leaves the table.
     Entry(1).OwnIcon = true;
-    form->RefreshIconVisibility();
+    program->Display()->RefreshIconVisibility();
     ASSERT_TRUE(IconOf(Entry(1)).Visible());
     const std::size_t shown = fake::Shell().shown.size();
     SetTable({Row(2, u"WiFi", u"Atheros")});
     Tick();
-    ASSERT_EQ(form->Intfs()->Count(), 2);
+    ASSERT_EQ(program->Intfs()->Count(), 2);
     EXPECT_EQ(fake::Shell().shown.size(), shown - 1) << "LAN's icon left the notification area";
     EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), 2) << "and was freed";
 
-    form->ShutDown();
+    program->ShutDown();
     EXPECT_TRUE(fake::Shell().shown.empty());
     EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), 0);
 }
 
-TEST_F(TickTest, FirstTickShowsTheAllInterfacesIconThroughTheFallback) {
+TEST_F(TrayDisplayTest, FirstTickShowsTheAllInterfacesIconThroughTheFallback) {
     AddSet(u"Default1", 10);
     AddSet(u"Default2", 20);
     StoreAllInterfacesShowOnly();  // and no interface has an icon of its own
     Start();
     ASSERT_FALSE(All().OwnIcon);
-    EXPECT_FALSE(form->IconsPrepared());
+    EXPECT_FALSE(program->Display()->IconsPrepared());
     EXPECT_FALSE(IconOf(All()).Visible()) << "nothing is shown before the first tick";
     Tick();
-    EXPECT_TRUE(form->IconsPrepared());
+    EXPECT_TRUE(program->Display()->IconsPrepared());
     EXPECT_TRUE(All().FallbackIcon);
     EXPECT_TRUE(IconOf(All()).Visible());
     EXPECT_FALSE(All().OwnIcon) << "the fallback does not change the stored choice";
@@ -197,7 +177,7 @@ TEST_F(TickTest, FirstTickShowsTheAllInterfacesIconThroughTheFallback) {
     EXPECT_EQ(fake::Shell().shown.size(), 1u);
 }
 
-TEST_F(TickTest, TrafficMovesThePictureAndTipOfTheFallbackIcon) {
+TEST_F(TrayDisplayTest, TrafficMovesThePictureAndTipOfTheFallbackIcon) {
     AddSet(u"Default1", 10);
     AddSet(u"Default2", 20);
     StoreAllInterfacesShowOnly();
@@ -236,13 +216,13 @@ TEST_F(TickTest, TrafficMovesThePictureAndTipOfTheFallbackIcon) {
     }
 }
 
-TEST_F(TickTest, ExcludeSvcDecidesWhetherMulticastAloneMovesThePicture) {
+TEST_F(TrayDisplayTest, ExcludeSvcDecidesWhetherMulticastAloneMovesThePicture) {
     AddSet(u"Default1", 10);
     AddSet(u"Default2", 20);
     // Default2's pictures: 21 idle, 24 received only.
     for (bool excludeSvc : {true, false}) {
         Start();
-        form->Opts()->ExcludeSvc = excludeSvc;
+        program->Opts()->ExcludeSvc = excludeSvc;
         TMibIfRow2 r = Row(1, u"LAN", u"Intel");
         r.InOctets = 1000;
         r.InUcastOctets = 600;
@@ -250,7 +230,7 @@ TEST_F(TickTest, ExcludeSvcDecidesWhetherMulticastAloneMovesThePicture) {
         SetTable({r});
         Tick();
         Entry(1).OwnIcon = true;
-        form->RefreshIconVisibility();
+        program->Display()->RefreshIconVisibility();
         Tick();
         ASSERT_EQ(ShownBlue(Entry(1)), 21) << "idle before the multicast";
         r.InOctets += 64;
@@ -262,7 +242,7 @@ TEST_F(TickTest, ExcludeSvcDecidesWhetherMulticastAloneMovesThePicture) {
     }
 }
 
-TEST_F(TickTest, TipsHaveOneThreeOrFourLines) {
+TEST_F(TrayDisplayTest, TipsHaveOneThreeOrFourLines) {
     AddSet(u"Default1", 10);
     AddSet(u"Default2", 20);
     TMibIfRow2 up = Row(1, u"LAN", u"Intel");
@@ -273,10 +253,10 @@ TEST_F(TickTest, TipsHaveOneThreeOrFourLines) {
     Start();
     SetTable({up, down});
     Tick();
-    ASSERT_EQ(form->Intfs()->Count(), 3);
+    ASSERT_EQ(program->Intfs()->Count(), 3);
     Entry(1).OwnIcon = true;
     Entry(2).OwnIcon = true;
-    form->RefreshIconVisibility();
+    program->Display()->RefreshIconVisibility();
     Tick();
     EXPECT_EQ(IconOf(Entry(1)).Hint(), std::u16string(u"LAN") + kCrLf + u"Speed: 100.0 Mbit/s" + kCrLf +
                                              u"Sent: 500 B" + kCrLf + u"Received: 1.13 KB");
@@ -285,7 +265,7 @@ TEST_F(TickTest, TipsHaveOneThreeOrFourLines) {
     EXPECT_EQ(IconOf(All()).Hint(), std::u16string(u"All interfaces (Summary)") + kCrLf + u"Sent: 500 B" + kCrLf +
                                           u"Received: 1.13 KB");
 
-    form->Opts()->UseRound = false;
+    program->Opts()->UseRound = false;
     SetTable({[&] {
                   TMibIfRow2 r = up;
                   r.OutUcastOctets = 1234567;
@@ -297,21 +277,21 @@ TEST_F(TickTest, TipsHaveOneThreeOrFourLines) {
                                              u"Sent: 1 234 567 B" + kCrLf + u"Received: 1 152 B");
 }
 
-TEST_F(TickTest, BlankAliasShowsInTheTipButNotInTheCaption) {
+TEST_F(TrayDisplayTest, BlankAliasShowsInTheTipButNotInTheCaption) {
     AddSet(u"Default1", 10);
     AddSet(u"Default2", 20);
     Start();
     SetTable({Row(1, u"  ", u"Realtek")});
     Tick();
     Entry(1).OwnIcon = true;
-    form->RefreshIconVisibility();
+    program->Display()->RefreshIconVisibility();
     Tick();
     const std::u16string hint = IconOf(Entry(1)).Hint();
     EXPECT_EQ(hint.substr(0, 4), std::u16string(u"  ") + kCrLf);
-    EXPECT_EQ(TMainForm::IntfCaption(Entry(1)), u"Realtek");
+    EXPECT_EQ(IntfCaption(Entry(1)), u"Realtek");
 }
 
-TEST_F(TickTest, VisibilityFollowsTheChoices) {
+TEST_F(TrayDisplayTest, VisibilityFollowsTheChoices) {
     AddSet(u"Default1", 10);
     AddSet(u"Default2", 20);
     Start();
@@ -334,7 +314,7 @@ TEST_F(TickTest, VisibilityFollowsTheChoices) {
         All().OwnIcon = c.allOwn;
         Entry(1).OwnIcon = c.own1;
         Entry(2).OwnIcon = c.own2;
-        form->RefreshIconVisibility();
+        program->Display()->RefreshIconVisibility();
         EXPECT_EQ(IconOf(All()).Visible(), c.allShown) << c.what;
         EXPECT_EQ(All().FallbackIcon, c.allFallback) << c.what;
         EXPECT_EQ(IconOf(Entry(1)).Visible(), c.own1) << c.what;
@@ -343,7 +323,7 @@ TEST_F(TickTest, VisibilityFollowsTheChoices) {
     }
 }
 
-TEST_F(TickTest, TheTickNeverShowsOrHidesAnIcon) {
+TEST_F(TrayDisplayTest, TheTickNeverShowsOrHidesAnIcon) {
     AddSet(u"Default1", 10);
     AddSet(u"Default2", 20);
     Start();
@@ -356,7 +336,7 @@ TEST_F(TickTest, TheTickNeverShowsOrHidesAnIcon) {
     EXPECT_TRUE(IconOf(All()).Visible());
 }
 
-TEST_F(TickTest, IconShownFromHiddenStartsOnLinkDownThenTakesItsState) {
+TEST_F(TrayDisplayTest, IconShownFromHiddenStartsOnLinkDownThenTakesItsState) {
     AddSet(u"Default1", 10);
     AddSet(u"Default2", 20);
     TMibIfRow2 r = Row(1, u"A", u"a");
@@ -364,7 +344,7 @@ TEST_F(TickTest, IconShownFromHiddenStartsOnLinkDownThenTakesItsState) {
     SetTable({r});
     Tick();
     Entry(1).OwnIcon = true;
-    form->RefreshIconVisibility();
+    program->Display()->RefreshIconVisibility();
     EXPECT_TRUE(IconOf(Entry(1)).Visible());
     EXPECT_EQ(ShownBlue(Entry(1)), 25) << "the set's link-down picture";
     r.InOctets += 10;
@@ -374,7 +354,7 @@ TEST_F(TickTest, IconShownFromHiddenStartsOnLinkDownThenTakesItsState) {
     EXPECT_EQ(ShownBlue(Entry(1)), 24) << "received only";
 }
 
-TEST_F(TickTest, HiddenIconTakesTheLinkDownPictureOfItsCurrentSet) {
+TEST_F(TrayDisplayTest, HiddenIconTakesTheLinkDownPictureOfItsCurrentSet) {
     AddSet(u"Default1", 10);
     AddSet(u"Default2", 20);
     AddSet(u"Other", 40);
@@ -383,27 +363,27 @@ TEST_F(TickTest, HiddenIconTakesTheLinkDownPictureOfItsCurrentSet) {
     Tick();  // the hidden icon is prepared with Default2's link-down picture
     Entry(1).IconSet = u"Other";
     Entry(1).OwnIcon = true;
-    form->RefreshIconVisibility();
+    program->Display()->RefreshIconVisibility();
     EXPECT_EQ(ShownBlue(Entry(1)), 45) << "the picture follows the set chosen while hidden";
 }
 
-TEST_F(TickTest, FirstTickSwitchesTheIntervalLaterTicksLeaveItAlone) {
+TEST_F(TrayDisplayTest, FirstTickSwitchesTheIntervalLaterTicksLeaveItAlone) {
     AddSet(u"Default1", 10);
     Start();
-    form->Launch();
-    EXPECT_EQ(form->Timer()->Interval(), kStartInterval);
+    program->Launch();
+    EXPECT_EQ(program->Timer()->Interval(), kStartInterval);
     Tick();
-    EXPECT_EQ(form->Timer()->Interval(), form->TickPeriod());
-    form->Timer()->SetInterval(100);  // the first-tick rule looks only at the value 100
-    form->Timer()->SetInterval(250);
+    EXPECT_EQ(program->Timer()->Interval(), program->TickPeriod());
+    program->Timer()->SetInterval(100);  // the first-tick rule looks only at the value 100
+    program->Timer()->SetInterval(250);
     Tick();
-    EXPECT_EQ(form->Timer()->Interval(), 250u);
+    EXPECT_EQ(program->Timer()->Interval(), 250u);
 }
 
-TEST_F(TickTest, EmptyCatalogueLeavesPicturesAndTipsAloneButShowsTheFallback) {
+TEST_F(TrayDisplayTest, EmptyCatalogueLeavesPicturesAndTipsAloneButShowsTheFallback) {
     Start();
     SetTable({Row(1, u"A", u"a")});
-    ASSERT_EQ(form->Sets()->Count(), 0);
+    ASSERT_EQ(program->Sets()->Count(), 0);
     Tick();
     Tick();
     EXPECT_TRUE(IconOf(All()).Visible()) << "visible with the application's own icon";
@@ -412,7 +392,7 @@ TEST_F(TickTest, EmptyCatalogueLeavesPicturesAndTipsAloneButShowsTheFallback) {
     EXPECT_EQ(IconOf(All()).IconIndex(), 0);
 }
 
-TEST_F(TickTest, AnIdleTickMakesNoShellCall) {
+TEST_F(TrayDisplayTest, AnIdleTickMakesNoShellCall) {
     AddSet(u"Default1", 10);
     AddSet(u"Default2", 20);
     std::vector<TMibIfRow2> rows;
@@ -421,7 +401,7 @@ TEST_F(TickTest, AnIdleTickMakesNoShellCall) {
     SetTable(rows);
     Tick();
     for (int i = 1; i <= 8; ++i) Entry(i).OwnIcon = true;
-    form->RefreshIconVisibility();
+    program->Display()->RefreshIconVisibility();
     Tick();
     Tick();
     const int before = fake::Shell().Count();

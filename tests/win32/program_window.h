@@ -1,5 +1,5 @@
 #pragma once
-// The main form with its real window, started as the program starts it, with the icon sets and the
+// The program with its real window, started as the program starts it, with the icon sets and the
 // language file shipped beside the test program.
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/main_form.h"
+#include "app/program.h"
 #include "netmon/interface_table.h"
 #include "platform/win32/application.h"
 #include "platform/win32/handles.h"
@@ -17,18 +17,18 @@
 
 namespace pv::test {
 
-// Creates the main form with its real window over the application's owner window, as the program
+// Creates the program with its real window over the application's owner window, as the program
 // does at start, and checks that it came up with the shipped icon sets.
-inline void CreateFormWindow(std::unique_ptr<win32::MainWindow>& window, std::unique_ptr<TMainForm>& form) {
+inline void CreateProgramWindow(std::unique_ptr<win32::MainWindow>& window, std::unique_ptr<TProgram>& program) {
     window = std::make_unique<win32::MainWindow>(reinterpret_cast<HWND>(win32::TheApplication().OwnerWindow()));
-    form = std::make_unique<TMainForm>(*window);
-    window->Attach(form.get());
-    form->Initialise();
-    ASSERT_FALSE(form->Terminated());
-    ASSERT_GT(form->Sets()->Count(), 0) << "the shipped icon sets are beside the test program";
+    program = std::make_unique<TProgram>(*window);
+    window->Attach(program.get());
+    program->Initialise();
+    ASSERT_FALSE(program->Terminated());
+    ASSERT_GT(program->Sets()->Count(), 0) << "the shipped icon sets are beside the test program";
 }
 
-class FormWindowTest : public ::testing::Test {
+class ProgramWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(com.Ok());  // the icon sets' pictures are decoded through COM
@@ -36,11 +36,11 @@ protected:
         BindIpHelper();
         LoadLangTable();
         win32::TheApplication().CreateOwnerWindow();
-        CreateFormWindow(window, form);
+        CreateProgramWindow(window, program);
     }
     void TearDown() override {
-        if (form) form->ShutDown();
-        form.reset();
+        if (program) program->ShutDown();
+        program.reset();
         window.reset();
         FreeLangTable();
         UnbindIpHelper();
@@ -48,7 +48,7 @@ protected:
 
     win32::ComScope com{COINIT_APARTMENTTHREADED};
     std::unique_ptr<win32::MainWindow> window;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TProgram> program;
 };
 
 }  // namespace pv::test

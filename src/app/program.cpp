@@ -1,0 +1,263 @@
+#include "app/program.h"
+
+#include "netmon/interface_table.h"
+#include "platform/application.h"
+#include "platform/errors.h"
+#include "platform/message_box.h"
+#include "platform/system_info.h"
+#include "settings/autostart.h"
+#include "settings/language_table.h"
+#include "settings/paths_and_text.h"
+
+namespace pv {
+
+std::uint32_t TickPeriodFor(std::uint32_t processors) {
+    if (processors <= 1) return 1800;
+    if (processors == 2) return 1600;
+    if (processors == 3) return 1200;
+    return 1000;
+}
+
+TProgram::TProgram(IMainWindowView& view) : View_(view), Images_(std::make_unique<TImageList>()) {}
+
+TProgram::~TProgram() noexcept { ShutDown(); }
+
+std::u16string TProgram::T(TTextId id) const {
+    return GetLangText(Opts_ ? Opts_->Language : std::u16string(kDefaultLanguage), id);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and lifetime
+
+void TProgram::Initialise() {
+    Opts_ = std::make_unique<TOptions>();
+    // Version check: the program needs major version 6 or later.
+    if (SystemInfo().OsMajorVersion() < kMinOsMajorVersion) {
+        MessageBoxes().Show(0, T(kTextNewerWindowsNeeded), T(kTextUnsupportedWindowsTitle), mb::kIconWarning | mb::kOk);
+        Terminated_ = true;
+        return;
+    }
+    // Single instance per session.
+    if (IsAlreadyRunning()) {
+        MessageBoxes().Show(0, T(kTextAlreadyRunning), T(kTextAlreadyRunningTitle), mb::kIconInformation | mb::kOk);
+        Terminated_ = true;
+        return;
+    }
+    Sets_ = std::make_unique<TIconSets>();
+    Sets_->SetImageList(Images_->Handle());
+    Sets_->LoadFromFolder();
+    NLM = std::make_unique<TConnectivityMap>();
+    Intfs_ = std::make_unique<TInterfaceList>();
+    // The parts, wired to each other through the program: a click on an icon goes to the menus,
+    // the menus' settings command to the settings window, an applied choice to the tray.
+    Display_ = std::make_unique<TTrayDisplay>(
+        *Intfs_, *Sets_, *Images_, *Opts_, Run_,
+        [this](TTrayIcon& icon, TMouseButton button, TShiftState shift, int x, int y) {
+            if (Menus_) Menus_->QueueTrayClick(icon, button, shift, x, y);
+        });
+    TTrayMenuActions menuActions;
+    menuActions.ShowSettingsFor = [this](const std::u16string& key) {
+        if (Settings_) Settings_->ShowForIntf(key);
+    };
+    menuActions.Exit = [this] { ExitProgram(); };
+    Menus_ = std::make_unique<TTrayMenus>(View_, *Intfs_, *Sets_, *Images_, *Opts_, Run_, std::move(menuActions));
+    TSettingsActions settingsActions;
+    settingsActions.Applied = [this] { Display_->RefreshIconVisibility(); };
+    settingsActions.LanguageChanged = [this] { ApplyLangTexts(); };
+    settingsActions.Exit = [this] { ExitProgram(); };
+    Settings_ = std::make_unique<TSettingsForm>(View_, *Intfs_, *Sets_, *Images_, *Opts_, std::move(settingsActions));
+    Intfs_->OnEntryAdded = [this](TInterfaceEntry& entry) { Display_->EntryAdded(entry); };
+    Intfs_->OnEntryRemoved = [this](TInterfaceEntry& entry) { Display_->EntryRemoved(entry); };
+    Intfs_->OnChange = [this](TInterfaceList&) { InterfacesChanged(); };
+    Intfs_->Reset();
+    // Only a process that goes on running gets a window another process could find.
+    View_.HandleNeeded();
+    Settings_->FillIconSetList();
+    ApplyLangTexts();
+    TickPeriod_ = TickPeriodFor(SystemInfo().NumberOfProcessors());
+    ClearSnapshot();
+    Timer_ = std::make_unique<TTickTimer>(&TakeTableIntoSnapshot);
+    Timer_->SetOnTimer([this](TTickTimer& t) { ActivityTick(t); });
+    Timer_->SetEnabled(false);
+    Settings_->CenterOnCursorMonitor();
+    // The log-on start is put back when it is wanted and missing; nothing is removed here.
+    if (Opts_->StartUp && !IsAutostartSet()) SetAutostart(Opts_->StartUp);
+    Settings_->BuildLangMenu();
+}
+
+void TProgram::Launch() {
+    bool tray = false;
+    for (const std::u16string& arg : App().Arguments()) {
+        if (arg == kTraySwitch) {
+            tray = true;
+            break;
+        }
+    }
+    if (!tray) Settings_->ShowSettings();
+    Timer_->SetInterval(kStartInterval);
+    Timer_->SetEnabled(true);
+}
+
+bool TProgram::IsAlreadyRunning() {
+    INamedMutex& mutexes = NamedMutex();
+    if (MutexHandle other = mutexes.Open(kMutexName)) {
+        mutexes.Close(other);
+        MutexHandle_ = 0;
+        return true;
+    }
+    MutexHandle_ = mutexes.Create(kMutexName);
+    return false;
+}
+
+void TProgram::QueryClose(bool& canClose) {
+    canClose = Run_.Exiting;
+    if (!Run_.Exiting && Settings_) Settings_->HideSettings();
+}
+
+void TProgram::CloseRequested() {
+    bool canClose = true;
+    QueryClose(canClose);
+    if (!canClose) return;
+    if (Settings_) Settings_->HideForm();
+    View_.EndMessageLoop();
+}
+
+void TProgram::ExitProgram() {
+    Run_.Exiting = true;
+    CloseRequested();
+}
+
+void TProgram::ShutDown() noexcept {
+    if (Destroyed_) return;
+    Destroyed_ = true;
+    if (MutexHandle_ != 0) {
+        MutexHandle h = MutexHandle_;
+        MutexHandle_ = 0;
+        NamedMutex().Close(h);
+    }
+    if (Timer_) {
+        try {
+            Timer_->SetEnabled(false);  // kills the event; cannot fail when switching off
+        } catch (...) {
+            ReportException();
+        }
+        Timer_.reset();
+    }
+    // Written here unless the session's end already wrote them (after it, silently: see EndSession).
+    // A failure is shown and the teardown goes on: the icons must still leave the notification area.
+    if (!SessionSaved_) SaveSettings(!SessionEnded_);
+    FreeParts();
+}
+
+void TProgram::FreeParts() noexcept {
+    Settings_.reset();
+    Menus_.reset();
+    Intfs_.reset();  // each entry's icon leaves the tray through the display
+    Display_.reset();
+    Opts_.reset();
+    Sets_.reset();
+    NLM.reset();
+}
+
+void TProgram::EndSession() noexcept {
+    // The process may be ended as soon as this returns, so the settings are written now. Nothing is
+    // freed here: this may run inside a nested message loop (an error box of the tick, a menu)
+    // whose outer frames still use the timer and the interface list. They leave at once because
+    // Exiting is set, and the teardown runs after the message loop has ended. Each icon's own
+    // window takes its icon out of the notification area when it gets the same message.
+    // Nothing is shown from here on: a box would hold up the log-off, and nobody could answer it.
+    if (SessionEnded_) return;
+    SessionEnded_ = true;
+    Run_.Exiting = true;
+    View_.EndMessageLoop();
+    if (Timer_) {
+        try {
+            Timer_->SetEnabled(false);
+        } catch (...) {
+        }
+    }
+    SessionSaved_ = SaveSettings(false);
+}
+
+bool TProgram::SaveSettings(bool report) noexcept {
+    bool saved = true;
+    // A failure of one file is reported (when wanted) and the other file is still written.
+    const auto attempt = [&](auto&& save) {
+        try {
+            save();
+        } catch (...) {
+            saved = false;
+            if (report) ReportException();
+        }
+    };
+    if (Intfs_) attempt([this] { Intfs_->SaveAll(); });
+    if (Opts_) attempt([this] { Opts_->Save(); });
+    return saved;
+}
+
+bool TProgram::WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t /*lParam*/,
+                          std::intptr_t& result) {
+    switch (message) {
+        case msg::kSysCommand:
+            if (wParam == kScMinimize || wParam == kScClose) {
+                if (Settings_) Settings_->HideSettings();
+                result = 0;
+                return true;
+            }
+            if (wParam == kScMaximize) {
+                result = 0;
+                return true;
+            }
+            return false;
+        case kMsgShowSettings:
+            if (Settings_) Settings_->ShowForIntf(kAllIntfsKey);
+            result = 0;
+            return true;
+        case kMsgTrayAction:
+            if (Menus_) Menus_->RunPendingTrayClick();
+            result = 0;
+            return true;
+        case msg::kClose:
+            CloseRequested();
+            result = 0;
+            return true;
+        case msg::kQueryEndSession:
+            // The session may end; settings are written when it really does.
+            result = 1;
+            return true;
+        case msg::kEndSession:
+            if (wParam != 0) EndSession();
+            result = 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tick and the texts
+
+void TProgram::ActivityTick(TTickTimer& timer) {
+    if (Run_.Exiting) return;  // a tick still queued when the program or the session ends
+    ++TickCount_;
+    if (timer.Interval() == kStartInterval) timer.SetInterval(TickPeriod_);
+    if (Display_) Display_->Tick();
+}
+
+void TProgram::InterfacesChanged() {
+    ApplyLangTexts();
+    if (Display_) Display_->RefreshIconVisibility();
+}
+
+void TProgram::ApplyLangTexts() {
+    App().SetTitle(T(kTextProgramName));
+    if (Intfs_) {
+        if (TInterfaceEntry* all = Intfs_->Find(kAllIntfsKey)) {
+            all->Alias = T(kTextAllInterfaces);
+            all->Description = T(kTextAllInterfacesDescription);
+        }
+    }
+    if (Settings_) Settings_->ApplyTexts();  // the window's texts, and its interface list refilled
+}
+
+}  // namespace pv

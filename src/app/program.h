@@ -1,0 +1,108 @@
+#pragma once
+// TProgram: the program's lifetime. It owns the program's parts, starts them in a fixed order and
+// wires them to each other, keeps the program alive in the notification area, answers the main
+// window's messages that concern the whole program, and tears everything down in order.
+#include <cstdint>
+#include <memory>
+
+#include "app/run_state.h"
+#include "app/settings_form.h"
+#include "app/tray_display.h"
+#include "app/tray_menus.h"
+#include "iconsets/icon_sets.h"
+#include "netmon/connectivity_map.h"
+#include "netmon/interface_list.h"
+#include "platform/main_window_view.h"
+#include "platform/icons.h"
+#include "platform/named_mutex.h"
+#include "platform/types.h"
+#include "settings/options.h"
+#include "settings/text_ids.h"
+#include "timing/tick_timer.h"
+
+namespace pv {
+
+inline constexpr char16_t kMutexName[] = u"Pulsivo";
+inline constexpr char16_t kMainWindowClass[] = u"TfrmMainPLV";
+inline constexpr char16_t kTraySwitch[] = u"/tray";
+inline constexpr std::uint32_t kMsgShowSettings = msg::kUser + 10;  // 1034
+inline constexpr std::uint32_t kStartInterval = 100;
+inline constexpr std::uintptr_t kScMinimize = 0xF020;
+inline constexpr std::uintptr_t kScMaximize = 0xF030;
+inline constexpr std::uintptr_t kScClose = 0xF060;
+inline constexpr std::uint32_t kMinOsMajorVersion = 6;
+
+// Steady tick period by processor count.
+std::uint32_t TickPeriodFor(std::uint32_t processors);
+
+class TProgram {
+public:
+    explicit TProgram(IMainWindowView& view);
+    ~TProgram() noexcept;
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    // Start-up and lifetime.
+    void Initialise();
+    bool Terminated() const { return Terminated_; }  // the start-up ended (version or instance check)
+    void Launch();
+    void ShutDown() noexcept;
+    void QueryClose(bool& canClose);
+    void ExitProgram();
+    // The session ends (WM_ENDSESSION with TRUE): the settings are written before this returns.
+    void EndSession() noexcept;
+    bool IsAlreadyRunning();
+
+    // Every message of the main window passes here first; false leaves it to the window.
+    bool WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result);
+    // A request to close the main window (its close button, Alt+F4, WM_CLOSE, or ExitProgram).
+    void CloseRequested();
+
+    // The timer's tick: the first one switches to the steady period; each one updates the tray.
+    void ActivityTick(TTickTimer& timer);
+    // The list of interfaces changed: texts, the settings window's list and the tray follow it.
+    void InterfacesChanged();
+    // Every text in the current language.
+    void ApplyLangTexts();
+
+    // The parts; null before Initialise, after a start-up that ended, and after ShutDown.
+    TOptions* Opts() const { return Opts_.get(); }
+    TIconSets* Sets() const { return Sets_.get(); }
+    TInterfaceList* Intfs() const { return Intfs_.get(); }
+    TTrayDisplay* Display() const { return Display_.get(); }
+    TTrayMenus* Menus() const { return Menus_.get(); }
+    TSettingsForm* Settings() const { return Settings_.get(); }
+    TTickTimer* Timer() const { return Timer_.get(); }
+    TImageList& Images() { return *Images_; }
+    std::uint32_t TickPeriod() const { return TickPeriod_; }
+    std::uint64_t TickCount() const { return TickCount_; }
+    bool Exiting() const { return Run_.Exiting; }
+    MutexHandle Mutex() const { return MutexHandle_; }
+
+private:
+    std::u16string T(TTextId id) const;
+    // Writes both settings files; true when both were written.
+    bool SaveSettings(bool report) noexcept;
+    // Frees the parts in order: the icons leave the tray before what they show goes.
+    void FreeParts() noexcept;
+
+    IMainWindowView& View_;
+    TRunState Run_;
+    std::unique_ptr<TImageList> Images_;
+    std::unique_ptr<TOptions> Opts_;
+    std::unique_ptr<TIconSets> Sets_;
+    std::unique_ptr<TInterfaceList> Intfs_;
+    std::unique_ptr<TTrayDisplay> Display_;
+    std::unique_ptr<TTrayMenus> Menus_;
+    std::unique_ptr<TSettingsForm> Settings_;
+    std::unique_ptr<TTickTimer> Timer_;
+    std::uint32_t TickPeriod_ = 0;
+    std::uint64_t TickCount_ = 0;
+    bool Terminated_ = false;
+    bool Destroyed_ = false;
+    bool SessionEnded_ = false;  // WM_ENDSESSION said the session ends
+    bool SessionSaved_ = false;  // and both settings files were written then
+    MutexHandle MutexHandle_ = 0;
+};
+
+}  // namespace pv

@@ -1,0 +1,65 @@
+#pragma once
+// TTrayDisplay: the program's icons in the notification area. It keeps one icon per interface
+// entry, decides on every tick and after every change which icons are shown, and gives each shown
+// icon the picture and the tip of its entry's state.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "app/run_state.h"
+#include "iconsets/icon_sets.h"
+#include "netmon/interface_list.h"
+#include "platform/icons.h"
+#include "settings/number_format.h"
+#include "settings/options.h"
+#include "settings/text_ids.h"
+#include "tray/tray_icon.h"
+
+namespace pv {
+
+class TTrayDisplay {
+public:
+    // The parts it reads; they outlive it. Every icon's mouse releases go to `onClick`.
+    TTrayDisplay(TInterfaceList& intfs, const TIconSets& sets, TImageList& images, const TOptions& opts,
+                 const TRunState& run, TMouseEvent onClick);
+    ~TTrayDisplay() noexcept;
+    TTrayDisplay(const TTrayDisplay&) = delete;
+    TTrayDisplay& operator=(const TTrayDisplay&) = delete;
+
+    // Every entry of the interface list gets its icon, with the click handler, when it joins the
+    // list, and loses it (the icon leaves the tray first) when it leaves.
+    void EntryAdded(TInterfaceEntry& entry);
+    void EntryRemoved(TInterfaceEntry& entry) noexcept;
+    // The tray icon of an entry of the interface list; nullptr when it has none (its creation failed).
+    TTrayIcon* TrayIconOf(const TInterfaceEntry& entry) const;
+
+    // One period: the interfaces are sampled, then every shown icon gets its entry's picture and tip.
+    void Tick();
+    // Which icons are in the notification area: each entry's own choice, and the all-interfaces
+    // icon in place of the others when none of them is shown.
+    void RefreshIconVisibility();
+    bool IconsPrepared() const { return IconsPrepared_; }
+
+    // The picture of an entry's state in its icon set.
+    static std::int32_t PictureIndex(const TInterfaceEntry& entry, const TIconSet& set);
+    // The locale's number separators are read once per tick and passed down.
+    std::u16string TrafficText(const TInterfaceEntry& entry, const TNumberFormat& format) const;
+    // The tip of a shown entry's icon.
+    std::u16string IntfHint(const TInterfaceEntry& entry, const TNumberFormat& format) const;
+
+private:
+    std::u16string T(TTextId id) const;
+
+    TInterfaceList& Intfs_;
+    const TIconSets& Sets_;
+    TImageList& Images_;
+    const TOptions& Opts_;
+    const TRunState& Run_;
+    TMouseEvent OnClick_;
+    // The entries' icons, by entry: the list allows two entries with one key, each with its icon.
+    std::unordered_map<const TInterfaceEntry*, std::unique_ptr<TTrayIcon>> TrayIcons_;
+    bool IconsPrepared_ = false;
+};
+
+}  // namespace pv

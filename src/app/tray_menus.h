@@ -1,0 +1,97 @@
+#pragma once
+// TTrayMenus: what a click on a tray icon does. A left click runs the icon's default action, a
+// right click opens its context menu of network shortcuts; both open the system's network tools
+// through the shell.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/run_state.h"
+#include "iconsets/icon_sets.h"
+#include "netmon/interface_list.h"
+#include "platform/main_window_view.h"
+#include "platform/icons.h"
+#include "platform/menu.h"
+#include "settings/options.h"
+#include "settings/text_ids.h"
+#include "tray/tray_icon.h"
+
+namespace pv {
+
+// Posted to the main window: a tray icon's click waits to be handled (WM_APP + 1).
+inline constexpr std::uint32_t kMsgTrayAction = 0x8000 + 1;
+inline constexpr char16_t kCplNetConnections[] = u"ncpa.cpl";
+inline constexpr char16_t kCplSharingCenter[] = u"/name Microsoft.NetworkandSharingCenter";
+inline constexpr char16_t kCplFirewall[] = u"firewall.cpl";
+
+// The command codes of the context menu's items (an item's Tag).
+enum class TIntfCommand : int {
+    Interfaces = 0,  // parent of the per-interface items; does nothing
+    Status = 1,
+    Properties = 2,
+    NetConnections = 3,
+    SharingCenter = 4,
+    Firewall = 5,
+    Settings = 6,
+    Exit = 7,
+};
+constexpr TTextId IntfCommandTextId(TIntfCommand c) {
+    constexpr TTextId ids[] = {kTextAdapterProperties, kTextStatus,   kTextProperties, kTextNetConnections,
+                               kTextSharingCenter,     kTextFirewall, kTextSettings,   kTextExit};
+    return ids[static_cast<int>(c)];
+}
+
+// What the menu's two program commands do.
+struct TTrayMenuActions {
+    std::function<void(const std::u16string& key)> ShowSettingsFor;  // the settings window, on an entry
+    std::function<void()> Exit;
+};
+
+class TTrayMenus {
+public:
+    // The parts it reads; they outlive it.
+    TTrayMenus(ITrayMenuView& view, TInterfaceList& intfs, const TIconSets& sets, const TImageList& images,
+               const TOptions& opts, const TRunState& run, TTrayMenuActions actions);
+    ~TTrayMenus() noexcept;
+    TTrayMenus(const TTrayMenus&) = delete;
+    TTrayMenus& operator=(const TTrayMenus&) = delete;
+
+    // A tray icon's mouse release: the click waits for the main window's kMsgTrayAction.
+    void QueueTrayClick(TTrayIcon& icon, TMouseButton button, TShiftState shift, int x, int y);
+    // The main window's kMsgTrayAction: runs the newest waiting click.
+    void RunPendingTrayClick();
+    void ShowIntfMenu(TInterfaceEntry& entry);
+    void RunIntfCommand(TMenuItem& item);
+    void OpenChosenAdapterProperties(TMenuItem& item);
+    void OpenAdapter(const TInterfaceEntry& entry);
+    void OpenAdapterProperties(const TInterfaceEntry& entry);
+    void OpenControl(const std::u16string& argument);
+    TPopupMenu* IntfMenu() const { return IntfMenu_.get(); }
+    bool MenuOpen() const { return MenuOpen_; }
+
+private:
+    struct TTrayAction {
+        std::u16string Key;
+        TMouseButton Button;
+    };
+    std::u16string T(TTextId id) const;
+    void DefaultIntfAction(const TInterfaceEntry& entry);
+    void AddPopupCommand(TIntfCommand command, const std::u16string& key, bool isDefault);
+    int IntfMenuImage(const TInterfaceEntry& intf) const;
+
+    ITrayMenuView& View_;
+    TInterfaceList& Intfs_;
+    const TIconSets& Sets_;
+    const TImageList& Images_;
+    const TOptions& Opts_;
+    const TRunState& Run_;
+    TTrayMenuActions Actions_;
+    std::unique_ptr<TPopupMenu> IntfMenu_;
+    std::optional<TTrayAction> PendingAction_;  // the newest click not handled yet
+    bool MenuOpen_ = false;
+    bool MenuPreparing_ = false;
+};
+
+}  // namespace pv

@@ -1,0 +1,325 @@
+// The program's spine: start-up order and checks, the tray switch, the close rules, the first
+// tick and the teardown.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "app/program.h"
+#include "fakes/fake_autostart.h"
+#include "fakes/fake_files.h"
+#include "fakes/fake_platform.h"
+#include "netmon/interface_table.h"
+#include "platform/errors.h"
+#include "settings/autostart.h"
+#include "settings/language_table.h"
+#include "settings/paths_and_text.h"
+#include "timing/tick_timer.h"
+#include "unit/program_fixture.h"
+
+namespace pv {
+namespace {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::SetUpDesktop(view);
+        BindIpHelper();
+    }
+    void TearDown() override {
+        program.reset();
+        FreeLangTable();
+        UnbindIpHelper();
+        fake::ResetFakes();
+    }
+    TProgram& Program() {
+        if (!program) program = std::make_unique<TProgram>(view);
+        return *program;
+    }
+    void Place(TRect r) {
+        view.bounds = r;
+        fake::Screens().windowRect = r;
+    }
+    static constexpr char16_t kLocal[] = u"C:\\Users\\me\\AppData\\Local";
+    static constexpr char16_t kOpts[] = u"C:\\Users\\me\\AppData\\Local\\Pulsivo\\PvoOpts.ini";
+    fake::FakeMainWindowView view;
+    std::unique_ptr<TProgram> program;
+};
+
+TEST(TickPeriod, ByProcessorCount) {
+    struct Case {
+        std::uint32_t processors, period;
+    };
+    for (Case c : {Case{0, 1800}, Case{1, 1800}, Case{2, 1600}, Case{3, 1200}, Case{4, 1000}, Case{8, 1000},
+                   Case{64, 1000}})
+        EXPECT_EQ(TickPeriodFor(c.processors), c.period) << c.processors;
+}
+
+TEST_F(ProgramTest, CreateBuildsADisarmedTimerAndCentresTheWindow) {
+    fake::System().processors = 2;
+    Program().Initialise();
+    ASSERT_FALSE(Program().Terminated());
+    ASSERT_NE(Program().Timer(), nullptr);
+    EXPECT_FALSE(Program().Timer()->Enabled());
+    EXPECT_TRUE(fake::MmTimer().events.empty());
+    EXPECT_EQ(Program().TickPeriod(), 1600u);
+    EXPECT_EQ(view.handleNeeded, 1);
+    EXPECT_FALSE(view.visible) << "the window stays hidden until Launch";
+    EXPECT_EQ(view.bounds, (TRect{719, 372, 719 + 482, 372 + 335}));
+    EXPECT_NE(Program().Settings()->MainMenu().Find(u"MenuItemExit"), nullptr);
+}
+
+TEST_F(ProgramTest, OldSystemShowsWarningAndEndsWithoutWindowOrMutex) {
+    fake::System().osMajor = 5;
+    Program().Initialise();
+    EXPECT_TRUE(Program().Terminated());
+    ASSERT_EQ(fake::Boxes().shown.size(), 1u);
+    EXPECT_EQ(fake::Boxes().shown[0].owner, 0u);
+    EXPECT_EQ(fake::Boxes().shown[0].flags, mb::kIconWarning | mb::kOk);
+    EXPECT_EQ(view.handleNeeded, 0);
+    EXPECT_EQ(Program().Timer(), nullptr);
+    EXPECT_TRUE(fake::Mutexes().handles.empty());
+}
+
+TEST_F(ProgramTest, SecondInstanceShowsInformationAndLeavesTheFirstMutexAlone) {
+    const MutexHandle first = fake::Mutexes().Create(kMutexName);
+    Program().Initialise();
+    EXPECT_TRUE(Program().Terminated());
+    ASSERT_EQ(fake::Boxes().shown.size(), 1u);
+    EXPECT_EQ(fake::Boxes().shown[0].flags, mb::kIconInformation | mb::kOk);
+    EXPECT_EQ(Program().Mutex(), 0u);
+    Program().ShutDown();
+    EXPECT_EQ(fake::Mutexes().existing[kMutexName], 1) << "only the first instance's handle remains";
+    EXPECT_EQ(fake::Mutexes().handles.count(first), 1u);
+}
+
+TEST_F(ProgramTest, StartUpBoxesSpeakTheCurrentLanguage) {
+    LangTable().LoadFromText(u"[English]\n23=Too old\n24=Pulsivo\n25=Already running\n26=Note\n"
+                             u"[Deutsch]\n23=Zu alt\n24=Achtung\n25=L\u00e4uft schon\n26=Hinweis\n");
+    fake::Disk().AddFile(kOpts, std::string("\xFF\xFE", 2) + EncodeUtf16Le(u"[Options]\r\nCurLang=Deutsch\r\n"));
+    fake::System().osMajor = 5;
+    Program().Initialise();
+    ASSERT_EQ(fake::Boxes().shown.size(), 1u);
+    EXPECT_EQ(fake::Boxes().shown[0].text, u"Zu alt");
+    EXPECT_EQ(fake::Boxes().shown[0].caption, u"Achtung");
+
+    program.reset();
+    fake::Boxes().shown.clear();
+    fake::System().osMajor = 10;
+    fake::Mutexes().Create(kMutexName);
+    Program().Initialise();
+    ASSERT_EQ(fake::Boxes().shown.size(), 1u);
+    EXPECT_EQ(fake::Boxes().shown[0].text, u"L\u00e4uft schon");
+    EXPECT_EQ(fake::Boxes().shown[0].caption, u"Hinweis");
+}
+
+TEST_F(ProgramTest, TeardownWritesTheOptionsEvenAfterAnEndedStart) {
+    fake::System().osMajor = 5;
+    Program().Initialise();
+    ASSERT_TRUE(Program().Terminated());
+    EXPECT_EQ(fake::Disk().files.count(kOpts), 0u);
+    Program().ShutDown();
+    ASSERT_EQ(fake::Disk().files.count(kOpts), 1u);
+    EXPECT_EQ(fake::Disk().files[kOpts].substr(0, 2), std::string("\xFF\xFE", 2));
+}
+
+TEST_F(ProgramTest, FailedSavesAtTeardownAreReportedAndTheTeardownGoesOn) {
+    static int reports;
+    reports = 0;
+    SetErrorHandler([](const std::u16string&) noexcept { ++reports; });
+    Program().Initialise();
+    Program().Launch();
+    fake::Disk().failWrites = true;
+    Program().ShutDown();
+    EXPECT_EQ(reports, 2) << "both settings files are reported";
+    EXPECT_EQ(Program().Timer(), nullptr);
+    EXPECT_EQ(Program().Intfs(), nullptr) << "the icons leave the notification area all the same";
+    EXPECT_EQ(Program().Opts(), nullptr);
+    EXPECT_TRUE(fake::MmTimer().events.empty());
+    SetErrorHandler(nullptr);
+}
+
+TEST_F(ProgramTest, StartUpPutsBackAMissingLogOnValueAndRemovesNone) {
+    fake::Application().exePath = u"C:\\Pulsivo\\Pulsivo.exe";
+    const std::u16string mine = u"\"C:\\Pulsivo\\Pulsivo.exe\" /tray";
+    const std::u16string other = u"\"D:\\Old\\Pulsivo.exe\" /tray";
+    struct Case {
+        const char* what;
+        const char16_t* startUp;
+        std::optional<std::u16string> before, after;
+    };
+    const Case cases[] = {
+        {"wanted and missing: written", u"1", std::nullopt, mine},
+        {"wanted and there: left as it is", u"1", other, other},
+        {"not wanted and there: left as it is", u"0", other, other},
+        {"not wanted and missing: stays missing", u"0", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        program.reset();
+        fake::ResetAutostartFakes();
+        auto& run = fake::UserKeys().keys[kRunKeyPath];
+        if (c.before) run[kRunValueName] = *c.before;
+        fake::Disk().AddFile(kOpts, std::string("\xFF\xFE", 2) +
+                                        EncodeUtf16Le(std::u16string(u"[Options]\r\nStartUp=") + c.startUp + u"\r\n"));
+        Program().Initialise();
+        ASSERT_FALSE(Program().Terminated()) << c.what;
+        const auto it = run.find(kRunValueName);
+        EXPECT_EQ(it == run.end() ? std::nullopt : std::optional<std::u16string>(it->second), c.after) << c.what;
+        EXPECT_EQ(Program().Settings()->MenuItemStartup().Checked, c.startUp == std::u16string(u"1")) << c.what;
+    }
+}
+
+TEST_F(ProgramTest, FirstInstanceHoldsTheMutexUntilDestroyed) {
+    Program().Initialise();
+    ASSERT_NE(Program().Mutex(), 0u);
+    EXPECT_EQ(fake::Mutexes().existing[kMutexName], 1);
+    Program().ShutDown();
+    EXPECT_EQ(fake::Mutexes().existing[kMutexName], 0);
+}
+
+TEST_F(ProgramTest, TraySwitchMustBeExactAndMayStandAnywhere) {
+    struct Case {
+        std::vector<std::u16string> args;
+        bool shown;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{u"/tray"}, false},
+        {{u"-a", u"/tray", u"b"}, false},
+        {{u"/TRAY"}, true},
+        {{u"/tray "}, true},
+        {{u"tray"}, true},
+    };
+    for (const Case& c : cases) {
+        program.reset();
+        fake::ResetFakes();
+        fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+        view = fake::FakeMainWindowView{};
+        fake::Application().arguments = c.args;
+        Program().Initialise();
+        Program().Launch();
+        EXPECT_EQ(view.visible, c.shown) << c.args.size();
+        ASSERT_EQ(fake::MmTimer().events.size(), 1u);
+        EXPECT_EQ(fake::MmTimer().events.begin()->second.delay, kStartInterval);
+    }
+}
+
+TEST_F(ProgramTest, FirstTickSwitchesToTheSteadyPeriodLaterTicksLeaveOtherIntervals) {
+    fake::System().processors = 3;
+    Program().Initialise();
+    Program().Launch();
+    TTickTimer& timer = *Program().Timer();
+    Program().ActivityTick(timer);
+    EXPECT_EQ(timer.Interval(), 1200u);
+    timer.SetInterval(777);
+    Program().ActivityTick(timer);
+    EXPECT_EQ(timer.Interval(), 777u);
+}
+
+TEST_F(ProgramTest, SystemCommandsAndCloseRequestsOnlyHide) {
+    Program().Initialise();
+    Program().Launch();
+    struct Case {
+        std::uint32_t message;
+        std::uintptr_t wParam;
+        bool handled;
+        bool hides;
+    };
+    for (Case c : {Case{msg::kSysCommand, kScMinimize, true, true}, Case{msg::kSysCommand, kScClose, true, true},
+                   Case{msg::kSysCommand, kScMaximize, true, false}, Case{msg::kSysCommand, 0xF120, false, false},
+                   Case{msg::kClose, 0, true, true}}) {
+        view.visible = true;
+        const int trims = fake::System().trims;
+        std::intptr_t result = -1;
+        EXPECT_EQ(Program().WndProc(c.message, c.wParam, 0, result), c.handled) << std::hex << c.wParam;
+        EXPECT_EQ(view.visible, !c.hides) << std::hex << c.wParam;
+        EXPECT_EQ(fake::System().trims, trims + (c.hides ? 1 : 0)) << "hiding trims the working set";
+        EXPECT_EQ(view.loopEnds, 0);
+    }
+}
+
+TEST_F(ProgramTest, ExitEndsTheLoopAndDestroyKillsTheTimer) {
+    Program().Initialise();
+    Program().Launch();
+    ASSERT_EQ(fake::MmTimer().events.size(), 1u);
+    TMenuItem* exit = Program().Settings()->MainMenu().Find(u"MenuItemExit");
+    ASSERT_NE(exit, nullptr);
+    exit->OnClick(*exit);
+    EXPECT_TRUE(Program().Exiting());
+    EXPECT_EQ(view.loopEnds, 1);
+    EXPECT_FALSE(view.visible);
+    Program().ShutDown();
+    EXPECT_TRUE(fake::MmTimer().events.empty()) << "the periodic event is killed";
+    EXPECT_EQ(Program().Timer(), nullptr);
+    EXPECT_EQ(Program().Mutex(), 0u);
+    Program().ShutDown();  // a second teardown finds nothing to do
+}
+
+TEST_F(ProgramTest, SessionEndAnswersYesThenTearsDownAtOnce) {
+    Program().Initialise();
+    Program().Launch();
+    std::intptr_t result = 0;
+    ASSERT_TRUE(Program().WndProc(msg::kQueryEndSession, 0, 0, result));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(view.loopEnds, 0);
+    ASSERT_TRUE(Program().WndProc(msg::kEndSession, 0, 0, result));
+    EXPECT_FALSE(fake::MmTimer().events.empty()) << "a cancelled session end changes nothing";
+    EXPECT_EQ(fake::Disk().files.count(kOpts), 0u);
+    ASSERT_TRUE(Program().WndProc(msg::kEndSession, 1, 0, result));
+    EXPECT_EQ(fake::Disk().files.count(kOpts), 1u) << "written before the answer";
+    EXPECT_TRUE(fake::MmTimer().events.empty()) << "no tick after the session's end";
+    EXPECT_EQ(view.loopEnds, 1);
+    EXPECT_TRUE(Program().Exiting());
+    // The teardown after the loop does not write the files a second time.
+    fake::Disk().failWrites = true;
+    static int reports;
+    reports = 0;
+    SetErrorHandler([](const std::u16string&) noexcept { ++reports; });
+    Program().ShutDown();
+    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(Program().Intfs(), nullptr);
+    SetErrorHandler(nullptr);
+}
+
+TEST_F(ProgramTest, SessionEndInsideTheTicksErrorBoxFreesNothingTheTickStillUses) {
+    Program().Initialise();
+    Program().Launch();
+    TTickTimer& timer = *Program().Timer();
+    Snapshot().Table = {fake::MakeRow(1, u"LAN", u"Adapter")};
+    Snapshot().NumEntries = 1;
+    timer.TimerWindowProc(msg::kTimer, timer.TimerId(), 0);
+    ASSERT_EQ(Program().Intfs()->Count(), 2);
+    // The interface goes while its settings file cannot be read: the removal's save fails and the
+    // tick reports it in an error box, whose message loop sees the session end.
+    const std::u16string intfs = std::u16string(kLocal) + u"\\Pulsivo\\PvoIntfs.ini";
+    fake::Disk().AddFile(intfs, "[x]\r\n");
+    fake::Disk().unreadable.insert(intfs);
+    static TProgram* current;
+    static int reports;
+    current = &Program();
+    reports = 0;
+    SetErrorHandler([](const std::u16string&) noexcept {
+        if (++reports > 1) return;
+        std::intptr_t answer = 0;
+        current->WndProc(msg::kQueryEndSession, 0, 0, answer);
+        current->WndProc(msg::kEndSession, 1, 0, answer);
+    });
+    Snapshot().Table.clear();
+    Snapshot().NumEntries = 0;
+    timer.TimerWindowProc(msg::kTimer, timer.TimerId(), 0);
+    EXPECT_EQ(reports, 1) << "the tick's error; nothing is shown while the session ends";
+    EXPECT_EQ(fake::Disk().files.count(kOpts), 1u) << "the options are written before the answer";
+    EXPECT_EQ(view.loopEnds, 1);
+    EXPECT_TRUE(fake::MmTimer().events.empty());
+    EXPECT_FALSE(timer.InHandler());
+    ASSERT_NE(Program().Intfs(), nullptr) << "freed only by the teardown after the loop";
+    const std::uint64_t ticks = Program().TickCount();
+    Program().ActivityTick(timer);  // a tick still queued does nothing
+    EXPECT_EQ(Program().TickCount(), ticks);
+    Program().ShutDown();
+    EXPECT_EQ(Program().Intfs(), nullptr);
+    EXPECT_EQ(reports, 1) << "the teardown after the session's end tries again, silently";
+    SetErrorHandler(nullptr);
+}
+
+}  // namespace
+}  // namespace pv
