@@ -14,7 +14,7 @@ namespace {
 
 using I = TControlId;
 
-class SettingsWindowTest : public ProgramFixture {
+class SettingsFormTest : public ProgramFixture {
 protected:
     void SetUp() override {
         ProgramFixture::SetUp();
@@ -29,7 +29,7 @@ protected:
     }
 };
 
-TEST_F(SettingsWindowTest, StartUpFillsBothListsAndTheTexts) {
+TEST_F(SettingsFormTest, StartUpFillsBothListsAndTheTexts) {
     Start();
     EXPECT_EQ(Shown().CBIcons.Items, std::vector<std::u16string>(3, u"")) << "one empty item per icon set";
     EXPECT_EQ(Shown().CBIntf.Items, std::vector<std::u16string>{u"All interfaces (Sum)"});
@@ -61,7 +61,7 @@ TEST_F(SettingsWindowTest, StartUpFillsBothListsAndTheTexts) {
     EXPECT_TRUE(F().Settings()->MainMenu().Find(u"MenuItemBytes")->Checked);
 }
 
-TEST_F(SettingsWindowTest, LanguageMenuCaptionKeepsAnEnglishWordAlone) {
+TEST_F(SettingsFormTest, LanguageMenuCaptionKeepsAnEnglishWordAlone) {
     struct Case {
         std::u16string text, caption;
     };
@@ -74,7 +74,7 @@ TEST_F(SettingsWindowTest, LanguageMenuCaptionKeepsAnEnglishWordAlone) {
     }
 }
 
-TEST_F(SettingsWindowTest, EveryIconAnswersClicksFromItsStartAndTheRebuiltListShowsTheAllEntry) {
+TEST_F(SettingsFormTest, EveryIconAnswersClicksFromItsStartAndTheRebuiltListShowsTheAllEntry) {
     Start();
     // Added as the sampling adds it: nothing refills the settings window's list.
     TInterfaceEntry& lan = *F().Intfs()->AddIntf(fake::MakeRow(1, u"LAN", u"Intel"));
@@ -94,7 +94,7 @@ TEST_F(SettingsWindowTest, EveryIconAnswersClicksFromItsStartAndTheRebuiltListSh
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(static_cast<bool>(IconOf(Entry(i)).OnMouseUp)) << i;
 }
 
-TEST_F(SettingsWindowTest, LoadingAnEntryShowsItsChoices) {
+TEST_F(SettingsFormTest, LoadingAnEntryShowsItsChoices) {
     Start();
     TInterfaceEntry& lan = AddIntf(1, u"LAN");
     TInterfaceEntry& wifi = AddIntf(2, u"WLAN");
@@ -139,7 +139,7 @@ TEST_F(SettingsWindowTest, LoadingAnEntryShowsItsChoices) {
     }
 }
 
-TEST_F(SettingsWindowTest, LoadingAnEntryNeverLeavesApplyEnabled) {
+TEST_F(SettingsFormTest, LoadingAnEntryNeverLeavesApplyEnabled) {
     Start();
     AddIntf(1, u"LAN");
     // Every way of changing the controls enables Apply; every way of loading an entry disables it.
@@ -163,7 +163,7 @@ TEST_F(SettingsWindowTest, LoadingAnEntryNeverLeavesApplyEnabled) {
         }
 }
 
-TEST_F(SettingsWindowTest, RadioButtonsExcludeEachOtherAndTheSelectedOneChangesNothing) {
+TEST_F(SettingsFormTest, RadioButtonsExcludeEachOtherAndTheSelectedOneChangesNothing) {
     Start();
     Entry(0).OwnIcon = true;
     F().Settings()->SelectIntfItem(0);
@@ -178,7 +178,7 @@ TEST_F(SettingsWindowTest, RadioButtonsExcludeEachOtherAndTheSelectedOneChangesN
     EXPECT_TRUE(Shown().RadioBtnAlways.Checked);
 }
 
-TEST_F(SettingsWindowTest, ApplyForTheAllEntryStoresTheChoiceAndSetsTheFallbackMark) {
+TEST_F(SettingsFormTest, ApplyForTheAllEntryStoresTheChoiceAndSetsTheFallbackMark) {
     Start();
     TInterfaceEntry& all = Entry(0);
     AddIntf(1, u"LAN").OwnIcon = false;
@@ -209,7 +209,7 @@ TEST_F(SettingsWindowTest, ApplyForTheAllEntryStoresTheChoiceAndSetsTheFallbackM
     EXPECT_EQ(text2.find(u"Fallback"), std::u16string::npos);
 }
 
-TEST_F(SettingsWindowTest, ApplyForAnInterfaceShowsItsIconAndHidesTheFallback) {
+TEST_F(SettingsFormTest, ApplyForAnInterfaceShowsItsIconAndHidesTheFallback) {
     Start();
     TInterfaceEntry& lan = AddIntf(1, u"LAN");
     Entry(0).OwnIcon = false;
@@ -224,7 +224,7 @@ TEST_F(SettingsWindowTest, ApplyForAnInterfaceShowsItsIconAndHidesTheFallback) {
     EXPECT_FALSE(lan.FallbackIcon);
 }
 
-TEST_F(SettingsWindowTest, UnknownStoredSetOpensOnTheFirstSetAndApplyStoresItsName) {
+TEST_F(SettingsFormTest, UnknownStoredSetOpensOnTheFirstSetAndApplyStoresItsName) {
     Start();
     TInterfaceEntry& lan = AddIntf(1, u"LAN");
     lan.IconSet = u"Gone";
@@ -236,7 +236,7 @@ TEST_F(SettingsWindowTest, UnknownStoredSetOpensOnTheFirstSetAndApplyStoresItsNa
     EXPECT_NE(text.find(u"[" + lan.Key + u"]\r\nOwnIcon=0\r\nInetIcon=1\r\nIconSet=Default1\r\n"), std::u16string::npos);
 }
 
-TEST_F(SettingsWindowTest, OkWithoutPendingChangesHidesAndWritesNothing) {
+TEST_F(SettingsFormTest, OkWithoutPendingChangesHidesAndWritesNothing) {
     Start();
     AddIntf(1, u"LAN");
     F().Settings()->ShowForIntf(Entry(1).Key);
@@ -256,7 +256,7 @@ TEST_F(SettingsWindowTest, OkWithoutPendingChangesHidesAndWritesNothing) {
     EXPECT_FALSE(IntfsFile().empty());
 }
 
-TEST_F(SettingsWindowTest, CancelDropsTheChoiceAndTheNextShowingReloads) {
+TEST_F(SettingsFormTest, CancelDropsTheChoiceAndTheNextShowingReloads) {
     Start();
     AddIntf(1, u"LAN");
     F().Settings()->ShowForIntf(Entry(1).Key);
@@ -269,7 +269,7 @@ TEST_F(SettingsWindowTest, CancelDropsTheChoiceAndTheNextShowingReloads) {
     EXPECT_TRUE(IntfsFile().empty());
 }
 
-TEST_F(SettingsWindowTest, WithoutIconSetsNothingCanBeAppliedAndOkKeepsTheWindowOpen) {
+TEST_F(SettingsFormTest, WithoutIconSetsNothingCanBeAppliedAndOkKeepsTheWindowOpen) {
     fake::ResetDirList();
     fake::Dirs().AddFolder(kUiSets);
     Start();
@@ -287,7 +287,7 @@ TEST_F(SettingsWindowTest, WithoutIconSetsNothingCanBeAppliedAndOkKeepsTheWindow
     EXPECT_TRUE(IntfsFile().empty());
 }
 
-TEST_F(SettingsWindowTest, PreviewDrawsSixPictures34PixelsApartAndSkipsMissingOnes) {
+TEST_F(SettingsFormTest, PreviewDrawsSixPictures34PixelsApartAndSkipsMissingOnes) {
     Start();
     const TIconSet& full = *F().Sets()->GetIconSet(0);
     const TIconSet& noOverlay = *F().Sets()->GetIconSet(1);
@@ -316,7 +316,7 @@ TEST_F(SettingsWindowTest, PreviewDrawsSixPictures34PixelsApartAndSkipsMissingOn
     EXPECT_TRUE(draws(-1, {0, 0, 229, 22}, 96).empty());
 }
 
-TEST_F(SettingsWindowTest, OpenedListWidth) {
+TEST_F(SettingsFormTest, OpenedListWidth) {
     struct Case {
         int widest, items, dpi, expected;
     };
@@ -345,7 +345,7 @@ TEST_F(SettingsWindowTest, OpenedListWidth) {
     EXPECT_EQ(F().Settings()->ComboDropDownWidth(I::CBIcons, 0, sb, 229, 96), 0) << "an empty list keeps its width";
 }
 
-TEST_F(SettingsWindowTest, OptionItemsToggleTheirOptionsAndWriteNothing) {
+TEST_F(SettingsFormTest, OptionItemsToggleTheirOptionsAndWriteNothing) {
     Start();
     TMenuItem& bytes = *F().Settings()->MainMenu().Find(u"MenuItemBytes");
     TMenuItem& svc = *F().Settings()->MainMenu().Find(u"MenuItemExcludeSvc");
@@ -363,7 +363,7 @@ TEST_F(SettingsWindowTest, OptionItemsToggleTheirOptionsAndWriteNothing) {
     EXPECT_EQ(fake::Disk().files, filesBefore) << "the options file is written only at the next save";
 }
 
-TEST_F(SettingsWindowTest, ExitItemEndsTheProgram) {
+TEST_F(SettingsFormTest, ExitItemEndsTheProgram) {
     Start();
     TMenuItem& exit = *F().Settings()->MainMenu().Find(u"MenuItemExit");
     exit.OnClick(exit);
@@ -371,7 +371,7 @@ TEST_F(SettingsWindowTest, ExitItemEndsTheProgram) {
     EXPECT_EQ(view.loopEnds, 1);
 }
 
-TEST_F(SettingsWindowTest, DesignPositionsOfTheControls) {
+TEST_F(SettingsFormTest, DesignPositionsOfTheControls) {
     const TSettingsControls c;
     struct Case {
         const TControl* control;
