@@ -1,6 +1,10 @@
 // The tray display: which icons are in the notification area, and the picture and tip of each.
 #include "app/tray_display.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "settings/language_table.h"
 #include "settings/number_format.h"
 #include "settings/paths_and_text.h"
@@ -13,6 +17,17 @@ constexpr char16_t kLineBreak[] = u"\r\n";
 constexpr char16_t kLabelSep[] = u": ";
 
 }  // namespace
+
+std::uint16_t IconIdOfKey(std::u16string_view key) {
+    std::uint32_t h = 0x811C9DC5u;
+    for (const char16_t unit : key) {
+        h = (h ^ (unit & 0xFFu)) * 0x01000193u;
+        h = (h ^ (unit >> 8)) * 0x01000193u;
+    }
+    std::uint16_t id = static_cast<std::uint16_t>((h >> 16) ^ (h & 0xFFFFu));
+    if (id <= kAllIntfsIconId) id = static_cast<std::uint16_t>(id + kAllIntfsIconId + 1);
+    return id;
+}
 
 TTrayDisplay::TTrayDisplay(TInterfaceList& intfs, const TIconSets& sets, TImageList& images, const TOptions& opts,
                            const TRunState& run, TMouseEvent onClick)
@@ -83,13 +98,14 @@ void TTrayDisplay::EntryAdded(TInterfaceEntry& entry) {
     icon->IntfKey = entry.Key;
     icon->SetIcons(&Images_);
     icon->OnMouseUp = OnClick_;
-    TrayIcons_[&entry] = std::move(icon);
+    TrayIcons_[&entry] = TEntryIcon{std::move(icon), 0};
 }
 
 void TTrayDisplay::EntryRemoved(TInterfaceEntry& entry) noexcept {
     const auto it = TrayIcons_.find(&entry);
     if (it == TrayIcons_.end()) return;
-    std::unique_ptr<TTrayIcon> icon = std::move(it->second);
+    std::unique_ptr<TTrayIcon> icon = std::move(it->second.Icon);
+    if (it->second.Id != 0) UsedIds_.erase(it->second.Id);
     TrayIcons_.erase(it);
     try {
         icon->SetVisible(false);
@@ -100,11 +116,35 @@ void TTrayDisplay::EntryRemoved(TInterfaceEntry& entry) noexcept {
 
 TTrayIcon* TTrayDisplay::TrayIconOf(const TInterfaceEntry& entry) const {
     const auto it = TrayIcons_.find(&entry);
-    return it == TrayIcons_.end() ? nullptr : it->second.get();
+    return it == TrayIcons_.end() ? nullptr : it->second.Icon.get();
+}
+
+void TTrayDisplay::AssignIconIds() {
+    std::vector<std::pair<const TInterfaceEntry*, TEntryIcon*>> fresh;
+    int i = 0;
+    TInterfaceEntry* e = nullptr;
+    while (Intfs_.Next(i, e)) {
+        const auto it = TrayIcons_.find(e);
+        if (it != TrayIcons_.end() && it->second.Id == 0 && it->second.Icon) fresh.emplace_back(e, &it->second);
+    }
+    if (fresh.empty()) return;
+    // Keys are upper case; two entries of one key keep the list's order.
+    std::stable_sort(fresh.begin(), fresh.end(), [](const auto& a, const auto& b) { return a.first->Key < b.first->Key; });
+    for (auto& [entry, slot] : fresh) {
+        std::uint16_t id = entry->Key == kAllIntfsKey ? kAllIntfsIconId : IconIdOfKey(entry->Key);
+        // Every number in use (65 535 icons): this icon keeps its window's number.
+        if (UsedIds_.size() >= 0xFFFEu) break;
+        while (id == 0 || UsedIds_.count(id) != 0 || (id == kAllIntfsIconId && entry->Key != kAllIntfsKey))
+            id = static_cast<std::uint16_t>(id + 1);
+        UsedIds_.insert(id);
+        slot->Id = id;
+        slot->Icon->SetId(id);
+    }
 }
 
 void TTrayDisplay::RefreshIconVisibility() {
     IconsPrepared_ = true;
+    AssignIconIds();
     bool someOwnIcon = false;
     int i = 0;
     TInterfaceEntry* e = nullptr;

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "app/run_state.h"
 #include "iconsets/icon_sets.h"
@@ -17,6 +19,13 @@
 #include "tray/tray_icon.h"
 
 namespace pv {
+
+// The shell's number of the all-interfaces icon; the interfaces' icons never take it (nor 0).
+inline constexpr std::uint16_t kAllIntfsIconId = 1;
+// An interface's preferred icon number: a 16-bit hash of its key (FNV-1a over the key's UTF-16
+// units, folded), the same on every start, so that the shell remembers where the user put the
+// icon. Never 0 or kAllIntfsIconId.
+std::uint16_t IconIdOfKey(std::u16string_view key);
 
 class TTrayDisplay {
 public:
@@ -33,6 +42,10 @@ public:
     void EntryRemoved(TInterfaceEntry& entry) noexcept;
     // The tray icon of an entry of the interface list; nullptr when it has none (its creation failed).
     TTrayIcon* TrayIconOf(const TInterfaceEntry& entry) const;
+    // Gives every icon without a number its number, in the order of the entries' keys: its key's
+    // number, or the next free one when an icon of an earlier key holds that. Icons that have a
+    // number keep it. Runs before icons are shown.
+    void AssignIconIds();
 
     // One period: the interfaces are sampled, then every shown icon gets its entry's picture and tip.
     void Tick();
@@ -57,8 +70,13 @@ private:
     const TOptions& Opts_;
     const TRunState& Run_;
     TMouseEvent OnClick_;
+    struct TEntryIcon {
+        std::unique_ptr<TTrayIcon> Icon;
+        std::uint16_t Id = 0;  // 0 until AssignIconIds
+    };
     // The entries' icons, by entry: the list allows two entries with one key, each with its icon.
-    std::unordered_map<const TInterfaceEntry*, std::unique_ptr<TTrayIcon>> TrayIcons_;
+    std::unordered_map<const TInterfaceEntry*, TEntryIcon> TrayIcons_;
+    std::unordered_set<std::uint16_t> UsedIds_;
     bool IconsPrepared_ = false;
 };
 

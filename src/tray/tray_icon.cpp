@@ -155,6 +155,13 @@ void TTrayIcon::SetVisible(bool value) {
     if (Animate_) StepTimer_->SetEnabled(value);
 }
 
+void TTrayIcon::SetId(std::uint32_t value) {
+    if (value == NotifyData_.ID) return;
+    if (Visible_) NotifyShell(shell::kNimDelete);
+    NotifyData_.ID = value;
+    if (Visible_) NotifyShell(shell::kNimAdd);
+}
+
 void TTrayIcon::SetIconIndex(std::int32_t value) {
     if (value == IconIndex_) return;
     IconIndex_ = value;

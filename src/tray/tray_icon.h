@@ -111,6 +111,9 @@ public:
     void SetAnimate(bool value);
     void SetAnimateInterval(std::uint32_t value) { StepTimer_->SetInterval(value); }
     void SetPopupMenu(TPopupMenu* value);
+    // The icon's number for the shell (with its window, the icon's identity; the window's handle
+    // until set). A shown icon leaves the notification area and comes back under the new number.
+    void SetId(std::uint32_t value);
 
     bool Visible() const { return Visible_; }
     std::int32_t IconIndex() const { return IconIndex_; }

@@ -2,7 +2,10 @@
 // the tick leaves alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "app/program.h"
 #include "fakes/fake_dir_list.h"
@@ -119,6 +122,8 @@ protected:
         r.ReceiveLinkSpeed = 100000000;
         return r;
     }
+
+    std::map<std::u16string, std::uint32_t> NumbersOfAStart(const std::vector<std::uint32_t>& rows);
 
     fake::FakeMainWindowView view;
     std::unique_ptr<TProgram> program;
@@ -412,6 +417,100 @@ TEST_F(TrayDisplayTest, AnIdleTickMakesNoShellCall) {
     SetTable(rows);
     Tick();
     EXPECT_GT(fake::Shell().Count(), before) << "activity changes a picture and a tip";
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Icon numbers that stay the same from one start to the next
+
+// The key the list gives an interface made from fake::MakeRow(n, ...).
+std::u16string KeyOfRow(std::uint32_t n) { return UpperCaseText(GuidToString(fake::MakeRow(n, u"", u"").InterfaceGuid)); }
+
+TEST(IconIdOfKey, SameForTheSameKeyNeverReservedAndSpread) {
+    std::set<std::uint16_t> ids;
+    for (std::uint32_t n = 1; n <= 200; ++n) {
+        const std::uint16_t id = IconIdOfKey(KeyOfRow(n));
+        EXPECT_EQ(id, IconIdOfKey(KeyOfRow(n)));
+        EXPECT_GT(id, kAllIntfsIconId) << n;
+        ids.insert(id);
+    }
+    EXPECT_GE(ids.size(), 195u) << "200 keys spread over 16 bits collide rarely";
+    EXPECT_NE(IconIdOfKey(u"{A}"), IconIdOfKey(u"{B}"));
+}
+
+// Each start of the program with the rows in the order given: the shell number of each key's icon.
+std::map<std::u16string, std::uint32_t> TrayDisplayTest::NumbersOfAStart(const std::vector<std::uint32_t>& rows) {
+    program.reset();
+    fake::ResetTrayFakes();
+    Start();
+    std::vector<TMibIfRow2> table;
+    for (std::uint32_t n : rows) table.push_back(Row(n, u"Net", u"Adapter"));
+    SetTable(table);
+    Tick();
+    std::map<std::u16string, std::uint32_t> numbers;
+    for (int i = 0; i < program->Intfs()->Count(); ++i) numbers[Entry(i).Key] = IconOf(Entry(i)).NotifyData().ID;
+    return numbers;
+}
+
+TEST_F(TrayDisplayTest, EveryStartGivesEachKeyTheSameNumberWhateverTheTableOrder) {
+    AddSet(u"Default1", 10);
+    const auto first = NumbersOfAStart({1, 2, 3, 4});
+    const auto second = NumbersOfAStart({4, 3, 2, 1});
+    ASSERT_EQ(first.size(), 5u);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first.at(kAllIntfsKey), kAllIntfsIconId);
+    std::set<std::uint32_t> distinct;
+    for (const auto& [key, id] : first) {
+        distinct.insert(id);
+        if (key != kAllIntfsKey) EXPECT_EQ(id, IconIdOfKey(key)) << "no collision here: each key has its own number";
+    }
+    EXPECT_EQ(distinct.size(), first.size());
+    // The number reached the shell: the shown all-interfaces icon is known under it.
+    EXPECT_EQ(fake::Shell().shown.count({IconOf(All()).Handle(), kAllIntfsIconId}), 1u);
+}
+
+TEST_F(TrayDisplayTest, KeysOfOneNumberAreSettledByKeyOrderOnEveryStart) {
+    AddSet(u"Default1", 10);
+    // Two interfaces whose keys hash to one number.
+    std::map<std::uint16_t, std::uint32_t> seen;
+    std::uint32_t a = 0, b = 0;
+    for (std::uint32_t n = 1; n < 20000 && b == 0; ++n) {
+        const auto [it, fresh] = seen.emplace(IconIdOfKey(KeyOfRow(n)), n);
+        if (!fresh) {
+            a = it->second;
+            b = n;
+        }
+    }
+    ASSERT_NE(b, 0u) << "no two keys of one number among 20 000";
+    const std::u16string first = std::min(KeyOfRow(a), KeyOfRow(b));
+    const std::u16string second = std::max(KeyOfRow(a), KeyOfRow(b));
+    const std::uint16_t id = IconIdOfKey(first);
+    for (const auto& order : {std::vector<std::uint32_t>{a, b}, std::vector<std::uint32_t>{b, a}}) {
+        const auto numbers = NumbersOfAStart(order);
+        EXPECT_EQ(numbers.at(first), id) << "the key that sorts first keeps its number";
+        EXPECT_EQ(numbers.at(second), static_cast<std::uint16_t>(id + 1)) << "the other takes the next free one";
+    }
+}
+
+TEST_F(TrayDisplayTest, ANewNumberMovesAShownIconAndALeavingIconFreesItsNumber) {
+    AddSet(u"Default1", 10);
+    Start();
+    SetTable({Row(1, u"LAN", u"Intel")});
+    Tick();
+    const std::uint32_t lan = IconOf(Entry(1)).NotifyData().ID;
+    EXPECT_EQ(lan, IconIdOfKey(Entry(1).Key));
+    // The interface leaves and comes back: the same number again.
+    SetTable({});
+    Tick();
+    SetTable({Row(1, u"LAN", u"Intel")});
+    Tick();
+    EXPECT_EQ(IconOf(Entry(1)).NotifyData().ID, lan);
+    // A shown icon given another number leaves the tray under the old one and comes back under the new.
+    TTrayIcon& all = IconOf(All());
+    ASSERT_TRUE(all.Visible());
+    all.SetId(77);
+    EXPECT_EQ(fake::Shell().shown.count({all.Handle(), kAllIntfsIconId}), 0u);
+    EXPECT_EQ(fake::Shell().shown.count({all.Handle(), 77u}), 1u);
 }
 
 }  // namespace
