@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+#include <utility>
 
+#include "iconsets/picture_size.h"
 #include "iconsets/png_icon.h"
 #include "iconsets/png_image.h"
 #include "platform/dir_list.h"
+#include "platform/png.h"
 #include "settings/paths_and_text.h"
 
 namespace pv {
@@ -16,13 +20,67 @@ constexpr std::array<const char16_t*, 5> kStateFiles = {u"001.png", u"002.png", 
                                                         u"005.png"};
 constexpr char16_t kOverlayFile[] = u"006.png";
 
+// A size folder's name: the decimal pixel size without leading zeros, other than the top level's.
+bool SizeFolderName(const std::u16string& name, int& size) {
+    if (name.empty() || name.size() > 4 || name.front() == u'0') return false;
+    int value = 0;
+    for (char16_t c : name) {
+        if (c < u'0' || c > u'9') return false;
+        value = value * 10 + (c - u'0');
+    }
+    if (value < 1 || value > static_cast<int>(kMaxPngSide) || value == kBasePictureSize) return false;
+    size = value;
+    return true;
+}
+
+std::u16string SizeText(int size) {
+    std::u16string text;
+    do {
+        text.insert(text.begin(), static_cast<char16_t>(u'0' + size % 10));
+        size /= 10;
+    } while (size > 0);
+    return text;
+}
+
 }  // namespace
+
+bool ReadPictureFamily(const std::u16string& folder, TPictureFamily& family) {
+    family = TPictureFamily{};
+    family.Folder = folder;
+    for (const char16_t* file : kStateFiles)
+        if (!DirList().FileExists(folder + file)) return false;
+    family.Sizes.push_back(kBasePictureSize);
+    if (DirList().FileExists(folder + kOverlayFile)) family.OverlaySizes.push_back(kBasePictureSize);
+    for (const TDirEntry& e : DirList().List(folder)) {
+        int size = 0;
+        if (!e.Directory || e.Hidden || e.System || !SizeFolderName(e.Name, size)) continue;
+        // One listing per size folder tells which of the pictures it holds.
+        bool files[6] = {};
+        for (const TDirEntry& f : DirList().List(IncludeTrailingPathDelimiter(folder + e.Name))) {
+            if (f.Directory) continue;
+            const std::u16string name = LowerCaseText(f.Name);
+            for (std::size_t i = 0; i < kStateFiles.size(); ++i) files[i] = files[i] || name == kStateFiles[i];
+            files[5] = files[5] || name == kOverlayFile;
+        }
+        if (!(files[0] && files[1] && files[2] && files[3] && files[4])) continue;
+        family.Sizes.push_back(size);
+        if (files[5]) family.OverlaySizes.push_back(size);
+    }
+    std::sort(family.Sizes.begin(), family.Sizes.end());
+    std::sort(family.OverlaySizes.begin(), family.OverlaySizes.end());
+    return true;
+}
+
+const TPictureFamily& PictureFamily(const TIconSet& set, bool light) {
+    return light && set.Light ? *set.Light : set.Dark;
+}
 
 std::u16string TIconSets::IconSetsPath() {
     return IncludeTrailingPathDelimiter(ExeFolder() + kIconSetsFolder);
 }
 
 void TIconSets::Clear() noexcept {
+    Pictures_.clear();
     while (!Sets_.empty()) Sets_.pop_back();
 }
 
@@ -78,10 +136,10 @@ int TIconSets::AddPicture(const TPngImage& image) {
 
 void TIconSets::LoadIconSet(const std::u16string& name) {
     const std::u16string folder = IncludeTrailingPathDelimiter(IconSetsPath() + name);
-    for (const char16_t* file : kStateFiles)
-        if (!DirList().FileExists(folder + file)) return;
-
     auto set = std::make_unique<TIconSet>();
+    if (!ReadPictureFamily(folder, set->Dark)) return;
+    TPictureFamily light;
+    if (ReadPictureFamily(IncludeTrailingPathDelimiter(folder + kLightFolder), light)) set->Light = std::move(light);
     set->Name = name;
     std::array<TPngImage, 5> bases;
     std::array<std::int32_t*, 5> plain = {&set->Idle, &set->Both, &set->SentOnly, &set->ReceivedOnly, &set->Down};
@@ -118,6 +176,61 @@ void TIconSets::LoadIconSet(const std::u16string& name) {
         for (std::size_t i = 0; i < inet.size(); ++i) *inet[i] = *plain[i];
     }
     Sets_.push_back(std::move(set));
+}
+
+TPngImage TIconSets::SizedImage(const TPictureFamily& family, const std::vector<int>& sizes, const char16_t* file,
+                                int size) const {
+    const std::optional<TSizeChoice> choice = ChooseSourceSize(sizes, size);
+    if (!choice) return {};
+    const std::u16string path =
+        choice->SourceSize == kBasePictureSize
+            ? family.Folder + file
+            : IncludeTrailingPathDelimiter(family.Folder + SizeText(choice->SourceSize)) + file;
+    TPngImage source;
+    if (!source.LoadFromFile(path)) return {};
+    ++DecodedFiles_;
+    // A top-level picture of another square size is taken at the size it has.
+    if (choice->SourceSize == kBasePictureSize && source.Width() == source.Height() &&
+        source.Width() != kBasePictureSize) {
+        const int side = source.Width();
+        const std::optional<TSizeChoice> own = ChooseSourceSize(std::span<const int>(&side, 1), size);
+        return own ? PictureOfSize(source, *own, size) : TPngImage{};
+    }
+    return PictureOfSize(source, *choice, size);
+}
+
+IconHandle TIconSets::Picture(const TIconSet& set, TPictureKind kind, int size, bool light) const {
+    if (size < 1 || size > static_cast<int>(kMaxPngSide)) return 0;
+    const TPictureFamily& family = PictureFamily(set, light);
+    const TPictureKey key{family.Folder, static_cast<int>(kind), size};
+    if (const auto it = Pictures_.find(key); it != Pictures_.end()) return it->second.Handle();
+
+    // The overlay of the light pictures is the set's own one when the light folder has none.
+    const TPictureFamily& overlays = !family.OverlaySizes.empty() ? family : set.Dark;
+    const int k = static_cast<int>(kind);
+    TPngImage image;
+    try {
+        if (kind == TPictureKind::Overlay) {
+            image = SizedImage(overlays, overlays.OverlaySizes, kOverlayFile, size);
+        } else if (k < static_cast<int>(TPictureKind::Overlay)) {
+            image = SizedImage(family, family.Sizes, kStateFiles[static_cast<std::size_t>(k)], size);
+        } else {
+            // An internet picture: the state picture with the overlay over it; without a readable
+            // overlay, the state picture itself.
+            const std::size_t state = static_cast<std::size_t>(k - static_cast<int>(TPictureKind::IdleInet));
+            image = SizedImage(family, family.Sizes, kStateFiles[state], size);
+            const TPngImage overlay =
+                image.Empty() ? TPngImage{} : SizedImage(overlays, overlays.OverlaySizes, kOverlayFile, size);
+            if (!overlay.Empty()) image = std::move(*OverlayPng(image, overlay, 0, 0, 255));
+        }
+    } catch (...) {
+        image = TPngImage{};  // a picture that cannot be made is left out, silently
+    }
+    // Kept also when there is none, so that a broken file is read once.
+    TIcon icon(image.Empty() ? 0 : PngToIcon(image, clNone));
+    const IconHandle handle = icon.Handle();
+    Pictures_.emplace(key, std::move(icon));
+    return handle;
 }
 
 }  // namespace pv

@@ -1,10 +1,18 @@
 #pragma once
 // The catalogue of icon sets: every subfolder of "IconSets" beside the executable that holds the
 // state pictures "001.png" to "005.png" (and optionally the internet overlay "006.png") becomes
-// one set whose pictures are added to the shared image list once, at start-up.
+// one set whose 16-pixel pictures are added to the shared image list once, at start-up.
+//
+// A set may hold the same pictures at more sizes, in subfolders named by the pixel size ("20",
+// "24", "32", ...; a size folder without all of 001-005 is ignored), and pictures for a light
+// taskbar in a subfolder "light" of the same layout. Pictures of any size are made on first use
+// from the nearest size the set has (see picture_size.h) and kept.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/icons.h"
@@ -16,9 +24,38 @@ class TPngImage;
 inline constexpr char16_t kIconSetsFolder[] = u"IconSets";
 inline constexpr int kNoPicture = -1;
 
-// One loaded set: the image-list index of each of its pictures, -1 where it has none.
+// The pictures of a set, by what they show. The internet variants are a state picture with the
+// overlay laid over it.
+enum class TPictureKind : int {
+    Idle,
+    Both,
+    SentOnly,
+    ReceivedOnly,
+    Down,
+    Overlay,
+    IdleInet,
+    BothInet,
+    SentOnlyInet,
+    ReceivedOnlyInet,
+};
+inline constexpr int kPictureKindCount = 10;
+inline constexpr int kBasePictureSize = 16;  // the pictures at a set's top level
+inline constexpr char16_t kLightFolder[] = u"light";
+
+// The pictures of one folder of a set (its own, or its "light" folder): the sizes of which it
+// holds every state picture (the top level's 16 pixels first), and those of which it holds the
+// overlay.
+struct TPictureFamily {
+    std::u16string Folder;  // with a trailing delimiter
+    std::vector<int> Sizes;
+    std::vector<int> OverlaySizes;
+};
+
+// One loaded set: the image-list index of each of its 16-pixel pictures, -1 where it has none.
 struct TIconSet {
     std::u16string Name;
+    TPictureFamily Dark;                  // the set's own folder
+    std::optional<TPictureFamily> Light;  // its "light" folder, when that holds 001-005
     std::int32_t Idle = kNoPicture;
     std::int32_t IdleInet = kNoPicture;
     std::int32_t Both = kNoPicture;
@@ -56,14 +93,36 @@ public:
     // first set with index 0; nullptr and -1 when the catalogue is empty.
     TIconSet* FindIconSet(const std::u16string& name, int& index) const;
 
+    // The picture of a kind at `size` pixels, from the set's light pictures when `light` is set
+    // and the set has them. Made on first use and kept by the catalogue (valid until Clear); 0
+    // when the set lacks the picture or it cannot be read.
+    IconHandle Picture(const TIconSet& set, TPictureKind kind, int size, bool light) const;
+    // How many pictures are made and kept, and how many files were decoded for them.
+    std::size_t PictureCount() const { return Pictures_.size(); }
+    std::size_t DecodedFileCount() const { return DecodedFiles_; }
+
     // The folder that holds the sets, with a trailing delimiter.
     static std::u16string IconSetsPath();
 
 private:
     int AddPicture(const TPngImage& image);
+    // The picture of a file of the family at `size` pixels (empty when it has none or it cannot be
+    // read): the file of the size the size rule chooses among `sizes`, scaled.
+    TPngImage SizedImage(const TPictureFamily& family, const std::vector<int>& sizes, const char16_t* file,
+                         int size) const;
 
     ImageListHandle ImageList_ = 0;
     std::vector<std::unique_ptr<TIconSet>> Sets_;
+    // Key: the family's folder, the kind, the size.
+    using TPictureKey = std::tuple<std::u16string, int, int>;
+    mutable std::map<TPictureKey, TIcon> Pictures_;
+    mutable std::size_t DecodedFiles_ = 0;
 };
+
+// The family of a set's pictures for a dark or a light taskbar.
+const TPictureFamily& PictureFamily(const TIconSet& set, bool light);
+// Reads which sizes a family folder holds (its top level counts as 16 pixels); false when the top
+// level lacks one of 001-005.
+bool ReadPictureFamily(const std::u16string& folder, TPictureFamily& family);
 
 }  // namespace pv

@@ -1,6 +1,9 @@
 // The icon-set catalogue over an in-memory IconSets folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "fakes/fake_dir_list.h"
 #include "fakes/fake_icon_builder.h"
 #include "fakes/fake_icons.h"
@@ -233,6 +236,149 @@ TEST_F(IconSetsTest, MaskedWayBelowCommonControls6) {
     EXPECT_EQ(fake::IconBuilderStore().maskedIcons, 10);
     EXPECT_EQ(fake::IconBuilderStore().alphaIcons, 0);
     EXPECT_EQ(TopLeft(5), 0xFF808080u) << "the overlay's half alpha counts as opaque in a mask";
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Pictures of every size, and the light pictures
+
+// A picture file of a folder, told apart by its blue channel; the overlay (006) is half transparent.
+void AddPicture(const std::u16string& folder, int n, int side, std::uint32_t blue) {
+    const std::u16string file = folder + u"/00" + static_cast<char16_t>(u'0' + n) + u".png";
+    const std::uint32_t alpha = n == 6 ? 0x80000000u : 0xFF000000u;
+    fake::Dirs().AddFile(file, test::SolidPng(static_cast<std::uint32_t>(side), static_cast<std::uint32_t>(side),
+                                              alpha | blue));
+}
+// Pictures 001-005 (and 006 when `overlay`) of one side in a folder; blue = base + n.
+void AddPictures(const std::u16string& folder, int side, std::uint32_t base, bool overlay, std::vector<int> skip = {}) {
+    fake::Dirs().AddFolder(folder);
+    for (int n = 1; n <= (overlay ? 6 : 5); ++n)
+        if (std::find(skip.begin(), skip.end(), n) == skip.end()) AddPicture(folder, n, side, base + static_cast<std::uint32_t>(n));
+}
+
+class SizedPicturesTest : public IconSetsTest {
+protected:
+    void SetUp() override {
+        IconSetsTest::SetUp();
+        const std::u16string set = std::u16string(kSets) + u"Sized";
+        AddPictures(set, 16, 10, true);                  // blue 11-16
+        AddPictures(set + u"/24", 24, 20, true);         // 21-26
+        AddPictures(set + u"/32", 32, 30, false);        // 31-35, no overlay
+        AddPictures(set + u"/40", 40, 40, true, {3});    // lacks 003: ignored
+        AddPictures(set + u"/024", 24, 90, true);        // not a size name
+        AddPictures(set + u"/16", 16, 95, true);         // the top level is the 16-pixel size
+        AddPictures(set + u"/light", 16, 110, false);    // 111-115
+        AddPictures(set + u"/light/32", 32, 130, false); // 131-135
+        AddPictures(std::u16string(kSets) + u"Plain", 16, 200, true);
+        sets.LoadFromFolder();
+        ASSERT_EQ(sets.Count(), 2);
+        sized = sets.GetIconSet(1);
+        plain = sets.GetIconSet(0);
+        ASSERT_EQ(plain->Name, u"Plain");
+    }
+    const fake::FakePicture* Shown(const TIconSet& set, TPictureKind kind, int size, bool light) {
+        const IconHandle icon = sets.Picture(set, kind, size, light);
+        return icon != 0 ? fake::IconStore().Picture(icon) : nullptr;
+    }
+    static std::uint32_t At(const fake::FakePicture& p, int x, int y) {
+        return p.argb[static_cast<std::size_t>(y * p.width + x)];
+    }
+
+    const TIconSet* sized = nullptr;
+    const TIconSet* plain = nullptr;
+};
+
+TEST_F(SizedPicturesTest, TheSizesASetHoldsAreItsCompleteSizeFolders) {
+    EXPECT_EQ(sized->Dark.Sizes, (std::vector<int>{16, 24, 32}));
+    EXPECT_EQ(sized->Dark.OverlaySizes, (std::vector<int>{16, 24}));
+    ASSERT_TRUE(sized->Light.has_value());
+    EXPECT_EQ(sized->Light->Sizes, (std::vector<int>{16, 32}));
+    EXPECT_TRUE(sized->Light->OverlaySizes.empty());
+    EXPECT_FALSE(plain->Light.has_value());
+    EXPECT_EQ(plain->Dark.Sizes, (std::vector<int>{16}));
+}
+
+TEST_F(SizedPicturesTest, EachSizeComesFromTheSetsPictureByTheSizeRule) {
+    struct Case {
+        const char* what;
+        TPictureKind kind;
+        int size;
+        bool light;
+        std::uint32_t centreBlue;  // the colour in the middle of the picture
+        bool margins;              // transparent corners
+    };
+    const Case cases[] = {
+        {"16: the top level", TPictureKind::Idle, 16, false, 11, false},
+        {"24: its own size", TPictureKind::Both, 24, false, 22, false},
+        {"32: its own size", TPictureKind::Down, 32, false, 35, false},
+        {"48: twice 24, the largest size it is a multiple of", TPictureKind::Idle, 48, false, 21, false},
+        {"64: twice 32", TPictureKind::SentOnly, 64, false, 33, false},
+        {"20: 24 scaled down", TPictureKind::ReceivedOnly, 20, false, 24, false},
+        {"28: 32 scaled down", TPictureKind::Idle, 28, false, 31, false},
+        {"40: only smaller sizes, 32 centred (the 40 folder lacks 003)", TPictureKind::Idle, 40, false, 31, true},
+        {"overlay 32: twice its 16", TPictureKind::Overlay, 32, false, 16, false},
+        {"overlay 48: twice its 24", TPictureKind::Overlay, 48, false, 26, false},
+        {"light 16", TPictureKind::Idle, 16, true, 111, false},
+        {"light 32", TPictureKind::Both, 32, true, 132, false},
+        {"light 24: its 32 scaled down", TPictureKind::Down, 24, true, 135, false},
+        {"light overlay: the set's own (the light folder has none)", TPictureKind::Overlay, 24, true, 26, false},
+    };
+    for (const Case& c : cases) {
+        const fake::FakePicture* p = Shown(*sized, c.kind, c.size, c.light);
+        ASSERT_NE(p, nullptr) << c.what;
+        EXPECT_EQ(p->width, c.size) << c.what;
+        EXPECT_EQ(p->height, c.size) << c.what;
+        const std::uint32_t centre = At(*p, c.size / 2, c.size / 2);
+        EXPECT_EQ(centre & 0xFFFFFFu, c.centreBlue) << c.what;
+        EXPECT_EQ(At(*p, 0, 0) >> 24, c.margins ? 0u : centre >> 24) << c.what;
+        EXPECT_EQ(At(*p, c.size - 1, c.size - 1) >> 24, c.margins ? 0u : centre >> 24) << c.what;
+    }
+}
+
+TEST_F(SizedPicturesTest, InternetPicturesLayTheOverlayOfTheSameSizeOverTheState) {
+    for (int size : {16, 20, 24, 32, 48}) {
+        const fake::FakePicture* state = Shown(*sized, TPictureKind::Both, size, false);
+        const fake::FakePicture* overlay = Shown(*sized, TPictureKind::Overlay, size, false);
+        const fake::FakePicture* inet = Shown(*sized, TPictureKind::BothInet, size, false);
+        ASSERT_TRUE(state && overlay && inet) << size;
+        EXPECT_EQ(inet->width, size);
+        const std::uint32_t mixed = At(*inet, size / 2, size / 2);
+        EXPECT_NE(mixed, At(*state, size / 2, size / 2)) << size << ": the overlay shows";
+        EXPECT_NE(mixed, At(*overlay, size / 2, size / 2)) << size << ": over the state picture";
+    }
+    // A set without overlay: the internet pictures are the state pictures.
+    const std::u16string folder = std::u16string(kSets) + u"NoOverlay";
+    AddPictures(folder, 16, 60, false);
+    AddPictures(folder + u"/24", 24, 70, false);
+    sets.LoadIconSet(u"NoOverlay");
+    const TIconSet* bare = sets.GetIconSet(sets.Count() - 1);
+    const fake::FakePicture* inet = Shown(*bare, TPictureKind::IdleInet, 24, false);
+    ASSERT_NE(inet, nullptr);
+    EXPECT_EQ(At(*inet, 12, 12), 0xFF000000u | 71u);
+    EXPECT_EQ(Shown(*bare, TPictureKind::Overlay, 24, false), nullptr);
+}
+
+TEST_F(SizedPicturesTest, PicturesAreMadeOnFirstUseOnceAndBrokenFilesAreReadOnce) {
+    const std::size_t decodedAtLoad = sets.DecodedFileCount();
+    const IconHandle first = sets.Picture(*sized, TPictureKind::Idle, 24, false);
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(sets.DecodedFileCount(), decodedAtLoad + 1);
+    EXPECT_EQ(sets.Picture(*sized, TPictureKind::Idle, 24, false), first) << "kept";
+    EXPECT_EQ(sets.DecodedFileCount(), decodedAtLoad + 1);
+    // A broken file in a size folder: no picture, and the file is not read again.
+    fake::Dirs().AddFile(std::u16string(kSets) + u"Sized/24/002.png", {0x89, 'P', 'N', 'G'});
+    EXPECT_EQ(sets.Picture(*sized, TPictureKind::Both, 24, false), 0u);
+    const std::size_t after = sets.DecodedFileCount();
+    EXPECT_EQ(sets.Picture(*sized, TPictureKind::Both, 24, false), 0u);
+    EXPECT_EQ(sets.DecodedFileCount(), after);
+    // A size that cannot be made.
+    EXPECT_EQ(sets.Picture(*sized, TPictureKind::Idle, 0, false), 0u);
+    EXPECT_EQ(sets.Picture(*sized, TPictureKind::Idle, 100000, false), 0u);
+    // Clear gives every picture back.
+    const std::size_t live = fake::IconStore().Live();
+    EXPECT_GT(sets.PictureCount(), 0u);
+    sets.Clear();
+    EXPECT_EQ(fake::IconStore().Live(), live - 1) << "the one picture made (the broken ones are none)";
 }
 
 }  // namespace
