@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the release package that tools/package.sh made; fails loudly on the first fault.
-#  1. The portable zip holds exactly Pulsivo.exe (stripped, x64), IconSets/ (as in data/),
-#     PvoLangs.ini, README.md and LICENSE, under "Pulsivo/", with the repository's bytes.
+#  1. The portable zip holds exactly Pulsivo.exe (stripped, x64), IconSets/ (as in data/, every set
+#     whole: its size folders and its light/ folder too), PvoLangs.ini, README.md and LICENSE, under
+#     "Pulsivo/", with the repository's bytes.
 #  2. The installer, run silently (/S) under Wine in a fresh prefix, installs those files under the
 #     user's local programs folder, a Start-menu shortcut and the uninstall key under HKCU; its
 #     uninstaller refuses while Pulsivo runs, and afterwards removes the files, the shortcut, the
@@ -40,14 +41,22 @@ with zipfile.ZipFile(zpath) as z:
 expected = {"Pulsivo/" + n: os.path.join(root, src) for n, src in
             [("PvoLangs.ini", "data/PvoLangs.ini"), ("README.md", "README.md"), ("LICENSE", "LICENSE")]}
 sets = os.path.join(root, "data", "IconSets")
+# Every file at any depth: the pictures of other sizes and for light taskbars live in subfolders.
 for folder, _, files in os.walk(sets):
     for f in files:
         p = os.path.join(folder, f)
         expected["Pulsivo/IconSets/" + os.path.relpath(p, sets).replace(os.sep, "/")] = p
 if not any(n.startswith("Pulsivo/IconSets/") for n in expected):
     faults.append("data/IconSets is empty")
+elif not any(n.startswith("Pulsivo/IconSets/") and n.count("/") >= 4 for n in expected):
+    faults.append("data/IconSets has no size folders inside its sets")
 wanted = set(expected) | {"Pulsivo/Pulsivo.exe"}
 for n in sorted(wanted - names): faults.append("missing " + n)
+# No settings file at any depth, in any case: a PvoOpts.ini beside Pulsivo.exe would make every
+# unpacked copy portable, which is the user's choice (README, "Portable use"), not the package's.
+for n in sorted(names):
+    if n.rstrip("/").rsplit("/", 1)[-1].lower() in ("pvoopts.ini", "pvointfs.ini"):
+        faults.append("ships a settings file: " + n)
 for n in sorted(names - wanted): faults.append("unexpected " + n)
 for n, src in sorted(expected.items()):
     if n in names and open(os.path.join(dest, n), "rb").read() != open(src, "rb").read():

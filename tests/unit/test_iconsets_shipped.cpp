@@ -1,14 +1,20 @@
 // The icon sets shipped in data/IconSets: what the generator makes, what a decoder reads from
-// them, and that the catalogue takes every one of them whole.
+// them, that every set holds its pictures at every size, and that the catalogue takes every one of
+// them whole.
 #include <gtest/gtest.h>
 
 #include "unit/pixel_checksum.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "fakes/fake_dir_list.h"
 #include "fakes/fake_icon_builder.h"
@@ -33,16 +39,21 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+fs::path ShippedFile(const test::TShippedPicture& p) { return kShipped / fs::path(Utf16ToUtf8(p.Path)); }
+
+// The pictures a set shows at the classic size: its own 16-pixel ones, at the top of its folder.
+bool IsTopLevel(const test::TShippedPicture& p) { return p.Variant == test::TShippedVariant::Dark && p.Size == 16; }
+
 TEST(ShippedIconSets, DecodeToTheGeneratorsPixels) {
     std::set<std::u16string> listed;
     for (const auto& p : test::kShippedPictures) {
-        const fs::path file = kShipped / Utf16ToUtf8(p.Set) / Utf16ToUtf8(p.File);
+        const fs::path file = ShippedFile(p);
         const std::string where = file.string();
         const auto bytes = ReadBytes(file);
         TPngImage image;
         ASSERT_TRUE(image.LoadFromBytes(bytes)) << where;
-        EXPECT_EQ(image.Width(), 16) << where;
-        EXPECT_EQ(image.Height(), 16) << where;
+        EXPECT_EQ(image.Width(), p.Size) << where;
+        EXPECT_EQ(image.Height(), p.Size) << where;
         EXPECT_EQ(image.ColorType(), kPngRgbAlpha) << where;
         EXPECT_EQ(test::PixelChecksum(image), p.Checksum) << where;
         listed.insert(p.Set);
@@ -56,12 +67,95 @@ TEST(ShippedIconSets, DecodeToTheGeneratorsPixels) {
     EXPECT_GE(folders.size(), 4u);
 }
 
+TEST(ShippedIconSets, EverySizeFolderHoldsTheSixPictures) {
+    const std::set<std::string> files = {"001.png", "002.png", "003.png", "004.png", "005.png", "006.png"};
+    std::set<std::string> sizeFolders;
+    for (int size : test::kShippedSizes)
+        if (size != 16) sizeFolders.insert(std::to_string(size));
+    const std::string light = Utf16ToUtf8(test::kShippedLightFolder);
+    auto entries = [](const fs::path& folder, bool directories) {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (directories ? e.is_directory() : e.is_regular_file()) names.insert(e.path().filename().string());
+        return names;
+    };
+    // One variant of a set: its six 16-pixel pictures at the top, a folder per size with the same
+    // six, and nothing else (but the set's light variant, beside the size folders of its own).
+    auto checkVariant = [&](const fs::path& top, bool isSetFolder) {
+        std::set<std::string> expected = sizeFolders;
+        if (isSetFolder && fs::is_directory(top / light)) expected.insert(light);
+        EXPECT_EQ(entries(top, true), expected) << top.string();
+        EXPECT_EQ(entries(top, false), files) << top.string();
+        for (const auto& size : sizeFolders) {
+            ASSERT_TRUE(fs::is_directory(top / size)) << (top / size).string();
+            EXPECT_EQ(entries(top / size, false), files) << (top / size).string();
+            EXPECT_TRUE(entries(top / size, true).empty()) << (top / size).string();
+        }
+    };
+    int sets = 0;
+    for (const auto& e : fs::directory_iterator(kShipped)) {
+        if (!e.is_directory()) continue;
+        ++sets;
+        checkVariant(e.path(), true);
+        if (fs::is_directory(e.path() / light)) checkVariant(e.path() / light, false);
+    }
+    EXPECT_GE(sets, 5);
+    // The one-colour set for either taskbar has its light variant.
+    EXPECT_TRUE(fs::is_directory(kShipped / "Mono" / light));
+
+    // Every file under IconSets is in the table, and every entry of the table is a file.
+    std::set<std::string> onDisk, inTable;
+    for (const auto& e : fs::recursive_directory_iterator(kShipped))
+        if (e.is_regular_file()) onDisk.insert(fs::relative(e.path(), kShipped).generic_string());
+    for (const auto& p : test::kShippedPictures) inTable.insert(Utf16ToUtf8(p.Path));
+    EXPECT_EQ(onDisk, inTable);
+}
+
+TEST(ShippedIconSets, MonoIsWhiteForADarkTaskbarAndBlackForALightOne) {
+    int checked = 0;
+    for (const auto& p : test::kShippedPictures) {
+        if (std::u16string_view(p.Set) != u"Mono") continue;
+        const std::string where = Utf16ToUtf8(p.Path);
+        const bool light = p.Variant == test::TShippedVariant::Light;
+        const TColor ink = light ? MakeColor(0x11, 0x11, 0x11) : MakeColor(0xFF, 0xFF, 0xFF);
+        // Arrows are drawn in the ink alone; the cross and the globe may also be ringed in a shade
+        // of the taskbar they are made for (dark under white ink, light under black ink).
+        const bool inkOnly = std::u16string_view(p.File) < u"005.png";
+        TPngImage image;
+        ASSERT_TRUE(image.LoadFromBytes(ReadBytes(ShippedFile(p)))) << where;
+        int inked = 0;
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x) {
+                const std::uint8_t a = image.AlphaScanline(y)[x];
+                if (a == 0) continue;
+                ASSERT_EQ(a, 255) << where;
+                const TColor c = image.Pixel(x, y);
+                if (c == ink) {
+                    ++inked;
+                    continue;
+                }
+                ASSERT_FALSE(inkOnly) << where << " (" << x << "," << y << ") is not in the ink";
+                const int shade = (RedOf(c) + GreenOf(c) + BlueOf(c)) / 3;
+                EXPECT_TRUE(light ? shade >= 0xC0 : shade < 0x40) << where << " (" << x << "," << y << ")";
+            }
+        EXPECT_GT(inked, 0) << where;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2 * 6 * static_cast<int>(std::size(test::kShippedSizes)));
+}
+
 TEST(ShippedIconSets, StatesLookDifferent) {
-    std::map<std::u16string, std::vector<std::uint32_t>> sums;
-    for (const auto& p : test::kShippedPictures) sums[p.Set].push_back(p.Checksum);
+    // Per set, variant and size: six pictures, no two alike.
+    std::map<std::string, std::vector<std::uint32_t>> sums;
+    for (const auto& p : test::kShippedPictures) {
+        const std::string key = Utf16ToUtf8(p.Set) + (p.Variant == test::TShippedVariant::Light ? " light " : " ") +
+                                std::to_string(p.Size);
+        sums[key].push_back(p.Checksum);
+    }
+    EXPECT_EQ(sums.size() * 6, std::size(test::kShippedPictures));
     for (const auto& [set, s] : sums) {
-        ASSERT_EQ(s.size(), 6u) << Utf16ToUtf8(set);
-        EXPECT_EQ(std::set<std::uint32_t>(s.begin(), s.end()).size(), 6u) << Utf16ToUtf8(set) << ": two pictures alike";
+        ASSERT_EQ(s.size(), 6u) << set;
+        EXPECT_EQ(std::set<std::uint32_t>(s.begin(), s.end()).size(), 6u) << set << ": two pictures alike";
     }
 }
 
@@ -71,14 +165,13 @@ TEST(ShippedIconSets, CatalogueLoadsEverySetWhole) {
     fake::ResetIconBuilder();
     fake::ResetDirList();
     const std::u16string root = u"/opt/pulsivo/IconSets/";
-    for (const auto& p : test::kShippedPictures)
-        fake::Dirs().AddFile(root + p.Set + u"/" + p.File,
-                             ReadBytes(kShipped / Utf16ToUtf8(p.Set) / Utf16ToUtf8(p.File)));
+    for (const auto& p : test::kShippedPictures) fake::Dirs().AddFile(root + p.Path, ReadBytes(ShippedFile(p)));
     const ImageListHandle list = ImageLists().Create();
     TIconSets sets;
     sets.SetImageList(list);
     sets.LoadFromFolder();
-    ASSERT_EQ(sets.Count() * 6, static_cast<int>(std::size(test::kShippedPictures)));
+    const auto topLevel = std::count_if(std::begin(test::kShippedPictures), std::end(test::kShippedPictures), IsTopLevel);
+    ASSERT_EQ(sets.Count() * 6, static_cast<int>(topLevel));
     EXPECT_EQ(ImageLists().Count(list), sets.Count() * 10);
     EXPECT_EQ(sets.GetIconSet(0)->Name, u"Default1") << "the fallback set";
     for (int i = 0; i < sets.Count(); ++i) {

@@ -41,6 +41,12 @@ std::u16string SourceRoot() {
     return Utf8ToUtf16(f);
 }
 std::u16string ShippedFolder() { return SourceRoot() + u"\\data\\IconSets\\"; }
+std::u16string ShippedFile(const test::TShippedPicture& p) {
+    std::u16string path = ShippedFolder() + p.Path;
+    for (char16_t& c : path)
+        if (c == u'/') c = u'\\';
+    return path;
+}
 
 // The pixels of an icon as GetDIBits gives them: colour as 0xAARRGGBB and the mask (true =
 // transparent), rows top-down.
@@ -89,20 +95,23 @@ protected:
 
 TEST_F(Win32IconSets, ShippedPicturesDecodeThroughWicToTheGeneratorsPixels) {
     for (const auto& p : test::kShippedPictures) {
-        const std::u16string path = ShippedFolder() + p.Set + u"\\" + p.File;
+        const std::u16string path = ShippedFile(p);
         TPngImage image;
         ASSERT_TRUE(image.LoadFromFile(path)) << Utf16ToUtf8(path);
-        EXPECT_EQ(image.Width(), 16);
-        EXPECT_EQ(image.Height(), 16);
+        EXPECT_EQ(image.Width(), p.Size) << Utf16ToUtf8(path);
+        EXPECT_EQ(image.Height(), p.Size) << Utf16ToUtf8(path);
         EXPECT_EQ(test::PixelChecksum(image), p.Checksum) << Utf16ToUtf8(path);
     }
 }
 
 TEST_F(Win32IconSets, ShippedPicturesReadBackFromARealImageList) {
+    // The shared list holds 16 x 16 pictures: every shipped picture of that size goes through it.
     TImageList list;
     ASSERT_NE(list.Handle(), 0u);
+    int added = 0;
     for (const auto& p : test::kShippedPictures) {
-        const std::u16string path = ShippedFolder() + p.Set + u"\\" + p.File;
+        if (p.Size != 16) continue;
+        const std::u16string path = ShippedFile(p);
         const std::string where = Utf16ToUtf8(path);
         TPngImage image;
         ASSERT_TRUE(image.LoadFromFile(path)) << where;
@@ -129,8 +138,10 @@ TEST_F(Win32IconSets, ShippedPicturesReadBackFromARealImageList) {
                 }
             }
         EXPECT_EQ(wrong, 0) << where;
+        ++added;
     }
-    EXPECT_EQ(list.Count(), static_cast<int>(std::size(test::kShippedPictures)));
+    EXPECT_GE(added, 6 * 6);
+    EXPECT_EQ(list.Count(), added);
 }
 
 TEST_F(Win32IconSets, MaskedIconsCarryTheirMask) {
