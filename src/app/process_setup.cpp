@@ -2,11 +2,13 @@
 
 #include "netmon/interface_table.h"
 #include "settings/language_table.h"
+#include "settings/paths_and_text.h"
 #include "tray/tray_icon.h"
 
 namespace pv {
 
 void SetUpProcessWide() {
+    ChooseDataFolder();
     InitTrayUnit();
     BindIpHelper();
     LoadLangTable();
@@ -15,6 +17,7 @@ void SetUpProcessWide() {
 void TearDownProcessWide() noexcept {
     FreeLangTable();
     UnbindIpHelper();
+    ForgetDataFolderChoice();
 }
 
 }  // namespace pv

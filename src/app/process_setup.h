@@ -3,9 +3,11 @@
 
 namespace pv {
 
-// Registers "TaskbarCreated" before any tray icon exists, binds the IP Helper, loads the language file.
+// Decides where the settings live for this run (beside the executable when "PvoOpts.ini" is there),
+// registers "TaskbarCreated" before any tray icon exists, binds the IP Helper, loads the language file.
 void SetUpProcessWide();
-// Frees the language table and unbinds the IP Helper (the timer must be gone by then).
+// Frees the language table, unbinds the IP Helper (the timer must be gone by then) and forgets where
+// the settings lived.
 void TearDownProcessWide() noexcept;
 
 }  // namespace pv

@@ -25,7 +25,17 @@ std::u16string ExeFolder();
 std::u16string GetSpecialFolder(int csidl);
 // The per-user data folder ("<local application data>\Pulsivo"), created (one level) when missing;
 // the executable's folder when it can neither be found nor created. Asked for anew at every use.
+// In a portable run (see ChooseDataFolder) it is the executable's folder, used as it is.
 std::u16string GetDataFolder();
+// The data folder of a portable copy: `exeFolder` (with a trailing delimiter) when it holds the
+// options file "PvoOpts.ini"; empty text when it does not, or when `exeFolder` is empty (the
+// executable's folder is not known).
+std::u16string PortableDataFolder(std::u16string_view exeFolder);
+// Decides once, at process start, whether this run is portable: the executable's folder holding
+// "PvoOpts.ini" then keeps both settings files for the whole run, whatever happens to that file later.
+void ChooseDataFolder();
+// Forgets that decision (process end).
+void ForgetDataFolderChoice() noexcept;
 
 // --- Saving ------------------------------------------------------------------------------------
 // Replaces the file's content as a whole: writes a temporary file beside it, then puts that in its

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/application.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/locale.h"
@@ -218,6 +221,67 @@ TEST(Win32DataFolder, LocalApplicationDataAndPulsivo) {
     EXPECT_TRUE(again.ExcludeSvc);
     EXPECT_TRUE(Files().DeleteFile(opts));
     EXPECT_TRUE(Files().RemoveDir(data));
+}
+
+// The running program as a program copied into a folder of the test's choosing: the real file
+// system decides, only the executable's path is given.
+class ProgramInFolder : public IApplication {
+public:
+    explicit ProgramInFolder(std::u16string exe) : exe_(std::move(exe)) {}
+    std::u16string Title() const override { return kDefaultTitle; }
+    void SetTitle(const std::u16string&) override {}
+    WindowHandle OwnerWindow() const override { return 0; }
+    std::u16string ExePath() const override { return exe_; }
+    std::vector<std::u16string> Arguments() const override { return {}; }
+
+private:
+    std::u16string exe_;
+};
+
+TEST_F(Win32SettingsTest, PortableDataFolderIsTheProgramsFolderHoldingTheOptionsFile) {
+    const std::u16string beside = folder + u"\\PvoOpts.ini";
+    EXPECT_EQ(PortableDataFolder(folder), u"") << "no options file";
+    ASSERT_TRUE(Files().CreateDir(beside));
+    EXPECT_EQ(PortableDataFolder(folder), u"") << "a folder of that name is no options file";
+    ASSERT_TRUE(Files().RemoveDir(beside));
+    ASSERT_TRUE(Files().WriteFile(folder + u"\\pvoopts.INI", ""));
+    EXPECT_EQ(PortableDataFolder(folder), folder + u"\\") << "file names match without regard to case";
+    EXPECT_EQ(PortableDataFolder(folder + u"\\"), folder + u"\\");
+    ASSERT_TRUE(Files().DeleteFile(folder + u"\\pvoopts.INI"));
+    ASSERT_TRUE(Files().WriteFile(beside, ""));
+
+    // A run of a program in that folder: both settings files live beside it, and stay there when
+    // the options file goes away during the run.
+    struct ForgetTheChoice {
+        ~ForgetTheChoice() { ForgetDataFolderChoice(); }  // the later tests' runs are not portable
+    } forget;
+    ProgramInFolder program(folder + u"\\Pulsivo.exe");
+    Service<IApplication>::Override(&program);
+    ChooseDataFolder();
+    Service<IApplication>::Override(nullptr);
+    EXPECT_EQ(GetDataFolder(), folder + u"\\");
+    EXPECT_EQ(OptsFilePath(), beside);
+    {
+        TOptions opts;
+        EXPECT_EQ(opts.Language, u"English") << "an empty file gives the defaults";
+        opts.Language = u"Deutsch";
+        opts.Save();
+    }
+    EXPECT_EQ(Read(beside).substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(TOptions().Language, u"Deutsch");
+    EXPECT_EQ(FileCount(), 1) << "written in place, no temporary file left over";
+    ASSERT_TRUE(Files().DeleteFile(beside));
+    EXPECT_EQ(GetDataFolder(), folder + u"\\");
+}
+
+TEST(Win32DataFolder, TheTestProgramsOwnFolderIsNotPortable) {
+    wchar_t exe[MAX_PATH] = {};
+    ASSERT_NE(::GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
+    const std::u16string exeFolder = ExtractFilePath(App().ExePath());
+    EXPECT_EQ(exeFolder, ExtractFilePath(U(exe)));
+    if (Files().FileExists(IncludeTrailingPathDelimiter(exeFolder) + u"PvoOpts.ini"))
+        GTEST_SKIP() << "someone left PvoOpts.ini beside the tests";
+    EXPECT_EQ(PortableDataFolder(exeFolder), u"");
 }
 
 TEST(Win32Locale, CaseMappingKeepsTheLength) {
