@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 #include "platform/message_box.h"
 #include "platform/system_info.h"
+#include "platform/taskbar.h"
 #include "settings/autostart.h"
 #include "settings/language_table.h"
 #include "settings/paths_and_text.h"
@@ -51,7 +52,7 @@ void TProgram::Initialise() {
     // The parts, wired to each other through the program: a click on an icon goes to the menus,
     // the menus' settings command to the settings window, an applied choice to the tray.
     Display_ = std::make_unique<TTrayDisplay>(
-        *Intfs_, *Sets_, *Images_, *Opts_, Run_,
+        *Intfs_, *Sets_, *Opts_, Run_,
         [this](TTrayIcon& icon, TMouseButton button, TShiftState shift, int x, int y) {
             if (Menus_) Menus_->QueueTrayClick(icon, button, shift, x, y);
         });
@@ -66,6 +67,7 @@ void TProgram::Initialise() {
     settingsActions.LanguageChanged = [this] { ApplyLangTexts(); };
     settingsActions.Exit = [this] { ExitProgram(); };
     Settings_ = std::make_unique<TSettingsForm>(View_, *Intfs_, *Sets_, *Images_, *Opts_, std::move(settingsActions));
+    FollowTaskbar();
     Intfs_->OnEntryAdded = [this](TInterfaceEntry& entry) { Display_->EntryAdded(entry); };
     Intfs_->OnEntryRemoved = [this](TInterfaceEntry& entry) { Display_->EntryRemoved(entry); };
     Intfs_->OnChange = [this](TInterfaceList&) { InterfacesChanged(); };
@@ -197,6 +199,14 @@ bool TProgram::SaveSettings(bool report) noexcept {
 
 bool TProgram::WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t /*lParam*/,
                           std::intptr_t& result) {
+    // The taskbar's size or colour may have changed: a new DPI or display, a setting (the colour
+    // mode comes as "ImmersiveColorSet", several times per switch), a restarted shell. The window
+    // goes on handling these messages as well.
+    if (message == msg::kSettingChange || message == msg::kDisplayChange || message == msg::kDpiChanged ||
+        (message == TaskbarCreatedMsg() && message != 0)) {
+        FollowTaskbar();
+        return false;
+    }
     switch (message) {
         case msg::kSysCommand:
             if (wParam == kScMinimize || wParam == kScClose) {
@@ -247,6 +257,12 @@ void TProgram::ActivityTick(TTickTimer& timer) {
 void TProgram::InterfacesChanged() {
     ApplyLangTexts();
     if (Display_) Display_->RefreshIconVisibility();
+}
+
+void TProgram::FollowTaskbar() {
+    if (!Display_) return;
+    ITaskbar& taskbar = Taskbar();
+    Display_->SetTaskbar(taskbar.SmallIconSize(), taskbar.LightTheme());
 }
 
 void TProgram::ApplyLangTexts() {

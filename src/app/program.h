@@ -64,6 +64,8 @@ public:
     void InterfacesChanged();
     // Every text in the current language.
     void ApplyLangTexts();
+    // The taskbar's icon size and colour mode read again; the tray follows a change.
+    void FollowTaskbar();
 
     // The parts; null before Initialise, after a start-up that ended, and after ShutDown.
     TOptions* Opts() const { return Opts_.get(); }

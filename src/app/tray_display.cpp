@@ -29,21 +29,52 @@ std::uint16_t IconIdOfKey(std::u16string_view key) {
     return id;
 }
 
-TTrayDisplay::TTrayDisplay(TInterfaceList& intfs, const TIconSets& sets, TImageList& images, const TOptions& opts,
-                           const TRunState& run, TMouseEvent onClick)
-    : Intfs_(intfs), Sets_(sets), Images_(images), Opts_(opts), Run_(run), OnClick_(std::move(onClick)) {}
+TTrayDisplay::TTrayDisplay(TInterfaceList& intfs, const TIconSets& sets, const TOptions& opts, const TRunState& run,
+                           TMouseEvent onClick)
+    : Intfs_(intfs), Sets_(sets), Opts_(opts), Run_(run), OnClick_(std::move(onClick)) {}
 
 TTrayDisplay::~TTrayDisplay() noexcept = default;
 
 std::u16string TTrayDisplay::T(TTextId id) const { return GetLangText(Opts_.Language, id); }
 
-std::int32_t TTrayDisplay::PictureIndex(const TInterfaceEntry& e, const TIconSet& set) {
-    if (e.LinkState == kLinkDown) return set.Down;
+TPictureKind TTrayDisplay::PictureKindOf(const TInterfaceEntry& e) {
+    using K = TPictureKind;
+    if (e.LinkState == kLinkDown) return K::Down;
     const bool inet = e.InetIcon && e.Internet;
-    if (e.Received && e.Sent) return inet ? set.BothInet : set.Both;
-    if (e.Sent) return inet ? set.SentOnlyInet : set.SentOnly;
-    if (e.Received) return inet ? set.ReceivedOnlyInet : set.ReceivedOnly;
-    return inet ? set.IdleInet : set.Idle;
+    if (e.Received && e.Sent) return inet ? K::BothInet : K::Both;
+    if (e.Sent) return inet ? K::SentOnlyInet : K::SentOnly;
+    if (e.Received) return inet ? K::ReceivedOnlyInet : K::ReceivedOnly;
+    return inet ? K::IdleInet : K::Idle;
+}
+
+TTrayDisplay::TEntryIcon* TTrayDisplay::SlotOf(const TInterfaceEntry& entry) {
+    const auto it = TrayIcons_.find(&entry);
+    return it == TrayIcons_.end() || !it->second.Icon ? nullptr : &it->second;
+}
+
+void TTrayDisplay::GivePicture(TEntryIcon& slot, const TIconSet& set, TPictureKind kind) {
+    const TGivenPicture wanted{&set, kind, PictureSize_, Light_};
+    if (slot.Given == wanted) return;
+    // A picture the set cannot give leaves the icon's picture as it is, and is not asked for again
+    // until something changes.
+    if (const IconHandle picture = Sets_.Picture(set, kind, PictureSize_, Light_)) slot.Icon->SetIcon(picture);
+    slot.Given = wanted;
+}
+
+void TTrayDisplay::SetTaskbar(int pictureSize, bool light) {
+    if (pictureSize < 1) pictureSize = kBasePictureSize;
+    if (pictureSize == PictureSize_ && light == Light_) return;
+    PictureSize_ = pictureSize;
+    Light_ = light;
+    // Every shown icon gets its picture at the new size or mode; hidden ones get theirs when shown.
+    int i = 0;
+    TInterfaceEntry* e = nullptr;
+    while (Intfs_.Next(i, e)) {
+        TEntryIcon* slot = SlotOf(*e);
+        if (slot == nullptr || !slot->Icon->Visible() || slot->Given.Set == nullptr) continue;
+        int setIndex = -1;
+        if (const TIconSet* set = Sets_.FindIconSet(e->IconSet, setIndex)) GivePicture(*slot, *set, slot->Given.Kind);
+    }
 }
 
 std::u16string TTrayDisplay::TrafficText(const TInterfaceEntry& e, const TNumberFormat& format) const {
@@ -86,19 +117,18 @@ void TTrayDisplay::Tick() {
         if (!e->OwnIcon && !e->FallbackIcon) continue;
         int setIndex = -1;
         const TIconSet* set = Sets_.FindIconSet(e->IconSet, setIndex);
-        TTrayIcon* icon = TrayIconOf(*e);
-        if (set == nullptr || icon == nullptr) continue;  // no icon set at all: picture and tip stay
-        icon->SetIconIndex(PictureIndex(*e, *set));
-        icon->SetHint(IntfHint(*e, format));
+        TEntryIcon* slot = SlotOf(*e);
+        if (set == nullptr || slot == nullptr) continue;  // no icon set at all: picture and tip stay
+        GivePicture(*slot, *set, PictureKindOf(*e));
+        slot->Icon->SetHint(IntfHint(*e, format));
     }
 }
 
 void TTrayDisplay::EntryAdded(TInterfaceEntry& entry) {
     auto icon = std::make_unique<TTrayIcon>();
     icon->IntfKey = entry.Key;
-    icon->SetIcons(&Images_);
     icon->OnMouseUp = OnClick_;
-    TrayIcons_[&entry] = TEntryIcon{std::move(icon), 0};
+    TrayIcons_[&entry] = TEntryIcon{std::move(icon), 0, TGivenPicture{}};
 }
 
 void TTrayDisplay::EntryRemoved(TInterfaceEntry& entry) noexcept {
@@ -117,6 +147,12 @@ void TTrayDisplay::EntryRemoved(TInterfaceEntry& entry) noexcept {
 TTrayIcon* TTrayDisplay::TrayIconOf(const TInterfaceEntry& entry) const {
     const auto it = TrayIcons_.find(&entry);
     return it == TrayIcons_.end() ? nullptr : it->second.Icon.get();
+}
+
+std::optional<TPictureKind> TTrayDisplay::ShownPicture(const TInterfaceEntry& entry) const {
+    const auto it = TrayIcons_.find(&entry);
+    if (it == TrayIcons_.end() || it->second.Given.Set == nullptr) return std::nullopt;
+    return it->second.Given.Kind;
 }
 
 void TTrayDisplay::AssignIconIds() {
@@ -151,20 +187,12 @@ void TTrayDisplay::RefreshIconVisibility() {
     while (Intfs_.Next(i, e)) {
         int setIndex = -1;
         const TIconSet* set = Sets_.FindIconSet(e->IconSet, setIndex);
-        TTrayIcon* entryIcon = TrayIconOf(*e);
-        if (set == nullptr || entryIcon == nullptr) continue;
-        TTrayIcon& icon = *entryIcon;
-        if (!icon.Visible()) {
-            icon.SetIconIndex(set->Down);
-            // A hidden icon is shown first with its set's link-down picture. Tag remembers which
-            // picture it was given (index + 1), so it is renewed only when the set's picture
-            // changed, e.g. after another set was chosen while the icon was hidden.
-            if (icon.Tag != set->Down + 1) {
-                TIcon down(Images_.GetIcon(set->Down));
-                icon.SetIcon(down.Handle());
-                icon.Tag = set->Down + 1;
-            }
-        }
+        TEntryIcon* slot = SlotOf(*e);
+        if (set == nullptr || slot == nullptr) continue;
+        TTrayIcon& icon = *slot->Icon;
+        // A hidden icon is shown first with its set's link-down picture (renewed only when that
+        // changed, e.g. after another set was chosen while the icon was hidden).
+        if (!icon.Visible()) GivePicture(*slot, *set, TPictureKind::Down);
         if (e->OwnIcon) someOwnIcon = true;
         if (!e->FallbackIcon) icon.SetVisible(e->OwnIcon);
     }

@@ -4,6 +4,7 @@
 // icon the picture and the tip of its entry's state.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,7 +13,6 @@
 #include "app/run_state.h"
 #include "iconsets/icon_sets.h"
 #include "netmon/interface_list.h"
-#include "platform/icons.h"
 #include "settings/number_format.h"
 #include "settings/options.h"
 #include "settings/text_ids.h"
@@ -30,8 +30,8 @@ std::uint16_t IconIdOfKey(std::u16string_view key);
 class TTrayDisplay {
 public:
     // The parts it reads; they outlive it. Every icon's mouse releases go to `onClick`.
-    TTrayDisplay(TInterfaceList& intfs, const TIconSets& sets, TImageList& images, const TOptions& opts,
-                 const TRunState& run, TMouseEvent onClick);
+    TTrayDisplay(TInterfaceList& intfs, const TIconSets& sets, const TOptions& opts, const TRunState& run,
+                 TMouseEvent onClick);
     ~TTrayDisplay() noexcept;
     TTrayDisplay(const TTrayDisplay&) = delete;
     TTrayDisplay& operator=(const TTrayDisplay&) = delete;
@@ -42,6 +42,8 @@ public:
     void EntryRemoved(TInterfaceEntry& entry) noexcept;
     // The tray icon of an entry of the interface list; nullptr when it has none (its creation failed).
     TTrayIcon* TrayIconOf(const TInterfaceEntry& entry) const;
+    // The picture an entry's icon was given last; nullopt before its first one.
+    std::optional<TPictureKind> ShownPicture(const TInterfaceEntry& entry) const;
     // Gives every icon without a number its number, in the order of the entries' keys: its key's
     // number, or the next free one when an icon of an earlier key holds that. Icons that have a
     // number keep it. Runs before icons are shown.
@@ -49,13 +51,18 @@ public:
 
     // One period: the interfaces are sampled, then every shown icon gets its entry's picture and tip.
     void Tick();
+    // The taskbar's picture size and colour mode. A change gives every shown icon its picture
+    // anew; the same values again change nothing.
+    void SetTaskbar(int pictureSize, bool light);
+    int PictureSize() const { return PictureSize_; }
+    bool LightTaskbar() const { return Light_; }
     // Which icons are in the notification area: each entry's own choice, and the all-interfaces
     // icon in place of the others when none of them is shown.
     void RefreshIconVisibility();
     bool IconsPrepared() const { return IconsPrepared_; }
 
-    // The picture of an entry's state in its icon set.
-    static std::int32_t PictureIndex(const TInterfaceEntry& entry, const TIconSet& set);
+    // The picture of an entry's state.
+    static TPictureKind PictureKindOf(const TInterfaceEntry& entry);
     // The locale's number separators are read once per tick and passed down.
     std::u16string TrafficText(const TInterfaceEntry& entry, const TNumberFormat& format) const;
     // The tip of a shown entry's icon.
@@ -66,18 +73,31 @@ private:
 
     TInterfaceList& Intfs_;
     const TIconSets& Sets_;
-    TImageList& Images_;
     const TOptions& Opts_;
     const TRunState& Run_;
     TMouseEvent OnClick_;
+    // The picture an icon was given last: which set's, which picture, at which size and mode.
+    struct TGivenPicture {
+        const TIconSet* Set = nullptr;
+        TPictureKind Kind = TPictureKind::Idle;
+        int Size = 0;
+        bool Light = false;
+        bool operator==(const TGivenPicture&) const = default;
+    };
     struct TEntryIcon {
         std::unique_ptr<TTrayIcon> Icon;
         std::uint16_t Id = 0;  // 0 until AssignIconIds
+        TGivenPicture Given;
     };
+    // Gives an icon the set's picture of a kind at the taskbar's size, unless it has it already.
+    void GivePicture(TEntryIcon& slot, const TIconSet& set, TPictureKind kind);
+    TEntryIcon* SlotOf(const TInterfaceEntry& entry);
     // The entries' icons, by entry: the list allows two entries with one key, each with its icon.
     std::unordered_map<const TInterfaceEntry*, TEntryIcon> TrayIcons_;
     std::unordered_set<std::uint16_t> UsedIds_;
     bool IconsPrepared_ = false;
+    int PictureSize_ = kBasePictureSize;
+    bool Light_ = false;
 };
 
 }  // namespace pv

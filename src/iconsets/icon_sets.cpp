@@ -199,6 +199,12 @@ TPngImage TIconSets::SizedImage(const TPictureFamily& family, const std::vector<
     return PictureOfSize(source, *choice, size);
 }
 
+std::size_t TIconSets::PictureCount() const {
+    std::size_t n = 0;
+    for (const auto& [key, icon] : Pictures_) n += icon.Empty() ? 0 : 1;
+    return n;
+}
+
 IconHandle TIconSets::Picture(const TIconSet& set, TPictureKind kind, int size, bool light) const {
     if (size < 1 || size > static_cast<int>(kMaxPngSide)) return 0;
     const TPictureFamily& family = PictureFamily(set, light);

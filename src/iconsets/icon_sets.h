@@ -98,7 +98,7 @@ public:
     // when the set lacks the picture or it cannot be read.
     IconHandle Picture(const TIconSet& set, TPictureKind kind, int size, bool light) const;
     // How many pictures are made and kept, and how many files were decoded for them.
-    std::size_t PictureCount() const { return Pictures_.size(); }
+    std::size_t PictureCount() const;
     std::size_t DecodedFileCount() const { return DecodedFiles_; }
 
     // The folder that holds the sets, with a trailing delimiter.

@@ -6,6 +6,7 @@
 namespace pv {
 
 template <> IShellNotify& DefaultService<IShellNotify>() { return fake::Shell(); }
+template <> ITaskbar& DefaultService<ITaskbar>() { return fake::TaskbarFake(); }
 
 namespace fake {
 
@@ -14,7 +15,15 @@ FakeShell& Shell() {
     return s;
 }
 
-void ResetTrayFakes() { Shell() = FakeShell{}; }
+FakeTaskbar& TaskbarFake() {
+    static FakeTaskbar s;
+    return s;
+}
+
+void ResetTrayFakes() {
+    Shell() = FakeShell{};
+    TaskbarFake() = FakeTaskbar{};
+}
 
 bool FakeShell::NotifyIcon(std::uint32_t operation, const TNotifyIconData& data) {
     const auto key = std::make_pair(data.Wnd, data.ID);

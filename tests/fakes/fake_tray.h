@@ -12,6 +12,7 @@
 
 #include "platform/menu.h"
 #include "platform/shell_notify.h"
+#include "platform/taskbar.h"
 
 namespace pv::fake {
 
@@ -72,6 +73,29 @@ public:
 };
 
 FakeShell& Shell();
+// The taskbar: its small-icon size by DPI (the system's rule: 16 at 96, scaled and rounded), the
+// DPI of its monitor, and its colour mode. Counts how often each was read.
+class FakeTaskbar : public ITaskbar {
+public:
+    int SmallIconSize() override {
+        ++sizeReads;
+        return SmallIconSizeForDpi(dpi);
+    }
+    int SmallIconSizeForDpi(std::uint32_t value) override {
+        return static_cast<int>((16u * value + 48u) / 96u);
+    }
+    bool LightTheme() override {
+        ++themeReads;
+        return light;
+    }
+
+    std::uint32_t dpi = 96;
+    bool light = false;
+    int sizeReads = 0;
+    int themeReads = 0;
+};
+FakeTaskbar& TaskbarFake();
+
 void ResetTrayFakes();
 
 }  // namespace pv::fake

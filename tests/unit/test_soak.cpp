@@ -89,6 +89,7 @@ TEST_F(SoakTest, ChangingTableForAHundredThousandPassesLeavesNothingBehind) {
     Tick();
     ASSERT_EQ(program->Intfs()->Count(), 1) << "the all-interfaces entry alone";
     const std::size_t iconsIdle = fake::IconStore().Live();
+    const std::size_t picturesIdle = program->Sets()->PictureCount();
     const int windowsIdle = fake::Windows().Count(HiddenWindowKind::TrayIcon);
 
     struct Slot {
@@ -159,7 +160,11 @@ TEST_F(SoakTest, ChangingTableForAHundredThousandPassesLeavesNothingBehind) {
     Tick();
     Tick();
     EXPECT_EQ(program->Intfs()->Count(), 1);
-    EXPECT_EQ(fake::IconStore().Live(), iconsIdle) << "icons of vanished interfaces are destroyed";
+    // The catalogue keeps each picture it made (at most every picture of every set at the one size).
+    const std::size_t pictures = program->Sets()->PictureCount();
+    EXPECT_LE(pictures, static_cast<std::size_t>(kPictureKindCount * program->Sets()->Count()));
+    EXPECT_EQ(fake::IconStore().Live() - pictures, iconsIdle - picturesIdle)
+        << "icons of vanished interfaces are destroyed";
     EXPECT_EQ(fake::Windows().Count(HiddenWindowKind::TrayIcon), windowsIdle)
         << "hidden windows of vanished icons are destroyed";
     EXPECT_EQ(fake::Shell().shown.size(), 1u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "fakes/fake_platform.h"
 #include "fakes/fake_tray.h"
 #include "netmon/interface_table.h"
+#include "platform/taskbar.h"
 #include "settings/language_table.h"
 #include "settings/paths_and_text.h"
 #include "timing/tick_timer.h"
@@ -30,26 +32,24 @@ constexpr char16_t kLocal[] = u"C:\\Users\\me\\AppData\\Local";
 constexpr char16_t kCrLf[] = u"\r\n";
 
 TEST(PictureChoice, ByLinkActivityAndInternet) {
-    TIconSet set;
-    set.Idle = 1, set.IdleInet = 11, set.Both = 2, set.BothInet = 12, set.SentOnly = 3, set.SentOnlyInet = 13;
-    set.ReceivedOnly = 4, set.ReceivedOnlyInet = 14, set.Down = 5;
+    using K = TPictureKind;
     struct Case {
         std::int32_t link;
         bool received, sent, inetIcon, internet;
-        std::int32_t expected;
+        TPictureKind expected;
     };
     const Case cases[] = {
-        {kLinkDown, true, true, true, true, 5},  // link down wins over counters, no internet variant
-        {kLinkDown, false, false, false, false, 5},
-        {kLinkUp, false, false, false, false, 1},
-        {kLinkUp, true, true, false, true, 2},
-        {kLinkUp, false, true, true, false, 3},  // internet pictures need connectivity too
-        {kLinkUp, true, false, false, false, 4},
-        {kLinkUp, false, false, true, true, 11},
-        {kLinkUp, true, true, true, true, 12},
-        {kLinkUp, false, true, true, true, 13},
-        {kLinkUp, true, false, true, true, 14},
-        {0, false, false, true, true, 11},  // a fresh all-interfaces entry counts as not down
+        {kLinkDown, true, true, true, true, K::Down},  // link down wins over counters, no internet variant
+        {kLinkDown, false, false, false, false, K::Down},
+        {kLinkUp, false, false, false, false, K::Idle},
+        {kLinkUp, true, true, false, true, K::Both},
+        {kLinkUp, false, true, true, false, K::SentOnly},  // internet pictures need connectivity too
+        {kLinkUp, true, false, false, false, K::ReceivedOnly},
+        {kLinkUp, false, false, true, true, K::IdleInet},
+        {kLinkUp, true, true, true, true, K::BothInet},
+        {kLinkUp, false, true, true, true, K::SentOnlyInet},
+        {kLinkUp, true, false, true, true, K::ReceivedOnlyInet},
+        {0, false, false, true, true, K::IdleInet},  // a fresh all-interfaces entry counts as not down
     };
     for (const Case& c : cases) {
         TInterfaceEntry e;
@@ -58,7 +58,7 @@ TEST(PictureChoice, ByLinkActivityAndInternet) {
         e.Sent = c.sent;
         e.InetIcon = c.inetIcon;
         e.Internet = c.internet;
-        EXPECT_EQ(TTrayDisplay::PictureIndex(e, set), c.expected)
+        EXPECT_EQ(TTrayDisplay::PictureKindOf(e), c.expected)
             << c.link << c.received << c.sent << c.inetIcon << c.internet;
     }
 }
@@ -112,10 +112,12 @@ protected:
         if (icon == nullptr) ADD_FAILURE() << "an entry without its tray icon";
         return *icon;
     }
-    // The blue channel of the picture an icon shows now (its current picture in the fake store).
+    // The blue channel in the middle of the picture an icon shows now (its current picture in the fake store).
     int ShownBlue(const TInterfaceEntry& e) {
         const fake::FakePicture* p = fake::IconStore().Picture(IconOf(e).CurrentIcon());
-        return p == nullptr ? -1 : static_cast<int>(p->argb.front() & 0xFF);
+        if (p == nullptr || p->argb.empty()) return -1;
+        // The middle pixel: a picture centred on margins has transparent corners.
+        return static_cast<int>(p->argb[static_cast<std::size_t>(p->height / 2 * p->width + p->width / 2)] & 0xFF);
     }
     TMibIfRow2 Row(std::uint32_t n, std::u16string alias, std::u16string description) {
         TMibIfRow2 r = fake::MakeRow(n, std::move(alias), std::move(description));
@@ -140,7 +142,6 @@ TEST_F(TrayDisplayTest, EveryEntryHasAnIconOfItsOwnThatLeavesTheTrayWithIt) {
     for (int i = 0; i < 3; ++i) {
         const TTrayIcon& icon = IconOf(Entry(i));
         EXPECT_EQ(icon.IntfKey, Entry(i).Key) << i;
-        EXPECT_EQ(icon.Icons(), &program->Images()) << i;
         icons.insert(&icon);
     }
     EXPECT_EQ(icons.size(), 3u) << "one icon per entry";
@@ -419,6 +420,90 @@ TEST_F(TrayDisplayTest, AnIdleTickMakesNoShellCall) {
     EXPECT_GT(fake::Shell().Count(), before) << "activity changes a picture and a tip";
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// The taskbar's picture size and colour mode
+
+TEST_F(TrayDisplayTest, PicturesHaveTheTaskbarsIconSizeAtEveryScale) {
+    struct Case {
+        std::uint32_t dpi;
+        int size;
+        bool margins;  // the 16-pixel picture centred (no whole multiple of 16 equals the size)
+    };
+    for (const Case c : {Case{96, 16, false}, Case{120, 20, true}, Case{144, 24, true}, Case{192, 32, false}}) {
+        program.reset();
+        fake::ResetTrayFakes();
+        fake::TaskbarFake().dpi = c.dpi;
+        AddSet(u"Default1", 10);
+        Start();
+        SetTable({Row(1, u"LAN", u"Intel")});
+        Tick();
+        const fake::FakePicture* p = fake::IconStore().Picture(IconOf(All()).CurrentIcon());
+        ASSERT_NE(p, nullptr) << c.dpi;
+        EXPECT_EQ(p->width, c.size) << c.dpi;
+        EXPECT_EQ(p->height, c.size) << c.dpi;
+        EXPECT_EQ(p->argb[static_cast<std::size_t>(c.size / 2 * c.size + c.size / 2)] & 0xFF, 11u) << c.dpi;
+        EXPECT_EQ(p->argb.front() >> 24, c.margins ? 0u : 0xFFu) << c.dpi;
+    }
+}
+
+TEST_F(TrayDisplayTest, ANewScaleOrColourModeRenewsEveryShownIconOnceAndRepeatsRenewNothing) {
+    // Default1 has light pictures of its own (blue 50 + n).
+    AddSet(u"Default1", 10);
+    for (int n = 1; n <= 5; ++n)
+        fake::Dirs().AddFile(std::u16string(kSets) + u"Default1/light/00" + static_cast<char16_t>(u'0' + n) + u".png",
+                             test::SolidPng(16, 16, 0xFF000000u | static_cast<std::uint32_t>(50 + n)));
+    Start();
+    SetTable({Row(1, u"LAN", u"Intel"), Row(2, u"WiFi", u"Atheros")});
+    Tick();
+    Entry(1).OwnIcon = true;
+    program->Display()->RefreshIconVisibility();
+    Tick();
+    const auto picture = [&](const TInterfaceEntry& e) { return fake::IconStore().Picture(IconOf(e).CurrentIcon()); };
+    ASSERT_EQ(picture(Entry(1))->width, 16);
+    ASSERT_EQ(ShownBlue(Entry(1)), 11);
+    const int shownIcons = 2;  // the all-interfaces icon and LAN's
+    const std::u16string colourSetting = kImmersiveColorSet;
+    const auto send = [&](std::uint32_t message, std::intptr_t lParam = 0) {
+        std::intptr_t result = 0;
+        program->WndProc(message, 0, lParam, result);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::uint32_t message;
+        bool settingName;
+        int requests;  // shell requests the message makes
+        int size;
+        int blue;
+    };
+    const Step steps[] = {
+        {"the display moves to 150 %", [] { fake::TaskbarFake().dpi = 144; }, msg::kDisplayChange, false, shownIcons, 24, 11},
+        {"the same again", [] {}, msg::kDisplayChange, false, 0, 24, 11},
+        {"the DPI message, no change", [] {}, msg::kDpiChanged, false, 0, 24, 11},
+        {"the taskbar turns light", [] { fake::TaskbarFake().light = true; }, msg::kSettingChange, true, shownIcons, 24, 51},
+        {"the colour message again", [] {}, msg::kSettingChange, true, 0, 24, 51},
+        {"and once more", [] {}, msg::kSettingChange, true, 0, 24, 51},
+        {"a restarted shell at 200 %", [] { fake::TaskbarFake().dpi = 192; }, TaskbarCreatedMsg(), false, shownIcons, 32, 51},
+        {"dark again at 100 %", [] { fake::TaskbarFake().light = false; fake::TaskbarFake().dpi = 96; },
+         msg::kSettingChange, true, shownIcons, 16, 11},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const int before = fake::Shell().Count();
+        send(step.message, step.settingName ? reinterpret_cast<std::intptr_t>(colourSetting.c_str()) : 0);
+        EXPECT_EQ(fake::Shell().Count() - before, step.requests) << step.what;
+        EXPECT_EQ(picture(Entry(1))->width, step.size) << step.what;
+        EXPECT_EQ(ShownBlue(Entry(1)), step.blue) << step.what;
+        EXPECT_EQ(picture(All())->width, step.size) << step.what;
+    }
+    // A hidden icon gets the current size and mode when it is shown.
+    fake::TaskbarFake().light = true;
+    send(msg::kSettingChange);
+    Entry(2).OwnIcon = true;
+    program->Display()->RefreshIconVisibility();
+    EXPECT_EQ(ShownBlue(Entry(2)), 55) << "the light link-down picture";
+}
 
 // ---------------------------------------------------------------------------------------------
 // Icon numbers that stay the same from one start to the next

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "app/program.h"
@@ -111,11 +112,11 @@ protected:
         ::WSACleanup();
     }
     TInterfaceEntry* Watched() { return program->Intfs()->Find(intf.key); }
-    // The picture index the watched icon shows after the next tick.
-    std::int32_t NextPicture() {
+    // The picture the watched icon shows after the next tick.
+    std::optional<TPictureKind> NextPicture() {
         const std::uint64_t ticks = program->TickCount();
         EXPECT_TRUE(test::PumpUntil([&] { return program->TickCount() > ticks; }, 5000));
-        return Watched() != nullptr ? program->Display()->TrayIconOf(*Watched())->IconIndex() : -1;
+        return Watched() != nullptr ? program->Display()->ShownPicture(*Watched()) : std::nullopt;
     }
 
     win32::ComScope com{COINIT_APARTMENTTHREADED};  // the icon sets' pictures are decoded through COM
@@ -138,26 +139,27 @@ TEST_F(ActivityTest, WatchedInterfaceShowsTrafficThenIdles) {
     int index = -1;
     const TIconSet* set = program->Sets()->FindIconSet(u"Default2", index);
     ASSERT_NE(set, nullptr);
-    // Undecoded pictures would all be -1 and every comparison below would hold.
-    ASSERT_GE(set->Idle, 0);
-    ASSERT_NE(set->Idle, set->SentOnly);
+    // The set's pictures decode: the idle and the sending pictures exist at the tray's size.
+    const int size = program->Display()->PictureSize();
+    ASSERT_NE(program->Sets()->Picture(*set, TPictureKind::Idle, size, false), 0u);
+    ASSERT_NE(program->Sets()->Picture(*set, TPictureKind::SentOnly, size, false), 0u);
 
     // The link may still be settling (router solicitations and the like): wait for an idle tick.
     bool idle = false;
-    for (int i = 0; i < 12 && !idle; ++i) idle = NextPicture() == set->Idle;
+    for (int i = 0; i < 12 && !idle; ++i) idle = NextPicture() == TPictureKind::Idle;
     ASSERT_TRUE(idle) << "the veth pair never went quiet";
 
     bool sending = false;
     for (int i = 0; i < 6 && !sending; ++i) {
         SendOnLink(intf.index, 20);
-        const std::int32_t picture = NextPicture();
-        sending = picture == set->SentOnly || picture == set->Both;
+        const std::optional<TPictureKind> picture = NextPicture();
+        sending = picture == TPictureKind::SentOnly || picture == TPictureKind::Both;
     }
     EXPECT_TRUE(sending) << "traffic on the watched interface shows";
     EXPECT_NE(program->Display()->TrayIconOf(*Watched())->Hint().find(u"\r\n"), std::u16string::npos) << "a tip with traffic lines";
 
     idle = false;
-    for (int i = 0; i < 12 && !idle; ++i) idle = NextPicture() == set->Idle;
+    for (int i = 0; i < 12 && !idle; ++i) idle = NextPicture() == TPictureKind::Idle;
     EXPECT_TRUE(idle) << "back to idle once the traffic stopped";
 }
 

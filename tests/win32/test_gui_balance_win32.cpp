@@ -237,9 +237,9 @@ TEST_F(GuiBalance, ThousandsOfTicksLeaveTheHandleCountsFlat) {
     int pictureChanges = 0;
     for (int i = 0; i < 2000; ++i) {
         const std::uint32_t present = (i / 40) % 5 == 4 ? kAll : kAll & ~(1u << (1 + (i / 40) % kRows));
-        const std::int32_t before = program->Display()->TrayIconOf(*program->Intfs()->ByIndex(0))->IconIndex();
+        const IconHandle before = program->Display()->TrayIconOf(*program->Intfs()->ByIndex(0))->CurrentIcon();
         Tick(present, ++step);
-        pictureChanges += program->Display()->TrayIconOf(*program->Intfs()->ByIndex(0))->IconIndex() != before ? 1 : 0;
+        pictureChanges += program->Display()->TrayIconOf(*program->Intfs()->ByIndex(0))->CurrentIcon() != before ? 1 : 0;
     }
     for (int i = 0; i < 50; ++i) Tick(kAll, ++step);
 
