@@ -61,12 +61,12 @@ void TProgram::Initialise() {
         if (Settings_) Settings_->ShowForIntf(key);
     };
     menuActions.Exit = [this] { ExitProgram(); };
-    Menus_ = std::make_unique<TTrayMenus>(View_, *Intfs_, *Sets_, *Images_, *Opts_, Run_, std::move(menuActions));
+    Menus_ = std::make_unique<TTrayMenus>(View_, *Intfs_, *Sets_, *Opts_, Run_, std::move(menuActions));
     TSettingsActions settingsActions;
     settingsActions.Applied = [this] { Display_->RefreshIconVisibility(); };
     settingsActions.LanguageChanged = [this] { ApplyLangTexts(); };
     settingsActions.Exit = [this] { ExitProgram(); };
-    Settings_ = std::make_unique<TSettingsForm>(View_, *Intfs_, *Sets_, *Images_, *Opts_, std::move(settingsActions));
+    Settings_ = std::make_unique<TSettingsForm>(View_, *Intfs_, *Sets_, *Opts_, std::move(settingsActions));
     FollowTaskbar();
     Intfs_->OnEntryAdded = [this](TInterfaceEntry& entry) { Display_->EntryAdded(entry); };
     Intfs_->OnEntryRemoved = [this](TInterfaceEntry& entry) { Display_->EntryRemoved(entry); };

@@ -6,6 +6,7 @@
 #include "netmon/interface_list.h"
 #include "platform/monitors.h"
 #include "platform/system_info.h"
+#include "platform/taskbar.h"
 #include "platform/windowing.h"
 #include "settings/language_table.h"
 #include "settings/paths_and_text.h"
@@ -20,9 +21,9 @@ int ClampIndex(int index, const TControl& combo) {
 
 }  // namespace
 
-TSettingsForm::TSettingsForm(ISettingsView& view, TInterfaceList& intfs, const TIconSets& sets, TImageList& images,
-                             TOptions& opts, TSettingsActions actions)
-    : View_(view), Intfs_(intfs), Sets_(sets), Images_(images), Opts_(opts), Actions_(std::move(actions)) {
+TSettingsForm::TSettingsForm(ISettingsView& view, TInterfaceList& intfs, const TIconSets& sets, TOptions& opts,
+                             TSettingsActions actions)
+    : View_(view), Intfs_(intfs), Sets_(sets), Opts_(opts), Actions_(std::move(actions)) {
     BuildMainMenu();
 }
 
@@ -97,14 +98,18 @@ void TSettingsForm::ShowSelectedInterface() {
 void TSettingsForm::CBIconsDrawItem(int index, const TRect& rect, std::uintptr_t dc, int dpi) {
     const TIconSet* set = Sets_.GetIconSet(index);
     if (set == nullptr) return;
-    const int pictures[] = {set->Idle, set->Both, set->SentOnly, set->ReceivedOnly, set->Down, set->InetOverlay};
-    // The cells grow with the resolution; the pictures keep their size, centred in their cells.
-    const int inset = (ScaleByDpi(design::kPreviewCell, dpi) - kImageSize) / 2;
+    using K = TPictureKind;
+    const TPictureKind pictures[] = {K::Idle, K::Both, K::SentOnly, K::ReceivedOnly, K::Down, K::Overlay};
+    // The cells grow with the resolution, and so do the pictures: the small-icon size at the
+    // window's DPI, centred in their cells.
+    const int size = Taskbar().SmallIconSizeForDpi(static_cast<std::uint32_t>(dpi));
+    const int inset = (ScaleByDpi(design::kPreviewCell, dpi) - size) / 2;
     const int top = rect.Top + ScaleByDpi(design::kPreviewTop, dpi) + inset;
     for (int i = 0; i < 6; ++i) {
-        if (pictures[i] < 0) continue;
+        const IconHandle picture = Sets_.Picture(*set, pictures[i], size, false);
+        if (picture == 0) continue;
         const int left = rect.Left + ScaleByDpi(design::kPreviewLeft + i * design::kPreviewStep, dpi) + inset;
-        Images_.Draw(pictures[i], dc, left, top);
+        Icons().DrawIcon(picture, dc, left, top, size);
     }
 }
 

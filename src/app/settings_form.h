@@ -34,8 +34,8 @@ struct TSettingsActions {
 class TSettingsForm {
 public:
     // The parts it reads and changes; they outlive it. Builds the menu bar with the options' marks.
-    TSettingsForm(ISettingsView& view, TInterfaceList& intfs, const TIconSets& sets, TImageList& images,
-                  TOptions& opts, TSettingsActions actions);
+    TSettingsForm(ISettingsView& view, TInterfaceList& intfs, const TIconSets& sets, TOptions& opts,
+                  TSettingsActions actions);
     ~TSettingsForm() noexcept;
     TSettingsForm(const TSettingsForm&) = delete;
     TSettingsForm& operator=(const TSettingsForm&) = delete;
@@ -97,7 +97,6 @@ private:
     ISettingsView& View_;
     TInterfaceList& Intfs_;
     const TIconSets& Sets_;
-    TImageList& Images_;
     TOptions& Opts_;
     TSettingsActions Actions_;
 

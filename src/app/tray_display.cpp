@@ -18,17 +18,6 @@ constexpr char16_t kLabelSep[] = u": ";
 
 }  // namespace
 
-std::uint16_t IconIdOfKey(std::u16string_view key) {
-    std::uint32_t h = 0x811C9DC5u;
-    for (const char16_t unit : key) {
-        h = (h ^ (unit & 0xFFu)) * 0x01000193u;
-        h = (h ^ (unit >> 8)) * 0x01000193u;
-    }
-    std::uint16_t id = static_cast<std::uint16_t>((h >> 16) ^ (h & 0xFFFFu));
-    if (id <= kAllIntfsIconId) id = static_cast<std::uint16_t>(id + kAllIntfsIconId + 1);
-    return id;
-}
-
 TTrayDisplay::TTrayDisplay(TInterfaceList& intfs, const TIconSets& sets, const TOptions& opts, const TRunState& run,
                            TMouseEvent onClick)
     : Intfs_(intfs), Sets_(sets), Opts_(opts), Run_(run), OnClick_(std::move(onClick)) {}

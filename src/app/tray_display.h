@@ -16,16 +16,10 @@
 #include "settings/number_format.h"
 #include "settings/options.h"
 #include "settings/text_ids.h"
+#include "tray/icon_ids.h"
 #include "tray/tray_icon.h"
 
 namespace pv {
-
-// The shell's number of the all-interfaces icon; the interfaces' icons never take it (nor 0).
-inline constexpr std::uint16_t kAllIntfsIconId = 1;
-// An interface's preferred icon number: a 16-bit hash of its key (FNV-1a over the key's UTF-16
-// units, folded), the same on every start, so that the shell remembers where the user put the
-// icon. Never 0 or kAllIntfsIconId.
-std::uint16_t IconIdOfKey(std::u16string_view key);
 
 class TTrayDisplay {
 public:

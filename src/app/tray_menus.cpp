@@ -7,6 +7,7 @@
 #include "platform/application.h"
 #include "platform/monitors.h"
 #include "platform/shell.h"
+#include "platform/taskbar.h"
 #include "settings/language_table.h"
 #include "settings/paths_and_text.h"
 
@@ -46,9 +47,9 @@ private:
 
 }  // namespace
 
-TTrayMenus::TTrayMenus(ITrayMenuView& view, TInterfaceList& intfs, const TIconSets& sets, const TImageList& images,
-                       const TOptions& opts, const TRunState& run, TTrayMenuActions actions)
-    : View_(view), Intfs_(intfs), Sets_(sets), Images_(images), Opts_(opts), Run_(run), Actions_(std::move(actions)) {}
+TTrayMenus::TTrayMenus(ITrayMenuView& view, TInterfaceList& intfs, const TIconSets& sets, const TOptions& opts,
+                       const TRunState& run, TTrayMenuActions actions)
+    : View_(view), Intfs_(intfs), Sets_(sets), Opts_(opts), Run_(run), Actions_(std::move(actions)) {}
 
 TTrayMenus::~TTrayMenus() noexcept = default;
 
@@ -123,12 +124,13 @@ void TTrayMenus::AddPopupCommand(TIntfCommand command, const std::u16string& key
     item->OnClick = [this](TMenuItem& clicked) { RunIntfCommand(clicked); };
 }
 
-int TTrayMenus::IntfMenuImage(const TInterfaceEntry& intf) const {
+IconHandle TTrayMenus::IntfMenuPicture(const TInterfaceEntry& intf, int size) const {
     int setIndex = -1;
     const TIconSet* set = Sets_.FindIconSet(intf.IconSet, setIndex);
-    if (set == nullptr) return -1;
-    if (intf.LinkState != kLinkUp) return set->Down;
-    return intf.InetIcon && intf.Internet ? set->IdleInet : set->Idle;
+    if (set == nullptr) return 0;
+    TPictureKind kind = TPictureKind::Down;
+    if (intf.LinkState == kLinkUp) kind = intf.InetIcon && intf.Internet ? TPictureKind::IdleInet : TPictureKind::Idle;
+    return Sets_.Picture(*set, kind, size, false);
 }
 
 void TTrayMenus::ShowIntfMenu(TInterfaceEntry& entry) {
@@ -143,6 +145,9 @@ void TTrayMenus::ShowIntfMenu(TInterfaceEntry& entry) {
 
     const std::u16string key = entry.Key;
     const bool isAll = key == kAllIntfsKey;
+    // Menu pictures at the small-icon size of the monitor the menu opens on.
+    IMonitors& monitors = Monitors();
+    const int pictureSize = Taskbar().SmallIconSizeForDpi(monitors.MonitorDpi(monitors.MonitorFromPoint(at)));
     const auto sep = [this] { IntfMenu_->Items.Add({}, u"-"); };
 
     if (!isAll) {
@@ -160,7 +165,7 @@ void TTrayMenus::ShowIntfMenu(TInterfaceEntry& entry) {
             }
             TMenuItem* sub = parent->Add({}, LiteralCaption(intf->Alias.empty() ? intf->Description : intf->Alias));
             sub->Hint = intf->Key;
-            sub->ImageIndex = IntfMenuImage(*intf);
+            sub->Picture = IntfMenuPicture(*intf, pictureSize);
             sub->OnClick = [this](TMenuItem& clicked) { OpenChosenAdapterProperties(clicked); };
         }
         if (parent != nullptr) sep();
@@ -175,7 +180,7 @@ void TTrayMenus::ShowIntfMenu(TInterfaceEntry& entry) {
     TMenuItem* chosen = nullptr;
     {
         TFlagScope open(MenuOpen_);
-        chosen = View_.TrackMenu(IntfMenu_->Items, Images_.Handle(), at);
+        chosen = View_.TrackMenu(IntfMenu_->Items, at);
     }
     if (Run_.Exiting) return;  // the session ended while the menu was open
     if (chosen != nullptr && chosen->Enabled && !chosen->IsSeparator() && chosen->Items.empty() && chosen->OnClick) {

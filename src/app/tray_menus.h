@@ -52,8 +52,8 @@ struct TTrayMenuActions {
 class TTrayMenus {
 public:
     // The parts it reads; they outlive it.
-    TTrayMenus(ITrayMenuView& view, TInterfaceList& intfs, const TIconSets& sets, const TImageList& images,
-               const TOptions& opts, const TRunState& run, TTrayMenuActions actions);
+    TTrayMenus(ITrayMenuView& view, TInterfaceList& intfs, const TIconSets& sets, const TOptions& opts,
+               const TRunState& run, TTrayMenuActions actions);
     ~TTrayMenus() noexcept;
     TTrayMenus(const TTrayMenus&) = delete;
     TTrayMenus& operator=(const TTrayMenus&) = delete;
@@ -79,12 +79,13 @@ private:
     std::u16string T(TTextId id) const;
     void DefaultIntfAction(const TInterfaceEntry& entry);
     void AddPopupCommand(TIntfCommand command, const std::u16string& key, bool isDefault);
-    int IntfMenuImage(const TInterfaceEntry& intf) const;
+    // The picture of an interface's submenu item: its set's idle (or internet idle) or link-down
+    // picture at `size` pixels; 0 without a set.
+    IconHandle IntfMenuPicture(const TInterfaceEntry& intf, int size) const;
 
     ITrayMenuView& View_;
     TInterfaceList& Intfs_;
     const TIconSets& Sets_;
-    const TImageList& Images_;
     const TOptions& Opts_;
     const TRunState& Run_;
     TTrayMenuActions Actions_;

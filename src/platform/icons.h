@@ -30,6 +30,9 @@ public:
     // (not premultiplied) alpha; 0 when the size is not positive, the pixels are missing or the
     // system refuses.
     virtual IconHandle CreateIconFromPixels(int width, int height, const std::uint32_t* argbTopDown) = 0;
+    // Draws an icon, blended by its alpha, size x size pixels with its top-left corner at (x, y) of a
+    // device context (the backend's drawing surface, as a number); false when drawing failed.
+    virtual bool DrawIcon(IconHandle icon, std::uintptr_t dc, int x, int y, int size) = 0;
 };
 
 class IImageLists {

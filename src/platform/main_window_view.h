@@ -55,10 +55,9 @@ public:
     // elsewhere only then) and handles the messages already waiting, newer tray clicks among them.
     // False when the program's message loop is to end; then no menu is shown.
     virtual bool PrepareMenu() = 0;
-    // Shows the menu at the screen point with the pictures of its items (ImageIndex in the image
-    // list) and waits until an item is chosen or the menu is dismissed. Returns the chosen command
-    // item, or nullptr.
-    virtual TMenuItem* TrackMenu(TMenuItem& menu, ImageListHandle images, TPoint at) = 0;
+    // Shows the menu at the screen point with the pictures of its items (their Picture) and waits
+    // until an item is chosen or the menu is dismissed. Returns the chosen command item, or nullptr.
+    virtual TMenuItem* TrackMenu(TMenuItem& menu, TPoint at) = 0;
     // Closes the menu that TrackMenu shows, if any (its TrackMenu then returns nullptr).
     virtual void CancelMenu() = 0;
 };

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/icons.h"
+
 namespace pv {
 
 struct TMenuItem {
@@ -20,6 +22,7 @@ struct TMenuItem {
     std::intptr_t Tag = 0;
     std::uint16_t Command = 0;  // fixed command id of a menu-bar item (0: the renderer picks one)
     int ImageIndex = -1;
+    IconHandle Picture = 0;  // drawn beside the caption in place of ImageIndex's (not owned); 0: none
     TClick OnClick;
     std::vector<std::unique_ptr<TMenuItem>> Items;
 

@@ -58,8 +58,8 @@ HWND MainWindow::MenuOwner() const { return owner_ != nullptr ? owner_ : hwnd_; 
 
 bool MainWindow::PrepareMenu() { return PrepareMenuFor(MenuOwner()); }
 
-TMenuItem* MainWindow::TrackMenu(TMenuItem& menu, ImageListHandle images, TPoint at) {
-    return TrackMenuAt(menu, reinterpret_cast<HIMAGELIST>(images), MenuOwner(), POINT{at.X, at.Y});
+TMenuItem* MainWindow::TrackMenu(TMenuItem& menu, TPoint at) {
+    return TrackMenuAt(menu, nullptr, MenuOwner(), POINT{at.X, at.Y});
 }
 
 void MainWindow::CancelMenu() { ::EndMenu(); }

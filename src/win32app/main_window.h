@@ -53,7 +53,7 @@ public:
     void ControlsChanged(const TSettingsControls& controls) override;
     void PostToWindow(std::uint32_t message) override;
     bool PrepareMenu() override;
-    TMenuItem* TrackMenu(TMenuItem& menu, ImageListHandle images, TPoint at) override;
+    TMenuItem* TrackMenu(TMenuItem& menu, TPoint at) override;
     void CancelMenu() override;
     SettingsControls* Controls() const { return controls_.get(); }
 

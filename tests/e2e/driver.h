@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tray/icon_ids.h"
+
 namespace pv::e2e {
 
 // Command id of the settings window's exit item, as its menu sends it.
@@ -309,14 +311,22 @@ inline HWND ShownMenu(DWORD pid) {
     return nullptr;
 }
 // Takes every icon of the process out of the notification area by its window and id, as a
-// crashed taskbar forgets them.
-inline void ForgetIcons(DWORD pid) {
+// crashed taskbar forgets them. The ids are the program's stable numbers: the all-interfaces
+// icon's, and each interface key's (or one of the next few, where two keys meet on one number).
+inline void ForgetIcons(DWORD pid, const std::vector<std::wstring>& keys) {
+    std::vector<UINT> ids{kAllIntfsIconId};
+    for (const std::wstring& key : keys) {
+        const std::u16string text(key.begin(), key.end());
+        for (UINT step = 0; step < 4; ++step) ids.push_back(static_cast<UINT>(IconIdOfKey(text)) + step);
+    }
     for (HWND h : TopLevelWindows(pid, L"PulsivoTrayIconWindow")) {
-        NOTIFYICONDATAW nid{};
-        nid.cbSize = sizeof nid;
-        nid.hWnd = h;
-        nid.uID = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(h));
-        ::Shell_NotifyIconW(NIM_DELETE, &nid);
+        for (UINT id : ids) {
+            NOTIFYICONDATAW nid{};
+            nid.cbSize = sizeof nid;
+            nid.hWnd = h;
+            nid.uID = id;
+            ::Shell_NotifyIconW(NIM_DELETE, &nid);
+        }
     }
 }
 // The shell's announcement that the taskbar was (re)created, to every top-level window.

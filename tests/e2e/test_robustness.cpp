@@ -191,7 +191,7 @@ TEST_F(Robustness, ShellRestartBringsEveryShownIconBack) {
     ASSERT_GE(shown, 2) << "the all-interfaces icon and at least one interface's";
 
     // The shell forgets every icon, as a crashed taskbar does.
-    ForgetIcons(p.ProcessId());
+    ForgetIcons(p.ProcessId(), InterfaceKeys());
     ASSERT_TRUE(WaitForTrayCount(0)) << "icons left in the tray: " << TrayIconCount();
 
     BroadcastTaskbarCreated();
@@ -234,7 +234,7 @@ TEST_F(Robustness, APoliteCloseOfEveryWindowLeavesAProcessThatStillAnswers) {
     p.ShowViaMessage();
     EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(p.Window()) != FALSE; }, 5000));
     // A restarted taskbar gets every icon back.
-    ForgetIcons(p.ProcessId());
+    ForgetIcons(p.ProcessId(), InterfaceKeys());
     ASSERT_TRUE(WaitForTrayCount(0));
     BroadcastTaskbarCreated();
     EXPECT_TRUE(WaitForTrayCount(shown)) << "icons back: " << TrayIconCount() << " of " << shown;
@@ -406,7 +406,18 @@ TEST_F(Robustness, HostileFilesAtStartUp) {
         }
         ASSERT_TRUE(WriteBytes(copy_ + L"\\PvoLangs.ini", Utf16Le(text + flood)));
     }
-    // 500 more icon sets, every picture broken in its own way.
+    // The shipped sets (folders of the copied IconSets), and 500 more, every picture broken in its own way.
+    int shipped = 0;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW((copy_ + L"\\IconSets\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && name != L"." && name != L"..") ++shipped;
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+    }
+    ASSERT_GT(shipped, 0);
     const std::vector<std::string> pngs = HostilePngs();
     for (int s = 0; s < 500; ++s) {
         const std::wstring set = copy_ + L"\\IconSets\\Broken" + std::to_wstring(s);
@@ -430,7 +441,7 @@ TEST_F(Robustness, HostileFilesAtStartUp) {
     EXPECT_EQ(WindowText(::GetDlgItem(w, kIdBtnCancel)), L"Cancel") << "the real language still reads";
     HWND sets = ::GetDlgItem(w, kIdCBIcons);
     // Every folder with its five files is a set, even when its pictures fail to decode (they stay empty).
-    EXPECT_EQ(ComboCount(sets), 504);
+    EXPECT_EQ(ComboCount(sets), 500 + shipped);
     p.Exit();
     EXPECT_EQ(p.ExitCode(), 0u);
 

@@ -52,6 +52,12 @@ void FakeIcons::DestroyIcon(IconHandle icon) {
     }
 }
 
+bool FakeIcons::DrawIcon(IconHandle icon, std::uintptr_t dc, int x, int y, int size) {
+    if (Picture(icon) == nullptr || size <= 0) return false;
+    draws.push_back({icon, dc, x, y, size});
+    return true;
+}
+
 bool FakeIcons::IconSize(IconHandle icon, int& width, int& height) {
     const FakePicture* p = Picture(icon);
     if (p == nullptr) return false;

@@ -23,6 +23,7 @@ public:
     IconHandle AppIcon() override { return appIcon; }
     bool IconSize(IconHandle icon, int& width, int& height) override;
     IconHandle CreateIconFromPixels(int width, int height, const std::uint32_t* argbTopDown) override;
+    bool DrawIcon(IconHandle icon, std::uintptr_t dc, int x, int y, int size) override;
 
     // Creates an icon from a picture, as a backend's icon builder would.
     IconHandle Make(FakePicture picture);
@@ -36,6 +37,12 @@ public:
     IconHandle appIcon = 0;
     int destroyed = 0;
     int invalidDestroys = 0;  // destroying an unknown handle: a double free in real life
+    struct DrawnIcon {
+        IconHandle icon;
+        std::uintptr_t dc;
+        int x, y, size;
+    };
+    std::vector<DrawnIcon> draws;  // every successful DrawIcon, in order
 };
 
 class FakeImageLists : public IImageLists {

@@ -244,9 +244,8 @@ public:
         ++menusPrepared;
         return onPrepareMenu ? onPrepareMenu() : true;
     }
-    TMenuItem* TrackMenu(TMenuItem& menu, ImageListHandle images, TPoint at) override {
+    TMenuItem* TrackMenu(TMenuItem& menu, TPoint at) override {
         ++menusShown;
-        menuImages = images;
         menuAt = at;
         return onTrackMenu ? onTrackMenu(menu) : nullptr;
     }
@@ -271,7 +270,6 @@ public:
     // Plays the messages already waiting before a menu (false: the message loop ends).
     std::function<bool()> onPrepareMenu;
     int menusShown = 0, menuCancels = 0, menusPrepared = 0;
-    ImageListHandle menuImages = 0;
     TPoint menuAt{};
     // ----
 };

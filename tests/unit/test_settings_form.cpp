@@ -289,29 +289,37 @@ TEST_F(SettingsFormTest, WithoutIconSetsNothingCanBeAppliedAndOkKeepsTheWindowOp
 
 TEST_F(SettingsFormTest, PreviewDrawsSixPictures34PixelsApartAndSkipsMissingOnes) {
     Start();
-    const TIconSet& full = *F().Sets()->GetIconSet(0);
-    const TIconSet& noOverlay = *F().Sets()->GetIconSet(1);
-    ASSERT_EQ(noOverlay.InetOverlay, -1);
+    ASSERT_TRUE(F().Sets()->GetIconSet(1)->Dark.OverlaySizes.empty());
+    // Each drawn picture as (its blue channel, which tells the file apart; x; y; size).
     auto draws = [&](int index, TRect rect, int dpi) {
-        fake::ImageListStore().draws.clear();
+        fake::IconStore().draws.clear();
         F().Settings()->CBIconsDrawItem(index, rect, 0x77, dpi);
-        std::vector<std::tuple<int, int, int>> out;
-        for (const auto& d : fake::ImageListStore().draws) {
+        std::vector<std::tuple<int, int, int, int>> out;
+        for (const auto& d : fake::IconStore().draws) {
             EXPECT_EQ(d.dc, 0x77u);
-            EXPECT_EQ(d.list, F().Images().Handle());
-            out.emplace_back(d.index, d.x, d.y);
+            const fake::FakePicture* p = fake::IconStore().Picture(d.icon);
+            const int blue = p == nullptr || p->argb.empty()
+                                 ? -1
+                                 : static_cast<int>(p->argb[static_cast<std::size_t>(p->height / 2 * p->width + p->width / 2)] & 0xFF);
+            EXPECT_EQ(p != nullptr ? p->width : 0, d.size) << "drawn at its own size";
+            out.emplace_back(blue, d.x, d.y, d.size);
         }
         return out;
     };
-    using T3 = std::vector<std::tuple<int, int, int>>;
+    using T4 = std::vector<std::tuple<int, int, int, int>>;
+    // Default1's files 001-006 are blue 10, 20, ... 60 (the overlay 60 at its centre).
+    const auto blueOf = [](int file) { return file * 10; };
     EXPECT_EQ(draws(0, {10, 50, 239, 72}, 96),
-              (T3{{full.Idle, 14, 53}, {full.Both, 48, 53}, {full.SentOnly, 82, 53}, {full.ReceivedOnly, 116, 53},
-                  {full.Down, 150, 53}, {full.InetOverlay, 184, 53}}));
+              (T4{{blueOf(1), 14, 53, 16}, {blueOf(2), 48, 53, 16}, {blueOf(3), 82, 53, 16}, {blueOf(4), 116, 53, 16},
+                  {blueOf(5), 150, 53, 16}, {blueOf(6), 184, 53, 16}}));
     EXPECT_EQ(draws(1, {0, 0, 229, 22}, 96).size(), 5u) << "no overlay picture: an empty sixth place";
-    // At 150 %: the cells are 24 wide, 51 apart; the 16-pixel pictures sit in their middle.
+    // At 150 %: the cells are 24 wide, 51 apart, and the pictures are 24 pixels too (the set's
+    // 16-pixel picture centred on margins: the size rule).
     EXPECT_EQ(draws(0, {0, 0, 344, 33}, 144),
-              (T3{{full.Idle, 6 + 4, 5 + 4}, {full.Both, 57 + 4, 9}, {full.SentOnly, 108 + 4, 9},
-                  {full.ReceivedOnly, 159 + 4, 9}, {full.Down, 210 + 4, 9}, {full.InetOverlay, 261 + 4, 9}}));
+              (T4{{blueOf(1), 6, 5, 24}, {blueOf(2), 57, 5, 24}, {blueOf(3), 108, 5, 24}, {blueOf(4), 159, 5, 24},
+                  {blueOf(5), 210, 5, 24}, {blueOf(6), 261, 5, 24}}));
+    // At 200 %: 32-pixel pictures, twice the 16-pixel ones.
+    EXPECT_EQ(std::get<3>(draws(0, {0, 0, 458, 44}, 192).front()), 32);
     EXPECT_TRUE(draws(3, {0, 0, 229, 22}, 96).empty()) << "no set at that index";
     EXPECT_TRUE(draws(-1, {0, 0, 229, 22}, 96).empty());
 }
@@ -423,7 +431,7 @@ protected:
     TSettingsForm& Form() {
         if (!form) {
             opts = std::make_unique<TOptions>();
-            form = std::make_unique<TSettingsForm>(view, Intfs(), sets, images, *opts, TSettingsActions{});
+            form = std::make_unique<TSettingsForm>(view, Intfs(), sets, *opts, TSettingsActions{});
         }
         return *form;
     }
@@ -434,7 +442,6 @@ protected:
 
     fake::FakeMainWindowView view;
     TIconSets sets;
-    TImageList images;
     std::unique_ptr<TOptions> opts;
     std::unique_ptr<TInterfaceList> intfs;
     std::unique_ptr<TSettingsForm> form;

@@ -85,14 +85,13 @@ TEST_F(ContextMenuTest, FourShapesWithTheirDefaultItems) {
     program->Menus()->ShowIntfMenu(down);
     EXPECT_EQ(Shape(program->Menus()->IntfMenu()->Items), with({{u"Properties", true}, sep, nc}));
     EXPECT_EQ(view.menusShown, 4);
-    EXPECT_EQ(view.menuImages, program->Images().Handle());
     EXPECT_EQ(view.menuAt, (TPoint{1800, 1060}));
 
     // Every command item carries its code and the key of the menu's entry.
     for (const auto& item : program->Menus()->IntfMenu()->Items.Items) {
         if (item->IsSeparator()) continue;
         EXPECT_EQ(item->Hint, down.Key);
-        EXPECT_EQ(item->ImageIndex, -1);
+        EXPECT_EQ(item->Picture, 0u) << "command items have no picture";
     }
     EXPECT_EQ(program->Menus()->IntfMenu()->Items.Items[0]->Tag, 2);
     EXPECT_EQ(program->Menus()->IntfMenu()->Items.Items.back()->Tag, 7);
@@ -314,15 +313,29 @@ TEST_F(ContextMenuTest, SubItemsShowTheStatePictureOfTheirSet) {
     TInterfaceEntry& lower = AddIntf(6, u"Lower");
     lower.IconSet = u"default1";
 
-    program->Menus()->ShowIntfMenu(Entry(0));
-    const TMenuItem& parent = *program->Menus()->IntfMenu()->Items.Items[0];
-    ASSERT_EQ(parent.Items.size(), 6u);
-    const int expected[] = {second.Idle, second.IdleInet, second.Idle, second.Down, first.Idle, first.Idle};
-    for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(parent.Items[i]->ImageIndex, expected[i]) << i;
-        EXPECT_NE(parent.Items[i]->ImageIndex, -1) << i;
+    using K = TPictureKind;
+    const struct {
+        const TIconSet& set;
+        TPictureKind kind;
+    } expected[] = {{second, K::Idle}, {second, K::IdleInet}, {second, K::Idle}, {second, K::Down}, {first, K::Idle},
+                    {first, K::Idle}};
+    // The pictures have the small-icon size of the monitor the menu opens on.
+    for (const std::uint32_t dpi : {96u, 144u}) {
+        const int size = static_cast<int>(16 * dpi / 96);
+        fake::Screens().monitors.clear();
+        fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, dpi);
+        program->Menus()->ShowIntfMenu(Entry(0));
+        const TMenuItem& parent = *program->Menus()->IntfMenu()->Items.Items[0];
+        ASSERT_EQ(parent.Items.size(), 6u);
+        for (std::size_t i = 0; i < 6; ++i) {
+            EXPECT_EQ(parent.Items[i]->Picture, program->Sets()->Picture(expected[i].set, expected[i].kind, size, false))
+                << i << " at " << dpi;
+            const fake::FakePicture* p = fake::IconStore().Picture(parent.Items[i]->Picture);
+            ASSERT_NE(p, nullptr) << i;
+            EXPECT_EQ(p->width, size) << i;
+        }
+        EXPECT_EQ(parent.Items[0]->Hint, idle.Key);
     }
-    EXPECT_EQ(parent.Items[0]->Hint, idle.Key);
 }
 
 TEST_F(ContextMenuTest, WithoutIconSetsSubItemsHaveNoPictureButStillOpenProperties) {
@@ -336,7 +349,7 @@ TEST_F(ContextMenuTest, WithoutIconSetsSubItemsHaveNoPictureButStillOpenProperti
     ASSERT_EQ(parent.Items.size(), 2u);
     EXPECT_EQ(parent.Items[0]->Caption, u"R&&D") << "an ampersand of a name shows literally";
     EXPECT_EQ(parent.Items[1]->Caption, u"Only a description");
-    for (const auto& sub : parent.Items) EXPECT_EQ(sub->ImageIndex, -1);
+    for (const auto& sub : parent.Items) EXPECT_EQ(sub->Picture, 0u);
     EXPECT_EQ(Requests(), (std::vector<TShellRequest>{Adapter(u"properties", lan.Key)}));
 }
 

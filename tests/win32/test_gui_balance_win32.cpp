@@ -44,6 +44,9 @@ public:
     IconHandle CreateIconFromPixels(int width, int height, const std::uint32_t* argb) override {
         return Keep(real_.CreateIconFromPixels(width, height, argb));
     }
+    bool DrawIcon(IconHandle icon, std::uintptr_t dc, int x, int y, int size) override {
+        return real_.DrawIcon(icon, dc, x, y, size);
+    }
     IconHandle Keep(IconHandle h) {
         if (h != 0) live_.insert(h);
         return h;

@@ -67,6 +67,10 @@ public:
     bool IconSize(IconHandle icon, int& width, int& height) override {
         return ReadIconSize(AsIcon(icon), width, height);
     }
+    bool DrawIcon(IconHandle icon, std::uintptr_t dc, int x, int y, int size) override {
+        if (icon == 0 || dc == 0 || size <= 0) return false;
+        return ::DrawIconEx(reinterpret_cast<HDC>(dc), x, y, AsIcon(icon), size, size, 0, nullptr, DI_NORMAL) != FALSE;
+    }
     IconHandle CreateIconFromPixels(int width, int height, const std::uint32_t* argbTopDown) override {
         if (width <= 0 || height <= 0 || argbTopDown == nullptr) return 0;
         BITMAPV5HEADER bi{};

@@ -11,9 +11,13 @@ namespace pv::win32 {
 HBITMAP PremultipliedBitmap(HIMAGELIST images, int index) {
     if (images == nullptr || index < 0 || index >= ::ImageList_GetImageCount(images)) return nullptr;
     UniqueIcon icon(::ImageList_GetIcon(images, index, ILD_NORMAL));
-    if (!icon) return nullptr;
+    return icon ? PremultipliedBitmap(icon.Get()) : nullptr;
+}
+
+HBITMAP PremultipliedBitmap(HICON icon) {
+    if (icon == nullptr) return nullptr;
     ICONINFO info{};
-    if (!::GetIconInfo(icon.Get(), &info)) return nullptr;
+    if (!::GetIconInfo(icon, &info)) return nullptr;
     UniqueGdiObject color(info.hbmColor);
     UniqueGdiObject mask(info.hbmMask);
     BITMAP bm{};
@@ -86,7 +90,9 @@ struct MenuBuilder {
             mii.wID = item.Command != 0 ? item.Command : nextCommand++;
             out.Commands[mii.wID] = &item;
         }
-        if (HBITMAP bmp = PremultipliedBitmap(images, item.ImageIndex)) {
+        HBITMAP bmp = item.Picture != 0 ? PremultipliedBitmap(reinterpret_cast<HICON>(item.Picture))
+                                        : PremultipliedBitmap(images, item.ImageIndex);
+        if (bmp != nullptr) {
             out.Bitmaps.emplace_back(bmp);
             mii.fMask |= MIIM_BITMAP;
             mii.hbmpItem = bmp;

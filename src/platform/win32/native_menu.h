@@ -37,9 +37,11 @@ struct BuiltMenu {
 // The native menu of the items' children; an item with children becomes a submenu, "-" a separator.
 BuiltMenu BuildMenu(TMenuItem& items, const MenuBuildOptions& options = {});
 
-// A 16 x 16 (or the picture's size) top-down 32-bit DIB section with premultiplied alpha holding
-// picture `index` of the image list; nullptr when there is no such picture.
+// A top-down 32-bit DIB section with premultiplied alpha, of the picture's size, holding picture
+// `index` of the image list; nullptr when there is no such picture.
 HBITMAP PremultipliedBitmap(HIMAGELIST images, int index);
+// The same for an icon (at its own size).
+HBITMAP PremultipliedBitmap(HICON icon);
 
 // Handles the messages already waiting in this thread's queue; false when they held the end of the
 // message loop (left in the queue for the loop that owns it).
