@@ -19,7 +19,7 @@ std::uint32_t TickPeriodFor(std::uint32_t processors) {
     return 1000;
 }
 
-TProgram::TProgram(IMainWindowView& view) : View_(view), Images_(std::make_unique<TImageList>()) {}
+TProgram::TProgram(IMainWindowView& view) : View_(view) {}
 
 TProgram::~TProgram() noexcept { ShutDown(); }
 
@@ -44,8 +44,8 @@ void TProgram::Initialise() {
         Terminated_ = true;
         return;
     }
+    // The catalogue reads which sets and sizes there are; each picture is decoded when first shown.
     Sets_ = std::make_unique<TIconSets>();
-    Sets_->SetImageList(Images_->Handle());
     Sets_->LoadFromFolder();
     NLM = std::make_unique<TConnectivityMap>();
     Intfs_ = std::make_unique<TInterfaceList>();

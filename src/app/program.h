@@ -75,7 +75,6 @@ public:
     TTrayMenus* Menus() const { return Menus_.get(); }
     TSettingsForm* Settings() const { return Settings_.get(); }
     TTickTimer* Timer() const { return Timer_.get(); }
-    TImageList& Images() { return *Images_; }
     std::uint32_t TickPeriod() const { return TickPeriod_; }
     std::uint64_t TickCount() const { return TickCount_; }
     bool Exiting() const { return Run_.Exiting; }
@@ -90,7 +89,6 @@ private:
 
     IMainWindowView& View_;
     TRunState Run_;
-    std::unique_ptr<TImageList> Images_;
     std::unique_ptr<TOptions> Opts_;
     std::unique_ptr<TIconSets> Sets_;
     std::unique_ptr<TInterfaceList> Intfs_;

@@ -141,6 +141,11 @@ void TIconSets::LoadIconSet(const std::u16string& name) {
     TPictureFamily light;
     if (ReadPictureFamily(IncludeTrailingPathDelimiter(folder + kLightFolder), light)) set->Light = std::move(light);
     set->Name = name;
+    // Without an image list nothing is decoded here: Picture makes each picture on first use.
+    if (ImageList_ == 0) {
+        Sets_.push_back(std::move(set));
+        return;
+    }
     std::array<TPngImage, 5> bases;
     std::array<std::int32_t*, 5> plain = {&set->Idle, &set->Both, &set->SentOnly, &set->ReceivedOnly, &set->Down};
     for (std::size_t i = 0; i < kStateFiles.size(); ++i) {

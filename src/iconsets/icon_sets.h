@@ -1,7 +1,7 @@
 #pragma once
 // The catalogue of icon sets: every subfolder of "IconSets" beside the executable that holds the
 // state pictures "001.png" to "005.png" (and optionally the internet overlay "006.png") becomes
-// one set whose 16-pixel pictures are added to the shared image list once, at start-up.
+// one set. Loading reads only which files there are; a picture is decoded when first asked for.
 //
 // A set may hold the same pictures at more sizes, in subfolders named by the pixel size ("20",
 // "24", "32", ...; a size folder without all of 001-005 is ignored), and pictures for a light
@@ -75,7 +75,8 @@ public:
     TIconSets(const TIconSets&) = delete;
     TIconSets& operator=(const TIconSets&) = delete;
 
-    // The shared image list the pictures go to (not owned); set before loading.
+    // An image list that takes every set's 16-pixel pictures at load (not owned); set before
+    // loading. Without one, loading decodes nothing and the pictures are made when first asked for.
     void SetImageList(ImageListHandle list) { ImageList_ = list; }
     ImageListHandle ImageList() const { return ImageList_; }
 

@@ -217,7 +217,8 @@ protected:
 TEST_F(GuiBalance, ThousandsOfTicksLeaveTheHandleCountsFlat) {
     ASSERT_NO_FATAL_FAILURE(test::CreateProgramWindow(window, program));
     ASSERT_GT(program->Sets()->Count(), 1) << "both shipped icon sets are beside the test program";
-    ASSERT_GE(program->Sets()->GetIconSet(0)->Idle, 0) << "the pictures were decoded";
+    ASSERT_NE(program->Sets()->Picture(*program->Sets()->GetIconSet(0), TPictureKind::Idle, 16, false), 0u)
+        << "the pictures decode";
     program->Launch();
     program->Timer()->SetEnabled(false);  // the test drives the ticks and owns the table
     test::PumpFor(300);

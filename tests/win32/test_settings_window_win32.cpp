@@ -171,8 +171,9 @@ TEST_F(SettingsWindowWin32, EscapeDoesNotCancelAndEnterPressesOk) {
 
 TEST_F(SettingsWindowWin32, OwnerDrawnListPaintsSixPictures) {
     const TIconSet& set = *program->Sets()->GetIconSet(0);
-    ASSERT_GE(set.InetOverlay, 0) << "the first shipped set has an overlay picture";
-    for (int index : {set.Idle, set.Both, set.SentOnly, set.ReceivedOnly, set.Down}) ASSERT_GE(index, 0);
+    using K = TPictureKind;
+    for (TPictureKind kind : {K::Idle, K::Both, K::SentOnly, K::ReceivedOnly, K::Down, K::Overlay})
+        ASSERT_NE(program->Sets()->Picture(set, kind, 16, false), 0u) << "the first shipped set has all six pictures";
     const COLORREF window = ::GetSysColor(COLOR_WINDOW);
     const std::uint32_t bg = GetRValue(window) << 16 | GetGValue(window) << 8 | GetBValue(window);
     test::Surface s(240, 24, RGB(255, 0, 255));
@@ -196,10 +197,10 @@ TEST_F(SettingsWindowWin32, OwnerDrawnListPaintsSixPictures) {
     }
     EXPECT_EQ(s.Px(2, 1), bg) << "the item is filled with the window colour";
     EXPECT_EQ(s.Px(235, 10), 0xFF00FFu) << "nothing is drawn outside the item";
-    // Each drawn block equals the picture as the image list draws it on the same background.
+    // Each drawn block equals the picture as the system draws the icon on the same background.
     test::Surface ref(16, 16, window);
-    ::ImageList_Draw(reinterpret_cast<HIMAGELIST>(program->Images().Handle()), set.Down, ref.Dc(), 0, 0,
-                     ILD_TRANSPARENT);
+    ::DrawIconEx(ref.Dc(), 0, 0, reinterpret_cast<HICON>(program->Sets()->Picture(set, K::Down, 16, false)), 16, 16, 0,
+                 nullptr, DI_NORMAL);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) ASSERT_EQ(s.Px(4 + 34 * 4 + x, 3 + y), ref.Px(x, y)) << x << "," << y;
 }
@@ -215,8 +216,7 @@ TEST_F(SettingsWindowWin32, BuiltPopupMenuHasItsItemsDefaultAndPictures) {
     });
     program->Menus()->ShowIntfMenu(*program->Intfs()->ByIndex(0));
     ASSERT_NE(program->Menus()->IntfMenu(), nullptr);
-    const win32::BuiltMenu built =
-        win32::BuildMenu(program->Menus()->IntfMenu()->Items, {.Images = reinterpret_cast<HIMAGELIST>(program->Images().Handle())});
+    const win32::BuiltMenu built = win32::BuildMenu(program->Menus()->IntfMenu()->Items);
     HMENU menu = built.Menu.Get();
     ASSERT_EQ(::GetMenuItemCount(menu), 8);
     EXPECT_EQ(::GetMenuDefaultItem(menu, TRUE, 0), 2u) << "network connections is the default";
