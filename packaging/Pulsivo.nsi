@@ -114,6 +114,10 @@ Section "Pulsivo" SecMain
   RMDir /r "$INSTDIR\IconSets"
   SetOutPath "$INSTDIR\IconSets"
   File /r "${STAGE}\IconSets\*.*"
+  ; The pictures the read-me shows.
+  RMDir /r "$INSTDIR\docs"
+  SetOutPath "$INSTDIR\docs\img"
+  File /r "${STAGE}\docs\img\*.*"
   SetOutPath "$INSTDIR"
 
   WriteUninstaller "$INSTDIR\Uninstall.exe"
@@ -140,6 +144,7 @@ Section "Uninstall"
   Delete "$INSTDIR\README.md"
   Delete "$INSTDIR\LICENSE"
   RMDir /r "$INSTDIR\IconSets"
+  RMDir /r "$INSTDIR\docs"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
 

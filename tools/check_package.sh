@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the release package that tools/package.sh made; fails loudly on the first fault.
 #  1. The portable zip holds exactly Pulsivo.exe (stripped, x64), IconSets/ (as in data/, every set
-#     whole: its size folders and its light/ folder too), PvoLangs.ini, README.md and LICENSE, under
-#     "Pulsivo/", with the repository's bytes.
+#     whole: its size folders and its light/ folder too), PvoLangs.ini, README.md, the pictures the
+#     read-me shows (docs/img/) and LICENSE, under "Pulsivo/", with the repository's bytes.
 #  2. The installer, run silently (/S) under Wine in a fresh prefix, installs those files under the
 #     user's local programs folder, a Start-menu shortcut and the uninstall key under HKCU; its
 #     uninstaller refuses while Pulsivo runs, and afterwards removes the files, the shortcut, the
@@ -46,6 +46,13 @@ for folder, _, files in os.walk(sets):
     for f in files:
         p = os.path.join(folder, f)
         expected["Pulsivo/IconSets/" + os.path.relpath(p, sets).replace(os.sep, "/")] = p
+# Every picture the read-me shows, at the path it links it by (docs/img/...).
+import re
+with open(os.path.join(root, "README.md"), encoding="utf-8") as readme:
+    for link in sorted(set(re.findall(r"\]\((docs/img/[^)]+)\)", readme.read()))):
+        expected["Pulsivo/" + link] = os.path.join(root, link)
+if not any(n.startswith("Pulsivo/docs/img/") for n in expected):
+    faults.append("the read-me shows no picture")
 if not any(n.startswith("Pulsivo/IconSets/") for n in expected):
     faults.append("data/IconSets is empty")
 elif not any(n.startswith("Pulsivo/IconSets/") and n.count("/") >= 4 for n in expected):

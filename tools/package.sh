@@ -33,6 +33,11 @@ mkdir -p "$stage"
 "$strip_tool" --strip-all -o "$stage/Pulsivo.exe" "$exe"
 cp -R data/IconSets "$stage/IconSets"
 cp data/PvoLangs.ini README.md LICENSE "$stage/"
+# The pictures the read-me shows, at the paths it links them by.
+mkdir -p "$stage/docs/img"
+grep -o '](docs/img/[^)]*)' README.md | sed 's/^](//; s/)$//' | sort -u | while read -r picture; do
+  cp "$picture" "$stage/$picture"
+done
 
 # Portable zip, entries under "Pulsivo/", sorted, with fixed times so that equal inputs give an
 # equal archive.
