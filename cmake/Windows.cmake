@@ -102,6 +102,16 @@ if(BUILD_TESTING)
       SKIP_RETURN_CODE 77)
   endif()
 
+  # The tray's pictures at 100, 125, 150 and 200 %: the tray picture tests once per DPI in a copy of
+  # the Wine prefix, and Wine's tray on the screen; the screenshots go to screenshots/.
+  if(CMAKE_HOST_UNIX)
+    add_test(NAME win32_tray_scales
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/win32/scales.sh $<TARGET_FILE:win32_tests>
+              ${CMAKE_BINARY_DIR}/screenshots)
+    set_tests_properties(win32_tray_scales PROPERTIES LABELS win32 TIMEOUT 300 RUN_SERIAL ON
+      SKIP_RETURN_CODE 77)
+  endif()
+
   # The executable may import only DLLs that Windows always takes from System32.
   if(CMAKE_OBJDUMP)
     add_test(NAME pulsivo_imports COMMAND ${CMAKE_COMMAND}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "unit/pixel_checksum.h"
+#include "win32/icon_pixels.h"
 
 #include <cstdio>
 #include <string>
@@ -48,44 +49,8 @@ std::u16string ShippedFile(const test::TShippedPicture& p) {
     return path;
 }
 
-// The pixels of an icon as GetDIBits gives them: colour as 0xAARRGGBB and the mask (true =
-// transparent), rows top-down.
-struct IconPixels {
-    int Width = 0, Height = 0;
-    std::vector<std::uint32_t> Color;
-    std::vector<bool> Mask;
-};
-
-std::vector<std::uint32_t> Bits32(HBITMAP bitmap, int w, int h) {
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
-    BITMAPINFO bi = win32::TopDown32BitInfo(w, h);
-    HDC dc = ::GetDC(nullptr);
-    const int rows = ::GetDIBits(dc, bitmap, 0, static_cast<UINT>(h), px.data(), &bi, DIB_RGB_COLORS);
-    ::ReleaseDC(nullptr, dc);
-    EXPECT_EQ(rows, h);
-    return px;
-}
-
-IconPixels ReadIcon(IconHandle icon) {
-    IconPixels out;
-    ICONINFO info{};
-    if (!::GetIconInfo(reinterpret_cast<HICON>(icon), &info)) {
-        ADD_FAILURE() << "GetIconInfo failed";
-        return out;
-    }
-    win32::UniqueGdiObject color(info.hbmColor), mask(info.hbmMask);
-    BITMAP bm{};
-    if (!color || ::GetObjectW(color.Get(), sizeof bm, &bm) == 0) {
-        ADD_FAILURE() << "icon without colour bitmap";
-        return out;
-    }
-    out.Width = bm.bmWidth;
-    out.Height = bm.bmHeight;
-    out.Color = Bits32(static_cast<HBITMAP>(color.Get()), out.Width, out.Height);
-    for (std::uint32_t m : Bits32(static_cast<HBITMAP>(mask.Get()), out.Width, out.Height))
-        out.Mask.push_back((m & 0x00FFFFFFu) != 0);
-    return out;
-}
+using test::IconPixels;
+using test::ReadIcon;
 
 class Win32IconSets : public ::testing::Test {
 protected:
