@@ -63,7 +63,10 @@ void TProgram::Initialise() {
     menuActions.Exit = [this] { ExitProgram(); };
     Menus_ = std::make_unique<TTrayMenus>(View_, *Intfs_, *Sets_, *Opts_, Run_, std::move(menuActions));
     TSettingsActions settingsActions;
-    settingsActions.Applied = [this] { Display_->RefreshIconVisibility(); };
+    settingsActions.Applied = [this] {
+        Display_->RefreshIconVisibility();
+        Display_->ShowStates();
+    };
     settingsActions.LanguageChanged = [this] { ApplyLangTexts(); };
     settingsActions.Exit = [this] { ExitProgram(); };
     Settings_ = std::make_unique<TSettingsForm>(View_, *Intfs_, *Sets_, *Opts_, std::move(settingsActions));

@@ -99,6 +99,10 @@ void TTrayDisplay::Tick() {
     // The pass may have shown an error box whose message loop saw the session end.
     if (Run_.Exiting) return;
     if (!IconsPrepared_) RefreshIconVisibility();
+    ShowStates();
+}
+
+void TTrayDisplay::ShowStates() {
     const TNumberFormat format = LocaleNumberFormat();
     int i = 0;
     TInterfaceEntry* e = nullptr;

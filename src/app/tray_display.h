@@ -45,6 +45,9 @@ public:
 
     // One period: the interfaces are sampled, then every shown icon gets its entry's picture and tip.
     void Tick();
+    // Every shown icon gets the picture and tip of its entry's state as last sampled (after a
+    // choice was applied, without waiting for the next period).
+    void ShowStates();
     // The taskbar's picture size and colour mode. A change gives every shown icon its picture
     // anew; the same values again change nothing.
     void SetTaskbar(int pictureSize, bool light);

@@ -209,6 +209,28 @@ TEST_F(SettingsFormTest, ApplyForTheAllEntryStoresTheChoiceAndSetsTheFallbackMar
     EXPECT_EQ(text2.find(u"Fallback"), std::u16string::npos);
 }
 
+TEST_F(SettingsFormTest, AnAppliedSetShowsOnAShownIconAtOnce) {
+    // Mono's pictures told apart from the others: blue 0xA0 + n.
+    for (int n = 1; n <= 5; ++n)
+        fake::Dirs().AddFile(kUiSets + std::u16string(u"Mono/00") + static_cast<char16_t>(u'0' + n) + u".png",
+                             SolidPng(16, 16, 0xFF0000A0u + static_cast<std::uint32_t>(n)));
+    Start();
+    TInterfaceEntry& all = Entry(0);
+    F().Display()->RefreshIconVisibility();
+    F().Display()->ShowStates();
+    ASSERT_TRUE(IconOf(all).Visible());
+    const auto shownBlue = [&] {
+        const fake::FakePicture* p = fake::IconStore().Picture(IconOf(all).CurrentIcon());
+        return p == nullptr ? -1 : static_cast<int>(p->argb[8 * 16 + 8] & 0xFF);
+    };
+    ASSERT_LT(shownBlue(), 0xA0);
+    F().Settings()->SelectIntfItem(0);
+    F().Settings()->ComboSelect(I::CBIcons, 2);  // Mono
+    F().Settings()->ControlClicked(I::BtnApply);
+    ASSERT_EQ(all.IconSet, u"Mono");
+    EXPECT_GT(shownBlue(), 0xA0) << "the new set's picture, without waiting for a tick";
+}
+
 TEST_F(SettingsFormTest, ApplyForAnInterfaceShowsItsIconAndHidesTheFallback) {
     Start();
     TInterfaceEntry& lan = AddIntf(1, u"LAN");
