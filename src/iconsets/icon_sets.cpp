@@ -123,17 +123,6 @@ void TIconSets::LoadFromFolder() {
     for (const auto& k : keyed) LoadIconSet(k.second);
 }
 
-int TIconSets::AddPicture(const TPngImage& image) {
-    try {
-        if (image.Empty()) return kNoPicture;
-        TIcon icon(PngToIcon(image, clNone));
-        if (icon.Empty() || ImageList_ == 0) return kNoPicture;
-        return ImageLists().AddIcon(ImageList_, icon.Handle());
-    } catch (...) {
-        return kNoPicture;  // a picture that cannot be converted or added is left out, silently
-    }
-}
-
 void TIconSets::LoadIconSet(const std::u16string& name) {
     const std::u16string folder = IncludeTrailingPathDelimiter(IconSetsPath() + name);
     auto set = std::make_unique<TIconSet>();
@@ -141,45 +130,7 @@ void TIconSets::LoadIconSet(const std::u16string& name) {
     TPictureFamily light;
     if (ReadPictureFamily(IncludeTrailingPathDelimiter(folder + kLightFolder), light)) set->Light = std::move(light);
     set->Name = name;
-    // Without an image list nothing is decoded here: Picture makes each picture on first use.
-    if (ImageList_ == 0) {
-        Sets_.push_back(std::move(set));
-        return;
-    }
-    std::array<TPngImage, 5> bases;
-    std::array<std::int32_t*, 5> plain = {&set->Idle, &set->Both, &set->SentOnly, &set->ReceivedOnly, &set->Down};
-    for (std::size_t i = 0; i < kStateFiles.size(); ++i) {
-        try {
-            bases[i].LoadFromFile(folder + kStateFiles[i]);
-        } catch (...) {
-            bases[i] = TPngImage{};
-        }
-        *plain[i] = AddPicture(bases[i]);
-    }
-
-    std::array<std::int32_t*, 4> inet = {&set->IdleInet, &set->BothInet, &set->SentOnlyInet, &set->ReceivedOnlyInet};
-    TPngImage overlay;
-    try {
-        if (DirList().FileExists(folder + kOverlayFile)) overlay.LoadFromFile(folder + kOverlayFile);
-    } catch (...) {
-        overlay = TPngImage{};
-    }
-    // An overlay that cannot be read is treated like a missing one.
-    if (!overlay.Empty()) {
-        set->InetOverlay = AddPicture(overlay);
-        for (std::size_t i = 0; i < inet.size(); ++i) {
-            // A base that failed to load has no internet variant either.
-            if (bases[i].Empty()) continue;
-            try {
-                const std::unique_ptr<TPngImage> composed = OverlayPng(bases[i], overlay, 0, 0, 255);
-                *inet[i] = AddPicture(*composed);
-            } catch (...) {
-                *inet[i] = kNoPicture;
-            }
-        }
-    } else {
-        for (std::size_t i = 0; i < inet.size(); ++i) *inet[i] = *plain[i];
-    }
+    // Nothing is decoded here: Picture makes each picture on first use.
     Sets_.push_back(std::move(set));
 }
 

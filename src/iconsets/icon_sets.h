@@ -22,7 +22,6 @@ namespace pv {
 class TPngImage;
 
 inline constexpr char16_t kIconSetsFolder[] = u"IconSets";
-inline constexpr int kNoPicture = -1;
 
 // The pictures of a set, by what they show. The internet variants are a state picture with the
 // overlay laid over it.
@@ -51,21 +50,11 @@ struct TPictureFamily {
     std::vector<int> OverlaySizes;
 };
 
-// One loaded set: the image-list index of each of its 16-pixel pictures, -1 where it has none.
+// One loaded set: its name and which pictures its folders hold.
 struct TIconSet {
     std::u16string Name;
     TPictureFamily Dark;                  // the set's own folder
     std::optional<TPictureFamily> Light;  // its "light" folder, when that holds 001-005
-    std::int32_t Idle = kNoPicture;
-    std::int32_t IdleInet = kNoPicture;
-    std::int32_t Both = kNoPicture;
-    std::int32_t BothInet = kNoPicture;
-    std::int32_t SentOnly = kNoPicture;
-    std::int32_t SentOnlyInet = kNoPicture;
-    std::int32_t ReceivedOnly = kNoPicture;
-    std::int32_t ReceivedOnlyInet = kNoPicture;
-    std::int32_t Down = kNoPicture;
-    std::int32_t InetOverlay = kNoPicture;
 };
 
 class TIconSets {
@@ -75,12 +64,7 @@ public:
     TIconSets(const TIconSets&) = delete;
     TIconSets& operator=(const TIconSets&) = delete;
 
-    // An image list that takes every set's 16-pixel pictures at load (not owned); set before
-    // loading. Without one, loading decodes nothing and the pictures are made when first asked for.
-    void SetImageList(ImageListHandle list) { ImageList_ = list; }
-    ImageListHandle ImageList() const { return ImageList_; }
-
-    // Frees every record, last first; pictures already in the image list stay there.
+    // Frees every record, last first, and every picture made.
     void Clear() noexcept;
     int Count() const { return static_cast<int>(Sets_.size()); }
     // Clears, then loads every set folder of the IconSets folder, in name order.
@@ -106,13 +90,11 @@ public:
     static std::u16string IconSetsPath();
 
 private:
-    int AddPicture(const TPngImage& image);
     // The picture of a file of the family at `size` pixels (empty when it has none or it cannot be
     // read): the file of the size the size rule chooses among `sizes`, scaled.
     TPngImage SizedImage(const TPictureFamily& family, const std::vector<int>& sizes, const char16_t* file,
                          int size) const;
 
-    ImageListHandle ImageList_ = 0;
     std::vector<std::unique_ptr<TIconSet>> Sets_;
     // Key: the family's folder, the kind, the size.
     using TPictureKey = std::tuple<std::u16string, int, int>;

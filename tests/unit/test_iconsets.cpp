@@ -34,8 +34,6 @@ protected:
         fake::ResetIconFakes();
         fake::ResetIconBuilder();
         fake::ResetDirList();
-        list = ImageLists().Create();
-        sets.SetImageList(list);
         fake::Dirs().AddFolder(kSets);
     }
     void TearDown() override { sets.Clear(); }
@@ -48,48 +46,52 @@ protected:
             fake::Dirs().AddFile(file, n == 6 ? OverlayFile() : StatePng(n));
         }
     }
-    int Pictures() { return ImageLists().Count(list); }
-    // Blue channel of the top-left and bottom-right pixels of a picture, with its alpha.
-    std::uint32_t TopLeft(int index) { return fake::ImageListStore().Picture(list, index)->argb.front(); }
-    std::uint32_t BottomRight(int index) { return fake::ImageListStore().Picture(list, index)->argb.back(); }
+    // A set's 16-pixel picture of a kind as the fakes hold it; nullptr when the set has none.
+    const fake::FakePicture* Shown(int set, TPictureKind kind) {
+        const TIconSet* s = sets.GetIconSet(set);
+        const IconHandle icon = s != nullptr ? sets.Picture(*s, kind, 16, false) : 0;
+        return icon != 0 ? fake::IconStore().Picture(icon) : nullptr;
+    }
+    // The blue channel of a picture's pixel; -1 when there is no picture.
+    int Blue(int set, TPictureKind kind, int x = 15, int y = 15) {
+        const fake::FakePicture* p = Shown(set, kind);
+        return p == nullptr ? -1 : static_cast<int>(p->argb[static_cast<std::size_t>(y * p->width + x)] & 0xFF);
+    }
 
-    ImageListHandle list = 0;
     TIconSets sets;
 };
+
+using K = TPictureKind;
+constexpr TPictureKind kStates[] = {K::Idle, K::Both, K::SentOnly, K::ReceivedOnly, K::Down};
+constexpr TPictureKind kInternet[] = {K::IdleInet, K::BothInet, K::SentOnlyInet, K::ReceivedOnlyInet};
 
 TEST_F(IconSetsTest, FiveFilesWithoutOverlay) {
     AddSet(u"Plain");
     sets.LoadIconSet(u"Plain");
     ASSERT_EQ(sets.Count(), 1);
-    const TIconSet* s = sets.GetIconSet(0);
-    EXPECT_EQ(s->Name, u"Plain");
-    EXPECT_EQ(Pictures(), 5);
-    EXPECT_EQ((std::vector<int>{s->Idle, s->Both, s->SentOnly, s->ReceivedOnly, s->Down}),
-              (std::vector<int>{0, 1, 2, 3, 4}));
-    EXPECT_EQ((std::vector<int>{s->IdleInet, s->BothInet, s->SentOnlyInet, s->ReceivedOnlyInet}),
-              (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(s->InetOverlay, -1);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(TopLeft(i), 0xFF000000u | static_cast<std::uint32_t>((i + 1) * 10)) << i;
-    EXPECT_EQ(fake::IconStore().Live(), 1u) << "only the app icon: every converted icon was destroyed";
+    EXPECT_EQ(sets.GetIconSet(0)->Name, u"Plain");
+    EXPECT_EQ(fake::Dirs().reads, 0) << "loading decodes nothing";
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Blue(0, kStates[i]), (i + 1) * 10) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Blue(0, kInternet[i]), (i + 1) * 10) << "without overlay: the plain picture";
+    EXPECT_EQ(Shown(0, K::Overlay), nullptr);
+    sets.Clear();
+    EXPECT_EQ(fake::IconStore().Live(), 1u) << "only the app icon: Clear destroyed every picture";
 }
 
-TEST_F(IconSetsTest, SixFilesAddTenPicturesOverlaySixth) {
+TEST_F(IconSetsTest, SixFilesMakeTheOverlayAndTheInternetPictures) {
     AddSet(u"Full", {1, 2, 3, 4, 5, 6});
     sets.LoadIconSet(u"Full");
     ASSERT_EQ(sets.Count(), 1);
-    const TIconSet* s = sets.GetIconSet(0);
-    EXPECT_EQ(Pictures(), 10);
-    EXPECT_EQ((std::vector<int>{s->Idle, s->Both, s->SentOnly, s->ReceivedOnly, s->Down, s->InetOverlay, s->IdleInet,
-                                s->BothInet, s->SentOnlyInet, s->ReceivedOnlyInet}),
-              (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    EXPECT_EQ(TopLeft(5), 0x80FFFFFFu);
-    // Internet variants: white laid half over the base in the top-left quarter, base elsewhere.
-    for (int k = 0; k < 4; ++k) {
-        const std::uint32_t blue = static_cast<std::uint32_t>((k + 1) * 10);
-        const std::uint32_t mixed = (blue * 255 + 255 * 128) / 383;  // base alpha 255, weight 128
-        const std::uint32_t grey = (255u * 128) / 383;
-        EXPECT_EQ(TopLeft(6 + k), 0xFF000000u | (grey << 16) | (grey << 8) | mixed) << k;
-        EXPECT_EQ(BottomRight(6 + k), 0xFF000000u | blue) << k;
+    const fake::FakePicture* overlay = Shown(0, K::Overlay);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->argb.front(), 0x80FFFFFFu);
+    EXPECT_EQ(overlay->argb.back() >> 24, 0u);
+    for (int i = 0; i < 4; ++i) {
+        const fake::FakePicture* plain = Shown(0, kStates[i]);
+        const fake::FakePicture* inet = Shown(0, kInternet[i]);
+        ASSERT_TRUE(plain && inet) << i;
+        EXPECT_NE(inet->argb.front(), plain->argb.front()) << i << ": the overlay's quarter";
+        EXPECT_EQ(inet->argb.back(), plain->argb.back()) << i << ": the rest is the state picture";
     }
 }
 
@@ -98,7 +100,6 @@ TEST_F(IconSetsTest, MissingRequiredFileAddsNothing) {
     sets.LoadIconSet(u"NoThree");
     sets.LoadIconSet(u"NotThere");
     EXPECT_EQ(sets.Count(), 0);
-    EXPECT_EQ(Pictures(), 0);
     EXPECT_EQ(fake::Dirs().reads, 0) << "nothing is decoded before every file is known to exist";
 }
 
@@ -107,37 +108,41 @@ TEST_F(IconSetsTest, BrokenPicturesAreLeftOutSilently) {
     fake::Dirs().AddFile(std::u16string(kSets) + u"Broken/002.png", {'n', 'o', 't', ' ', 'p', 'n', 'g'});
     sets.LoadIconSet(u"Broken");
     ASSERT_EQ(sets.Count(), 1);
-    const TIconSet* s = sets.GetIconSet(0);
-    EXPECT_EQ(s->Both, -1);
-    EXPECT_EQ(s->BothInet, -1);
-    EXPECT_EQ((std::vector<int>{s->Idle, s->SentOnly, s->ReceivedOnly, s->Down}), (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(s->IdleInet, s->Idle);
-    EXPECT_EQ(s->ReceivedOnlyInet, s->ReceivedOnly);
-    EXPECT_EQ(Pictures(), 4);
+    EXPECT_EQ(Shown(0, K::Both), nullptr);
+    EXPECT_EQ(Shown(0, K::BothInet), nullptr);
+    EXPECT_EQ((std::vector<int>{Blue(0, K::Idle), Blue(0, K::SentOnly), Blue(0, K::ReceivedOnly), Blue(0, K::Down)}),
+              (std::vector<int>{10, 30, 40, 50}));
+    EXPECT_EQ(Blue(0, K::IdleInet), 10);
+    EXPECT_EQ(Blue(0, K::ReceivedOnlyInet), 40);
 }
 
-TEST_F(IconSetsTest, PicturesTheListOrTheSystemRefuse) {
-    // 8 x 8 pictures are refused by the 16 x 16 list; a broken overlay counts as a missing one.
+TEST_F(IconSetsTest, PicturesOfAnotherSizeFollowTheSizeRuleAndRefusedOnesAreNone) {
+    // An 8 x 8 picture is taken at its own size: twice it is 16; an 11 x 11 one is centred. A
+    // broken overlay counts as a missing one.
     AddSet(u"Small", {1, 3, 4, 5});
-    fake::Dirs().AddFile(std::u16string(kSets) + u"Small/002.png", test::SolidPng(8, 8, 0xFF000000u));
+    fake::Dirs().AddFile(std::u16string(kSets) + u"Small/002.png", test::SolidPng(8, 8, 0xFF000022u));
+    fake::Dirs().AddFile(std::u16string(kSets) + u"Small/003.png", test::SolidPng(11, 11, 0xFF000033u));
     fake::Dirs().AddFile(std::u16string(kSets) + u"Small/006.png", {0x89, 'P', 'N', 'G'});
     sets.LoadIconSet(u"Small");
-    const TIconSet* s = sets.GetIconSet(0);
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->Both, -1);
-    EXPECT_EQ(s->BothInet, -1);
-    EXPECT_EQ(s->InetOverlay, -1);
-    EXPECT_EQ(s->Idle, 0);
+    ASSERT_EQ(sets.Count(), 1);
+    const fake::FakePicture* both = Shown(0, K::Both);
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(both->width, 16);
+    EXPECT_EQ(both->argb.front(), 0xFF000022u) << "each pixel doubled";
+    const fake::FakePicture* sent = Shown(0, K::SentOnly);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->width, 16);
+    EXPECT_EQ(sent->argb.front() >> 24, 0u) << "a transparent margin";
+    EXPECT_EQ(Blue(0, K::SentOnly, 8, 8), 0x33);
+    EXPECT_EQ(Shown(0, K::Overlay), nullptr);
+    EXPECT_EQ(Blue(0, K::BothInet, 8, 8), 0x22) << "without a readable overlay: the plain picture";
 
     // The system refuses every icon: the set is still there, without pictures.
     fake::IconBuilderStore().fail = true;
     AddSet(u"Refused", {1, 2, 3, 4, 5, 6});
     sets.LoadIconSet(u"Refused");
     ASSERT_EQ(sets.Count(), 2);
-    s = sets.GetIconSet(1);
-    EXPECT_EQ((std::vector<int>{s->Idle, s->IdleInet, s->Both, s->BothInet, s->SentOnly, s->SentOnlyInet,
-                                s->ReceivedOnly, s->ReceivedOnlyInet, s->Down, s->InetOverlay}),
-              std::vector<int>(10, -1));
+    for (int k = 0; k < kPictureKindCount; ++k) EXPECT_EQ(Shown(1, static_cast<TPictureKind>(k)), nullptr) << k;
 }
 
 TEST_F(IconSetsTest, OverlayWithAMissingBase) {
@@ -145,12 +150,10 @@ TEST_F(IconSetsTest, OverlayWithAMissingBase) {
     AddSet(u"Mixed", {1, 2, 3, 4, 5, 6});
     fake::Dirs().AddFile(std::u16string(kSets) + u"Mixed/001.png", {1, 2, 3});
     sets.LoadIconSet(u"Mixed");
-    const TIconSet* s = sets.GetIconSet(0);
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->Idle, -1);
-    EXPECT_EQ(s->IdleInet, -1);
-    EXPECT_EQ(s->InetOverlay, 4);
-    EXPECT_EQ((std::vector<int>{s->BothInet, s->SentOnlyInet, s->ReceivedOnlyInet}), (std::vector<int>{5, 6, 7}));
+    EXPECT_EQ(Shown(0, K::Idle), nullptr);
+    EXPECT_EQ(Shown(0, K::IdleInet), nullptr);
+    EXPECT_NE(Shown(0, K::Overlay), nullptr);
+    for (TPictureKind kind : {K::BothInet, K::SentOnlyInet, K::ReceivedOnlyInet}) EXPECT_NE(Shown(0, kind), nullptr);
 }
 
 TEST_F(IconSetsTest, OnlyVisibleNamedFoldersAreSets) {
@@ -173,16 +176,16 @@ TEST_F(IconSetsTest, OnlyVisibleNamedFoldersAreSets) {
     for (int i = 0; i < sets.Count(); ++i) names.push_back(sets.GetIconSet(i)->Name);
     // Sorted by name without regard to case; names kept as listed, blanks and all.
     EXPECT_EQ(names, (std::vector<std::u16string>{u" padded ", u"Alpha", u"beta", u"zeta"}));
-    EXPECT_EQ(Pictures(), 20);
 }
 
 TEST_F(IconSetsTest, LoadFromFolderStartsAfresh) {
     AddSet(u"One");
     sets.LoadFromFolder();
+    ASSERT_NE(Shown(0, K::Idle), nullptr);
     sets.LoadFromFolder();
     EXPECT_EQ(sets.Count(), 1);
-    EXPECT_EQ(Pictures(), 10) << "earlier pictures stay in the list";
-    EXPECT_EQ(sets.GetIconSet(0)->Idle, 5);
+    EXPECT_EQ(sets.PictureCount(), 0u) << "the pictures made before are freed";
+    EXPECT_EQ(Blue(0, K::Idle), 10);
 
     fake::ResetDirList();  // no IconSets folder at all
     sets.LoadFromFolder();
@@ -222,20 +225,21 @@ TEST_F(IconSetsTest, GetIconSetBounds) {
     EXPECT_NE(sets.GetIconSet(0), nullptr);
     EXPECT_EQ(sets.GetIconSet(sets.Count()), nullptr);
     EXPECT_EQ(sets.GetIconSet(-1), nullptr);
+    ASSERT_NE(Shown(0, K::Idle), nullptr);
     sets.Clear();
     EXPECT_EQ(sets.Count(), 0);
     EXPECT_EQ(sets.GetIconSet(0), nullptr);
-    EXPECT_EQ(Pictures(), 5) << "Clear leaves the image list alone";
+    EXPECT_EQ(sets.PictureCount(), 0u);
 }
 
 TEST_F(IconSetsTest, MaskedWayBelowCommonControls6) {
     fake::IconBuilderStore().comCtlVersion = 0x50082;
     AddSet(u"Old", {1, 2, 3, 4, 5, 6});
     sets.LoadIconSet(u"Old");
-    EXPECT_EQ(Pictures(), 10);
+    for (int k = 0; k < kPictureKindCount; ++k) EXPECT_NE(Shown(0, static_cast<TPictureKind>(k)), nullptr) << k;
     EXPECT_EQ(fake::IconBuilderStore().maskedIcons, 10);
     EXPECT_EQ(fake::IconBuilderStore().alphaIcons, 0);
-    EXPECT_EQ(TopLeft(5), 0xFF808080u) << "the overlay's half alpha counts as opaque in a mask";
+    EXPECT_EQ(Shown(0, K::Overlay)->argb.front(), 0xFF808080u) << "the overlay's half alpha counts as opaque in a mask";
 }
 
 
@@ -280,6 +284,7 @@ protected:
         const IconHandle icon = sets.Picture(set, kind, size, light);
         return icon != 0 ? fake::IconStore().Picture(icon) : nullptr;
     }
+    using IconSetsTest::Shown;
     static std::uint32_t At(const fake::FakePicture& p, int x, int y) {
         return p.argb[static_cast<std::size_t>(y * p.width + x)];
     }

@@ -166,24 +166,27 @@ TEST(ShippedIconSets, CatalogueLoadsEverySetWhole) {
     fake::ResetDirList();
     const std::u16string root = u"/opt/pulsivo/IconSets/";
     for (const auto& p : test::kShippedPictures) fake::Dirs().AddFile(root + p.Path, ReadBytes(ShippedFile(p)));
-    const ImageListHandle list = ImageLists().Create();
     TIconSets sets;
-    sets.SetImageList(list);
     sets.LoadFromFolder();
     const auto topLevel = std::count_if(std::begin(test::kShippedPictures), std::end(test::kShippedPictures), IsTopLevel);
     ASSERT_EQ(sets.Count() * 6, static_cast<int>(topLevel));
-    EXPECT_EQ(ImageLists().Count(list), sets.Count() * 10);
     EXPECT_EQ(sets.GetIconSet(0)->Name, u"Default1") << "the fallback set";
+    using K = TPictureKind;
     for (int i = 0; i < sets.Count(); ++i) {
         const TIconSet* s = sets.GetIconSet(i);
-        for (int index : {s->Idle, s->IdleInet, s->Both, s->BothInet, s->SentOnly, s->SentOnlyInet, s->ReceivedOnly,
-                          s->ReceivedOnlyInet, s->Down, s->InetOverlay})
-            EXPECT_GE(index, 0) << Utf16ToUtf8(s->Name);
-        // The overlay changes every state picture it is laid over.
-        for (auto [plain, inet] : {std::pair{s->Idle, s->IdleInet}, {s->Both, s->BothInet}, {s->SentOnly, s->SentOnlyInet},
-                                   {s->ReceivedOnly, s->ReceivedOnlyInet}})
-            EXPECT_NE(fake::ImageListStore().Picture(list, plain)->argb, fake::ImageListStore().Picture(list, inet)->argb)
-                << Utf16ToUtf8(s->Name);
+        for (int size : {16, 20, 24, 32, 48}) {
+            for (int k = 0; k < kPictureKindCount; ++k)
+                EXPECT_NE(sets.Picture(*s, static_cast<TPictureKind>(k), size, false), 0u)
+                    << Utf16ToUtf8(s->Name) << " " << size << " " << k;
+            // The overlay changes every state picture it is laid over.
+            for (auto [plain, inet] : {std::pair{K::Idle, K::IdleInet}, {K::Both, K::BothInet},
+                                       {K::SentOnly, K::SentOnlyInet}, {K::ReceivedOnly, K::ReceivedOnlyInet}}) {
+                const fake::FakePicture* a = fake::IconStore().Picture(sets.Picture(*s, plain, size, false));
+                const fake::FakePicture* b = fake::IconStore().Picture(sets.Picture(*s, inet, size, false));
+                ASSERT_TRUE(a && b);
+                EXPECT_NE(a->argb, b->argb) << Utf16ToUtf8(s->Name) << " " << size;
+            }
+        }
     }
 }
 

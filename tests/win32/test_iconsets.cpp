@@ -317,15 +317,16 @@ TEST_F(Win32IconSets, CatalogueFromARealFolder) {
 
     TempApplication app(root + u"\\Pulsivo.exe");
     Service<IApplication>::Override(&app);
-    TImageList list;
     {
         TIconSets catalogue;
-        catalogue.SetImageList(list.Handle());
         catalogue.LoadFromFolder();
         std::vector<std::u16string> names;
         for (int i = 0; i < catalogue.Count(); ++i) names.push_back(catalogue.GetIconSet(i)->Name);
         EXPECT_EQ(names, (std::vector<std::u16string>{u"Default1", u"Default2", u"Mono Black", u"Mono White"}));
-        EXPECT_EQ(list.Count(), 40);
+        for (int i = 0; i < catalogue.Count(); ++i)
+            for (int k = 0; k < kPictureKindCount; ++k)
+                EXPECT_NE(catalogue.Picture(*catalogue.GetIconSet(i), static_cast<TPictureKind>(k), 16, false), 0u)
+                    << i << " " << k;
         int index = -1;
         EXPECT_EQ(catalogue.FindIconSet(u"mono white", index), catalogue.GetIconSet(3));
         EXPECT_EQ(index, 3);
