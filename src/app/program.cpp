@@ -101,6 +101,10 @@ void TProgram::Launch() {
     if (!tray) Settings_->ShowSettings();
     Timer_->SetInterval(kStartInterval);
     Timer_->SetEnabled(true);
+    // The first period comes after the start interval; until then the main thread makes what the
+    // first icon shows, and the connectivity manager the period asks, so that neither waits.
+    Display_->PreparePictures();
+    if (NLM) NLM->Connect();
 }
 
 bool TProgram::IsAlreadyRunning() {
@@ -255,6 +259,7 @@ void TProgram::ActivityTick(TTickTimer& timer) {
     ++TickCount_;
     if (timer.Interval() == kStartInterval) timer.SetInterval(TickPeriod_);
     if (Display_) Display_->Tick();
+    if (TickCount_ == 1 && !Run_.Exiting) View_.CreateControls();
 }
 
 void TProgram::InterfacesChanged() {

@@ -171,6 +171,17 @@ void TTrayDisplay::AssignIconIds() {
     }
 }
 
+void TTrayDisplay::PreparePictures() const {
+    int i = 0;
+    TInterfaceEntry* e = nullptr;
+    while (Intfs_.Next(i, e)) {
+        if (!e->OwnIcon && e->Key != kAllIntfsKey) continue;
+        int setIndex = -1;
+        if (const TIconSet* set = Sets_.FindIconSet(e->IconSet, setIndex))
+            Sets_.Picture(*set, TPictureKind::Down, PictureSize_, Light_);
+    }
+}
+
 void TTrayDisplay::RefreshIconVisibility() {
     IconsPrepared_ = true;
     AssignIconIds();

@@ -57,6 +57,10 @@ public:
     // icon in place of the others when none of them is shown.
     void RefreshIconVisibility();
     bool IconsPrepared() const { return IconsPrepared_; }
+    // Makes, ahead of time, the pictures the first period will show first: the link-down picture
+    // of every icon that may then be shown (those shown by choice, and the all-interfaces icon).
+    // Changes no icon.
+    void PreparePictures() const;
 
     // The picture of an entry's state.
     static TPictureKind PictureKindOf(const TInterfaceEntry& entry);

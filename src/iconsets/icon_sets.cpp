@@ -71,7 +71,14 @@ bool ReadPictureFamily(const std::u16string& folder, TPictureFamily& family) {
     return true;
 }
 
-const TPictureFamily& PictureFamily(const TIconSet& set, bool light) {
+const TPictureFamily& TIconSets::Family(const TIconSet& set, bool light) const {
+    if (!set.FamiliesRead) {
+        set.FamiliesRead = true;
+        ReadPictureFamily(set.Folder, set.Dark);  // without its pictures now, no sizes
+        TPictureFamily family;
+        if (ReadPictureFamily(IncludeTrailingPathDelimiter(set.Folder + kLightFolder), family))
+            set.Light = std::move(family);
+    }
     return light && set.Light ? *set.Light : set.Dark;
 }
 
@@ -125,12 +132,13 @@ void TIconSets::LoadFromFolder() {
 
 void TIconSets::LoadIconSet(const std::u16string& name) {
     const std::u16string folder = IncludeTrailingPathDelimiter(IconSetsPath() + name);
+    for (const char16_t* file : kStateFiles)
+        if (!DirList().FileExists(folder + file)) return;
     auto set = std::make_unique<TIconSet>();
-    if (!ReadPictureFamily(folder, set->Dark)) return;
-    TPictureFamily light;
-    if (ReadPictureFamily(IncludeTrailingPathDelimiter(folder + kLightFolder), light)) set->Light = std::move(light);
     set->Name = name;
-    // Nothing is decoded here: Picture makes each picture on first use.
+    set->Folder = folder;
+    // Nothing more is read here: Family reads the size folders and Picture decodes each picture,
+    // on first use.
     Sets_.push_back(std::move(set));
 }
 
@@ -163,12 +171,12 @@ std::size_t TIconSets::PictureCount() const {
 
 IconHandle TIconSets::Picture(const TIconSet& set, TPictureKind kind, int size, bool light) const {
     if (size < 1 || size > static_cast<int>(kMaxPngSide)) return 0;
-    const TPictureFamily& family = PictureFamily(set, light);
+    const TPictureFamily& family = Family(set, light);
     const TPictureKey key{family.Folder, static_cast<int>(kind), size};
     if (const auto it = Pictures_.find(key); it != Pictures_.end()) return it->second.Handle();
 
     // The overlay of the light pictures is the set's own one when the light folder has none.
-    const TPictureFamily& overlays = !family.OverlaySizes.empty() ? family : set.Dark;
+    const TPictureFamily& overlays = !family.OverlaySizes.empty() ? family : Family(set, false);
     const int k = static_cast<int>(kind);
     TPngImage image;
     try {

@@ -1,7 +1,8 @@
 #pragma once
 // The catalogue of icon sets: every subfolder of "IconSets" beside the executable that holds the
 // state pictures "001.png" to "005.png" (and optionally the internet overlay "006.png") becomes
-// one set. Loading reads only which files there are; a picture is decoded when first asked for.
+// one set. Loading reads only which sets there are; which sizes a set holds is read when its first
+// picture is asked for, and a picture is decoded when first asked for.
 //
 // A set may hold the same pictures at more sizes, in subfolders named by the pixel size ("20",
 // "24", "32", ...; a size folder without all of 001-005 is ignored), and pictures for a light
@@ -50,11 +51,14 @@ struct TPictureFamily {
     std::vector<int> OverlaySizes;
 };
 
-// One loaded set: its name and which pictures its folders hold.
+// One loaded set: its name, and which pictures its folders hold (read on first use, through
+// TIconSets::Family).
 struct TIconSet {
     std::u16string Name;
-    TPictureFamily Dark;                  // the set's own folder
-    std::optional<TPictureFamily> Light;  // its "light" folder, when that holds 001-005
+    std::u16string Folder;  // with a trailing delimiter
+    mutable bool FamiliesRead = false;
+    mutable TPictureFamily Dark;                  // the set's own folder
+    mutable std::optional<TPictureFamily> Light;  // its "light" folder, when that holds 001-005
 };
 
 class TIconSets {
@@ -82,6 +86,10 @@ public:
     // and the set has them. Made on first use and kept by the catalogue (valid until Clear); 0
     // when the set lacks the picture or it cannot be read.
     IconHandle Picture(const TIconSet& set, TPictureKind kind, int size, bool light) const;
+    // The family of a set's pictures for a dark or a light taskbar (the set's own when it has no
+    // light pictures). Its folders are read on the first call for the set; a set whose pictures
+    // went missing since it was loaded then has no sizes.
+    const TPictureFamily& Family(const TIconSet& set, bool light) const;
     // How many pictures are made and kept, and how many files were decoded for them.
     std::size_t PictureCount() const;
     std::size_t DecodedFileCount() const { return DecodedFiles_; }
@@ -102,8 +110,6 @@ private:
     mutable std::size_t DecodedFiles_ = 0;
 };
 
-// The family of a set's pictures for a dark or a light taskbar.
-const TPictureFamily& PictureFamily(const TIconSet& set, bool light);
 // Reads which sizes a family folder holds (its top level counts as 16 pixels); false when the top
 // level lacks one of 001-005.
 bool ReadPictureFamily(const std::u16string& folder, TPictureFamily& family);

@@ -5,7 +5,12 @@
 
 namespace pv {
 
-TConnectivityMap::TConnectivityMap() : Manager_(Connectivity().CreateManager()) { Failed_ = Manager_ == nullptr; }
+void TConnectivityMap::Connect() {
+    if (Connected_) return;
+    Connected_ = true;
+    Manager_ = Connectivity().CreateManager();
+    Failed_ = Manager_ == nullptr;
+}
 
 TConnectivityMap::~TConnectivityMap() noexcept {
     Adapters_.clear();
@@ -13,6 +18,7 @@ TConnectivityMap::~TConnectivityMap() noexcept {
 }
 
 void TConnectivityMap::Refresh() {
+    Connect();
     if (Failed_) return;
     Adapters_.clear();
     std::unique_ptr<INlmConnections> connections = Manager_->GetNetworkConnections();

@@ -13,12 +13,16 @@ namespace pv {
 
 class TConnectivityMap {
 public:
-    // Creates the manager object; when that fails, Failed is set and every lookup answers false.
-    TConnectivityMap();
+    // The manager object is created on first use (Connect, or the first refresh): creating it
+    // starts the system's COM server, which nothing needs before the first connectivity pass.
+    TConnectivityMap() = default;
     ~TConnectivityMap() noexcept;
     TConnectivityMap(const TConnectivityMap&) = delete;
     TConnectivityMap& operator=(const TConnectivityMap&) = delete;
 
+    // Creates the manager object unless that was tried already; when it fails, Failed is set and
+    // every lookup answers false.
+    void Connect();
     // Rebuilds the adapter list from the current connections. Does nothing when Failed.
     void Refresh();
     // Whether the adapter with this key (compared without regard to case) has an internet
@@ -27,11 +31,16 @@ public:
     // The same for a key already in upper case (the form every interface key has): no case mapping.
     bool IsInternetUpper(const std::u16string& upperKey) const;
 
-    bool Failed() const { return Failed_; }
+    // Whether the manager object could not be created (tried first when it was not yet).
+    bool Failed() {
+        Connect();
+        return Failed_;
+    }
     // Upper-case adapter key -> internet flag. Empty when Failed.
     const std::unordered_map<std::u16string, bool>& Adapters() const { return Adapters_; }
 
 private:
+    bool Connected_ = false;  // creating the manager was tried
     bool Failed_ = false;
     std::unordered_map<std::u16string, bool> Adapters_;
     std::unique_ptr<INlmManager> Manager_;

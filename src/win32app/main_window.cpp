@@ -43,13 +43,26 @@ void MainWindow::HandleNeeded() {
     const UINT dpi = Dpi();
     const TSize size = BoundsSizeAtDpi(dpi);
     ::SetWindowPos(hwnd_, nullptr, 0, 0, size.Width, size.Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    // ---- Settings window: the controls ----
-    controls_ = std::make_unique<SettingsControls>(hwnd_, dpi);
-    controls_->Attach(program_);
+    // The controls are made later (CreateControls, or when the window is first shown): the first
+    // tray icon should not wait for them.
+}
+
+SettingsControls* MainWindow::Controls() {
+    if (!controls_ && hwnd_ != nullptr) {
+        controls_ = std::make_unique<SettingsControls>(hwnd_, Dpi());
+        controls_->Attach(program_);
+        if (model_) controls_->Mirror(*model_);
+        model_.reset();
+    }
+    return controls_.get();
 }
 
 void MainWindow::ControlsChanged(const TSettingsControls& controls) {
-    if (controls_) controls_->Mirror(controls);
+    if (controls_) {
+        controls_->Mirror(controls);
+    } else {
+        model_ = controls;  // mirrored once the controls exist
+    }
 }
 
 void MainWindow::PostToWindow(std::uint32_t message) { ::PostMessageW(hwnd_, message, 0, 0); }
@@ -72,6 +85,7 @@ void MainWindow::Destroy() noexcept {
         hwnd_ = nullptr;
     }
     controls_.reset();  // after its controls are gone
+    model_.reset();
     menu_ = {};
     program_ = nullptr;
 }
@@ -110,9 +124,13 @@ bool MainWindow::Visible() const { return ::IsWindowVisible(hwnd_) != FALSE; }
 
 bool MainWindow::Minimized() const { return ::IsIconic(hwnd_) != FALSE; }
 
-void MainWindow::ShowWindow(int command) { ::ShowWindow(hwnd_, command); }
+void MainWindow::ShowWindow(int command) {
+    if (command != SW_HIDE) Controls();
+    ::ShowWindow(hwnd_, command);
+}
 
 void MainWindow::Show() {
+    Controls();
     ::ShowWindow(hwnd_, SW_SHOW);
     ::SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     ::BringWindowToTop(hwnd_);
@@ -179,13 +197,14 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (controls_) {
         LRESULT result = 0;
         if (controls_->HandleMessage(message, wParam, lParam, result)) return result;
-        if (message == WM_DPICHANGED) {
-            controls_->DpiChanged(HIWORD(wParam));
-            const RECT* r = placing_ != nullptr ? placing_ : reinterpret_cast<const RECT*>(lParam);
-            ::SetWindowPos(hwnd_, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
-                           SWP_NOZORDER | SWP_NOACTIVATE);
-            return 0;
-        }
+    }
+    if (message == WM_DPICHANGED) {
+        // Controls not made yet take the window's DPI when they are.
+        if (controls_) controls_->DpiChanged(HIWORD(wParam));
+        const RECT* r = placing_ != nullptr ? placing_ : reinterpret_cast<const RECT*>(lParam);
+        ::SetWindowPos(hwnd_, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
     }
     // ----
     switch (message) {

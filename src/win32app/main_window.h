@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/main_window_view.h"
 #include "platform/menu.h"
@@ -37,6 +38,7 @@ public:
 
     // IMainWindowView
     void HandleNeeded() override;
+    void CreateControls() override { Controls(); }
     WindowHandle Handle() const override { return reinterpret_cast<WindowHandle>(hwnd_); }
     TRect BoundsRect() const override;
     void SetBounds(int left, int top, int width, int height) override;
@@ -55,7 +57,8 @@ public:
     bool PrepareMenu() override;
     TMenuItem* TrackMenu(TMenuItem& menu, TPoint at) override;
     void CancelMenu() override;
-    SettingsControls* Controls() const { return controls_.get(); }
+    // The settings window's controls, made on first use (the window's first showing at the latest).
+    SettingsControls* Controls();
 
     // Runs the message loop until EndMessageLoop.
     static void RunMessageLoop(HWND dialog);
@@ -72,6 +75,7 @@ private:
     TProgram* program_ = nullptr;
     BuiltMenu menu_;  // the menu bar
     std::unique_ptr<SettingsControls> controls_;  // settings window
+    std::optional<TSettingsControls> model_;      // the model's last state while there are no controls
 };
 
 }  // namespace pv::win32

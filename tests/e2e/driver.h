@@ -204,6 +204,11 @@ inline bool IsChecked(HWND parent, int id) {
     return ::SendMessageW(::GetDlgItem(parent, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 // Waits until the program's main thread answers (what was sent before has been handled).
+// A hidden window gets its controls right after the first tray icon is shown (or when it is shown).
+inline bool WaitForControls(HWND window, DWORD ms = 5000) {
+    return WaitUntil([&] { return ::GetDlgItem(window, kIdBtnCancel) != nullptr; }, ms);
+}
+
 inline bool Settle(HWND window) {
     DWORD_PTR r = 0;
     return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &r) != 0;

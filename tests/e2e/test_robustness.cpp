@@ -372,6 +372,7 @@ TEST_F(DataFolderBlocked, UnwritableFileGivesOneErrorAndTheProgramGoesOn) {
     EXPECT_TRUE(WaitUntil([&] { return FindTopLevel(p.ProcessId(), L"#32770") == nullptr; }, 5000));
     EXPECT_EQ(WaitForMessageBox(p.ProcessId(), 1500), nullptr) << "one error, not one per tick";
     EXPECT_TRUE(p.Running());
+    ASSERT_TRUE(WaitForControls(p.Window()));
     EXPECT_TRUE(IsGerman(p.Window())) << "the choice stays in memory";
     EXPECT_EQ(TrayIconCount(), 1);
 

@@ -49,6 +49,7 @@ void FakeDirList::AddFolder(const std::u16string& path, bool hidden, bool system
 }
 
 std::vector<TDirEntry> FakeDirList::List(const std::u16string& folder) {
+    ++listings;
     std::vector<TDirEntry> out;
     const std::u16string key = Normalise(folder);
     auto it = nodes.find(key);

@@ -31,6 +31,7 @@ public:
     };
     std::map<std::u16string, Node> nodes;  // by normalised path
     int reads = 0;
+    int listings = 0;
 
 private:
     static std::u16string Normalise(const std::u16string& path);

@@ -220,6 +220,7 @@ public:
 class FakeMainWindowView : public IMainWindowView {
 public:
     void HandleNeeded() override { ++handleNeeded; }
+    void CreateControls() override { ++controlsCreated; }
     WindowHandle Handle() const override { return handle; }
     TRect BoundsRect() const override { return bounds; }
     // Like the real window: the bounds as given, and the DPI of the monitor that then holds it.
@@ -260,6 +261,7 @@ public:
     std::u16string caption;
     std::vector<int> showCommands;
     int handleNeeded = 0;
+    int controlsCreated = 0;
     int shows = 0, hides = 0, menuChanges = 0, loopEnds = 0, setBounds = 0;
     // ---- Settings window and context menu ----
     TSettingsControls controls;  // as last mirrored

@@ -274,7 +274,9 @@ protected:
         AddPictures(set + u"/light", 16, 110, false);    // 111-115
         AddPictures(set + u"/light/32", 32, 130, false); // 131-135
         AddPictures(std::u16string(kSets) + u"Plain", 16, 200, true);
+        fake::Dirs().listings = 0;
         sets.LoadFromFolder();
+        loadListings = fake::Dirs().listings;
         ASSERT_EQ(sets.Count(), 2);
         sized = sets.GetIconSet(1);
         plain = sets.GetIconSet(0);
@@ -291,16 +293,29 @@ protected:
 
     const TIconSet* sized = nullptr;
     const TIconSet* plain = nullptr;
+    int loadListings = 0;  // folders listed by LoadFromFolder
 };
 
 TEST_F(SizedPicturesTest, TheSizesASetHoldsAreItsCompleteSizeFolders) {
-    EXPECT_EQ(sized->Dark.Sizes, (std::vector<int>{16, 24, 32}));
-    EXPECT_EQ(sized->Dark.OverlaySizes, (std::vector<int>{16, 24}));
-    ASSERT_TRUE(sized->Light.has_value());
-    EXPECT_EQ(sized->Light->Sizes, (std::vector<int>{16, 32}));
-    EXPECT_TRUE(sized->Light->OverlaySizes.empty());
-    EXPECT_FALSE(plain->Light.has_value());
-    EXPECT_EQ(plain->Dark.Sizes, (std::vector<int>{16}));
+    EXPECT_EQ(loadListings, 1) << "loading lists the sets' folder, no set's size folders";
+    EXPECT_EQ(sets.Family(*sized, false).Sizes, (std::vector<int>{16, 24, 32}));
+    EXPECT_EQ(sets.Family(*sized, false).OverlaySizes, (std::vector<int>{16, 24}));
+    EXPECT_EQ(sets.Family(*sized, true).Sizes, (std::vector<int>{16, 32}));
+    EXPECT_TRUE(sets.Family(*sized, true).OverlaySizes.empty());
+    EXPECT_EQ(&sets.Family(*plain, true), &sets.Family(*plain, false)) << "no light pictures: its own";
+    EXPECT_EQ(sets.Family(*plain, false).Sizes, (std::vector<int>{16}));
+    // Read once per set.
+    const int listings = fake::Dirs().listings;
+    sets.Family(*sized, true);
+    sets.Picture(*sized, TPictureKind::Idle, 24, false);
+    EXPECT_EQ(fake::Dirs().listings, listings);
+}
+
+TEST_F(SizedPicturesTest, ASetWhosePicturesWentMissingSinceLoadingShowsNone) {
+    fake::Dirs().nodes.erase(std::u16string(kSets) + u"Plain/003.png");
+    EXPECT_TRUE(sets.Family(*plain, false).Sizes.empty());
+    EXPECT_EQ(sets.Picture(*plain, TPictureKind::Idle, 16, false), 0u);
+    EXPECT_NE(sets.Picture(*sized, TPictureKind::Idle, 16, false), 0u);
 }
 
 TEST_F(SizedPicturesTest, EachSizeComesFromTheSetsPictureByTheSizeRule) {

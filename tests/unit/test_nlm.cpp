@@ -74,6 +74,24 @@ TEST_F(NlmTest, ARefreshReplacesTheWholeList) {
     EXPECT_EQ(wrapper.Adapters().size(), 1u);
 }
 
+TEST_F(NlmTest, TheManagerIsMadeOnFirstUseAndTriedOnlyOnce) {
+    for (const bool fail : {false, true}) {
+        nlm.creates = 0;
+        nlm.failCreate = fail;
+        nlm.connections = {{Guid(1), kNlmConnectivityIpv4Internet}};
+        TConnectivityMap wrapper;
+        EXPECT_EQ(nlm.creates, 0) << "made with the map";
+        EXPECT_FALSE(wrapper.IsInternet(Key(1)));
+        EXPECT_EQ(nlm.creates, 0) << "a lookup before the first refresh makes it";
+        wrapper.Connect();
+        wrapper.Connect();
+        wrapper.Refresh();
+        wrapper.Refresh();
+        EXPECT_EQ(nlm.creates, 1) << "fail " << fail;
+        EXPECT_EQ(wrapper.IsInternet(Key(1)), !fail);
+    }
+}
+
 TEST_F(NlmTest, WithoutTheManagerEveryLookupIsFalseAndNothingIsAsked) {
     nlm.failCreate = true;
     nlm.connections = {{Guid(1), kNlmConnectivityIpv4Internet}};
@@ -125,6 +143,7 @@ TEST_F(NlmTest, AFailingEnumerationKeepsWhatWasCollectedBeforeIt) {
 TEST_F(NlmTest, DestructionReleasesTheManager) {
     {
         TConnectivityMap wrapper;
+        wrapper.Connect();
         EXPECT_EQ(nlm.liveManagers, 1);
         EXPECT_EQ(nlm.creates, 1);
     }

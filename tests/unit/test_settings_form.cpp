@@ -311,7 +311,7 @@ TEST_F(SettingsFormTest, WithoutIconSetsNothingCanBeAppliedAndOkKeepsTheWindowOp
 
 TEST_F(SettingsFormTest, PreviewDrawsSixPictures34PixelsApartAndSkipsMissingOnes) {
     Start();
-    ASSERT_TRUE(F().Sets()->GetIconSet(1)->Dark.OverlaySizes.empty());
+    ASSERT_TRUE(F().Sets()->Family(*F().Sets()->GetIconSet(1), false).OverlaySizes.empty());
     // Each drawn picture as (its blue channel, which tells the file apart; x; y; size).
     auto draws = [&](int index, TRect rect, int dpi) {
         fake::IconStore().draws.clear();

@@ -183,6 +183,51 @@ TEST_F(TrayDisplayTest, FirstTickShowsTheAllInterfacesIconThroughTheFallback) {
     EXPECT_EQ(fake::Shell().shown.size(), 1u);
 }
 
+TEST_F(TrayDisplayTest, LaunchMakesTheFirstIconsPictureAheadAndTheWindowsControlsFollowTheFirstIcon) {
+    // Whether the all-interfaces icon shows by its own choice or as the fallback, and in which set:
+    // the picture the first tick hands to the shell is made before that tick, and only that one.
+    struct Case {
+        const char* what;
+        std::string stored;  // the all-interfaces entry's section
+        int downBlue;        // of the set's link-down picture
+    } cases[] = {
+        {"own choice, default set", "", 15},
+        {"fallback", "OwnIcon=0\r\n", 15},
+        {"another set", "IconSet=Default2\r\n", 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        program.reset();
+        view = fake::FakeMainWindowView{};
+        fake::ResetMachine(kLocal, kSets);
+        AddSet(u"Default1", 10);
+        AddSet(u"Default2", 20);
+        if (!c.stored.empty())
+            fake::Disk().AddFile(std::u16string(kLocal) + u"\\Pulsivo\\PvoIntfs.ini",
+                                 "\xFF\xFE" + EncodeUtf16Le(u"[{PULSIVO-ALL}]\r\n" +
+                                                            std::u16string(c.stored.begin(), c.stored.end())));
+        fake::Application().arguments = {u"/tray"};
+        Start();
+        EXPECT_EQ(program->Sets()->DecodedFileCount(), 0u) << "nothing decoded before Launch";
+        EXPECT_EQ(fake::Nlm().creates, 0) << "no connectivity manager before Launch";
+        program->Launch();
+        EXPECT_EQ(program->Sets()->PictureCount(), 1u);
+        EXPECT_EQ(program->Sets()->DecodedFileCount(), 1u);
+        EXPECT_EQ(fake::Nlm().creates, 1);
+        EXPECT_TRUE(fake::Shell().shown.empty()) << "the first icon waits for the first tick";
+        EXPECT_FALSE(program->Display()->IconsPrepared());
+        EXPECT_EQ(view.controlsCreated, 0) << "the window's controls wait for the first icon";
+        Tick();
+        ASSERT_TRUE(IconOf(All()).Visible());
+        EXPECT_EQ(view.controlsCreated, 1) << "and come right after it";
+        EXPECT_EQ(ShownBlue(All()), c.downBlue);
+        EXPECT_EQ(program->Sets()->DecodedFileCount(), 1u) << "the prepared picture is the one shown";
+        EXPECT_EQ(fake::Nlm().creates, 1);
+        Tick();
+        EXPECT_EQ(view.controlsCreated, 1);
+    }
+}
+
 TEST_F(TrayDisplayTest, TrafficMovesThePictureAndTipOfTheFallbackIcon) {
     AddSet(u"Default1", 10);
     AddSet(u"Default2", 20);

@@ -86,6 +86,33 @@ protected:
     }
 };
 
+int ChildWindows(HWND parent) {
+    int count = 0;
+    ::EnumChildWindows(parent, [](HWND, LPARAM p) -> BOOL { return ++*reinterpret_cast<int*>(p), TRUE; },
+                       reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+TEST_F(SettingsWindowWin32, TheWindowIsThereFromTheStartItsControlsComeWhenItIsFirstShown) {
+    // Other programs find the window at once; nothing inside it is made until it is shown.
+    EXPECT_EQ(::FindWindowW(L"TfrmMainPLV", nullptr), window->Hwnd());
+    EXPECT_EQ(ChildWindows(window->Hwnd()), 0);
+    // Changes to the model meanwhile (a new interface, the list refilled) reach the controls made later.
+    Add(1, u"LAN");
+    Add(2, u"WiFi");
+    program->Settings()->SelectIntfItem(2);
+    program->Settings()->ShowSettings();
+    EXPECT_GT(ChildWindows(window->Hwnd()), 10);
+    const TSettingsControls& model = program->Settings()->Controls();
+    ASSERT_EQ(model.CBIntf.Items.size(), 3u);
+    EXPECT_EQ(::SendMessageW(Ctl(I::CBIntf), CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(::SendMessageW(Ctl(I::CBIntf), CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(::SendMessageW(Ctl(I::CBIcons), CB_GETCOUNT, 0, 0), static_cast<LRESULT>(model.CBIcons.Items.size()));
+    EXPECT_TRUE(Shows(Ctl(I::CheckBoxShowIcon))) << "an interface's entry is loaded";
+    ExpectLayout(96);
+    program->Settings()->HideSettings();
+}
+
 TEST_F(SettingsWindowWin32, ControlsSitWhereTheModelSaysAndFollowTheDpi) {
     Add(1, u"LAN");
     ASSERT_EQ(window->Controls()->Dpi(), 96u) << "Xvfb runs at 96 pixels per inch";
