@@ -2,6 +2,7 @@
 // of each method.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -14,21 +15,10 @@
 namespace pv {
 namespace {
 
-// A colour-type-6 picture from 0xAARRGGBB pixels, top-down.
-TPngImage Picture(int w, int h, const std::vector<std::uint32_t>& argb) {
-    TPngImage image = TPngImage::CreateBlank(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t p = argb[static_cast<std::size_t>(y * w + x)];
-            image.SetPixel(x, y, MakeColor(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                                           static_cast<std::uint8_t>(p)));
-            image.AlphaScanline(y)[x] = static_cast<std::uint8_t>(p >> 24);
-        }
-    return image;
-}
+using test::ArgbPicture;
 
 TPngImage Solid(int side, std::uint32_t argb) {
-    return Picture(side, side, std::vector<std::uint32_t>(static_cast<std::size_t>(side * side), argb));
+    return ArgbPicture(side, side, std::vector<std::uint32_t>(static_cast<std::size_t>(side * side), argb));
 }
 
 // The pixel of a result (which always has alpha) as 0xAARRGGBB.
@@ -129,7 +119,7 @@ TEST(PictureSize, NoChoiceWithoutSizesOrForNoSize) {
 
 TEST(PictureSize, NearestMakesBlocksOfEachPixel) {
     const std::vector<std::uint32_t> pixels = {0xFF102030u, 0x80405060u, 0x01708090u, 0xC0A0B0C0u};
-    const TPngImage source = Picture(2, 2, pixels);
+    const TPngImage source = ArgbPicture(2, 2, pixels);
     for (int factor : {1, 2, 3}) {
         SCOPED_TRACE(factor);
         const TPngImage result = ScaleNearest(source, factor);
@@ -147,7 +137,7 @@ TEST(PictureSize, MultipleChoiceGivesBlocks) {
     ASSERT_TRUE(choice.has_value());
     std::vector<std::uint32_t> pixels(256);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 997);
-    const TPngImage source = Picture(16, 16, pixels);
+    const TPngImage source = ArgbPicture(16, 16, pixels);
     const TPngImage result = PictureOfSize(source, *choice, 32);
     ExpectRgba(result, 32);
     for (int y = 0; y < 32; ++y)
@@ -163,7 +153,7 @@ TEST(PictureSize, AreaAveragingThreeToTwo) {
     //   red:   200 at (0,0), 100 at (0,2)
     //   green: 90 at the centre, which every result pixel covers by 1/9
     //   blue:  255 at (1,0) and (2,0)
-    const TPngImage source = Picture(3, 3, {0xFFC80000u, 0xFF0000FFu, 0xFF0000FFu,  //
+    const TPngImage source = ArgbPicture(3, 3, {0xFFC80000u, 0xFF0000FFu, 0xFF0000FFu,  //
                                             0xFF000000u, 0xFF005A00u, 0xFF000000u,  //
                                             0xFF640000u, 0xFF000000u, 0xFF000000u});
     const TPngImage result = ScaleDownByArea(source, 2);
@@ -187,7 +177,7 @@ TEST(PictureSize, AreaAveragingWeighsPartlyCoveredPixels) {
     }
     pixels[2 * 48 + 2] |= 0xFFu;
     pixels[47 * 48 + 47] |= 0xFFu;
-    const TPngImage result = ScaleDownByArea(Picture(48, 48, pixels), 20);
+    const TPngImage result = ScaleDownByArea(ArgbPicture(48, 48, pixels), 20);
     ExpectRgba(result, 20);
     for (int y = 2; y < 20; ++y) {
         SCOPED_TRACE(y);
@@ -220,14 +210,14 @@ TEST(PictureSize, AreaAveragingIsPremultiplied) {
         {{0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0x00FFFFFFu}, 0x00000000u},
     };
     for (const Case& c : cases) {
-        const TPngImage result = ScaleDownByArea(Picture(2, 2, c.pixels), 1);
+        const TPngImage result = ScaleDownByArea(ArgbPicture(2, 2, c.pixels), 1);
         ExpectRgba(result, 1);
         EXPECT_EQ(Argb(result, 0, 0), c.expected) << std::hex << c.pixels[0] << " " << c.pixels[1];
     }
     // An alpha that rounds to 0 leaves no colour either.
     std::vector<std::uint32_t> faint(9, 0x00000000u);
     faint[4] = 0x01FF8040u;
-    EXPECT_EQ(Argb(ScaleDownByArea(Picture(3, 3, faint), 1), 0, 0), 0x00000000u);
+    EXPECT_EQ(Argb(ScaleDownByArea(ArgbPicture(3, 3, faint), 1), 0, 0), 0x00000000u);
 }
 
 TEST(PictureSize, ScaledDownChoiceAveragesTheSmallestLargerPicture) {
@@ -244,7 +234,7 @@ TEST(PictureSize, ScaledDownChoiceAveragesTheSmallestLargerPicture) {
 // --- Centring ---------------------------------------------------------------------------------
 
 TEST(PictureSize, CentredOnTransparentMarginsExtraPixelRightAndBottom) {
-    const TPngImage source = Picture(2, 2, {0xFF112233u, 0xFF445566u, 0x80778899u, 0xFFAABBCCu});
+    const TPngImage source = ArgbPicture(2, 2, {0xFF112233u, 0xFF445566u, 0x80778899u, 0xFFAABBCCu});
     struct Case {
         int size;
         int offset;  // left and top margin; the rest is right and bottom
@@ -270,7 +260,7 @@ TEST(PictureSize, CentredChoiceScalesThenCentres) {
     EXPECT_EQ(choice->Method, TSizeMethod::Centred);
     EXPECT_EQ(choice->Factor, 3);
     const std::vector<std::uint32_t> pixels = {0xFF112233u, 0xFF445566u, 0x80778899u, 0xFFAABBCCu};
-    const TPngImage result = PictureOfSize(Picture(2, 2, pixels), *choice, 7);
+    const TPngImage result = PictureOfSize(ArgbPicture(2, 2, pixels), *choice, 7);
     ExpectRgba(result, 7);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 7; ++x) {
@@ -291,57 +281,57 @@ TEST(PictureSize, CentredChoiceScalesThenCentres) {
 
 TEST(PictureSize, ExactIsAnRgbaCopy) {
     const std::vector<std::uint32_t> pixels = {0xFF102030u, 0x80405060u, 0x01708090u, 0xC0A0B0C0u};
-    const TPngImage result = PictureOfSize(Picture(2, 2, pixels), TSizeChoice{2, TSizeMethod::Exact, 1}, 2);
+    const TPngImage result = PictureOfSize(ArgbPicture(2, 2, pixels), TSizeChoice{2, TSizeMethod::Exact, 1}, 2);
     ExpectRgba(result, 2);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Argb(result, i % 2, i / 2), pixels[static_cast<std::size_t>(i)]) << i;
 }
 
-TEST(PictureSize, OpaqueSourceBecomesOpaqueRgba) {
-    const TPngImage source = RgbPicture(2, {12, 21, 31, 200, 0, 0, 0, 200, 0, 0, 0, 200}, false);
-    ASSERT_FALSE(source.HasAlpha());
-    const TPngImage exact = PictureOfSize(source, TSizeChoice{2, TSizeMethod::Exact, 1}, 2);
-    ExpectRgba(exact, 2);
-    EXPECT_EQ(Argb(exact, 0, 0), 0xFF0C151Fu);
-    EXPECT_EQ(Argb(exact, 1, 0), 0xFFC80000u);
-    EXPECT_EQ(Argb(exact, 0, 1), 0xFF00C800u);
-    EXPECT_EQ(Argb(exact, 1, 1), 0xFF0000C8u);
-    const TPngImage doubled = ScaleNearest(source, 2);
-    ExpectRgba(doubled, 4);
-    EXPECT_EQ(Argb(doubled, 3, 3), 0xFF0000C8u);
-    EXPECT_EQ(Argb(ScaleDownByArea(source, 1), 0, 0), 0xFF35373Au);  // (212, 221, 231) / 4, rounded
-}
-
-TEST(PictureSize, BitTransparentSourceBecomesAlpha) {
-    // (10, 20, 30) is transparent; (10, 22, 30) beside it is not.
-    const TPngImage source = RgbPicture(2, {10, 20, 30, 200, 0, 0, 10, 20, 30, 10, 22, 30}, true);
-    ASSERT_EQ(source.TransparencyMode(), TPNGTransparencyMode::ptmBit);
-    ASSERT_FALSE(source.HasAlpha());
-    const TPngImage exact = PictureOfSize(source, TSizeChoice{2, TSizeMethod::Exact, 1}, 2);
-    ExpectRgba(exact, 2);
-    EXPECT_EQ(Argb(exact, 0, 0), 0x00000000u);
-    EXPECT_EQ(Argb(exact, 1, 0), 0xFFC80000u);
-    EXPECT_EQ(Argb(exact, 0, 1), 0x00000000u);
-    EXPECT_EQ(Argb(exact, 1, 1), 0xFF0A161Eu);
-    const TPngImage doubled = ScaleNearest(source, 2);
-    ExpectRgba(doubled, 4);
-    EXPECT_EQ(Argb(doubled, 1, 1), 0x00000000u);
-    EXPECT_EQ(Argb(doubled, 2, 1), 0xFFC80000u);
-    EXPECT_EQ(Argb(doubled, 1, 2), 0x00000000u);
-    // The transparent colour adds nothing to the average: (200 + 10, 0 + 22, 0 + 30) / 2.
-    EXPECT_EQ(Argb(ScaleDownByArea(source, 1), 0, 0), 0x80690B0Fu);
-    const TPngImage centred = CentreOnMargins(source, 3);
-    ExpectRgba(centred, 3);
-    EXPECT_EQ(Argb(centred, 0, 0), 0x00000000u);
-    EXPECT_EQ(Argb(centred, 1, 0), 0xFFC80000u);
-    EXPECT_EQ(Argb(centred, 1, 1), 0xFF0A161Eu);
-    EXPECT_EQ(Argb(centred, 2, 2), 0x00000000u);
+TEST(PictureSize, RgbSourcesBecomeRgbaOpaqueOrWithTheirTransparentColourCleared) {
+    // 2 x 2 RGB sources without and with a transparent colour: (10, 20, 30) is transparent when
+    // the source has one; (10, 22, 30) beside it is not.
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> rows;
+        bool transparent;
+        std::array<std::uint32_t, 4> exact;  // the pixels, row by row
+        std::uint32_t average;               // the whole source scaled to 1 x 1
+    } cases[] = {
+        {"opaque", {12, 21, 31, 200, 0, 0, 0, 200, 0, 0, 0, 200}, false,
+         {0xFF0C151Fu, 0xFFC80000u, 0xFF00C800u, 0xFF0000C8u},
+         0xFF35373Au},  // (212, 221, 231) / 4, rounded
+        {"bit transparency", {10, 20, 30, 200, 0, 0, 10, 20, 30, 10, 22, 30}, true,
+         {0x00000000u, 0xFFC80000u, 0x00000000u, 0xFF0A161Eu},
+         0x80690B0Fu},  // the transparent colour adds nothing: (200 + 10, 0 + 22, 0 + 30) / 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TPngImage source = RgbPicture(2, c.rows, c.transparent);
+        ASSERT_FALSE(source.HasAlpha());
+        ASSERT_EQ(source.TransparencyMode() == TPNGTransparencyMode::ptmBit, c.transparent);
+        const TPngImage exact = PictureOfSize(source, TSizeChoice{2, TSizeMethod::Exact, 1}, 2);
+        ExpectRgba(exact, 2);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(Argb(exact, i % 2, i / 2), c.exact[static_cast<std::size_t>(i)]) << i;
+        const TPngImage doubled = ScaleNearest(source, 2);
+        ExpectRgba(doubled, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(Argb(doubled, x, y), c.exact[static_cast<std::size_t>(y / 2 * 2 + x / 2)]) << x << "," << y;
+        EXPECT_EQ(Argb(ScaleDownByArea(source, 1), 0, 0), c.average);
+        const TPngImage centred = CentreOnMargins(source, 3);
+        ExpectRgba(centred, 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x) {
+                const bool inside = x < 2 && y < 2;  // an odd margin's extra pixel goes right and down
+                EXPECT_EQ(Argb(centred, x, y), inside ? c.exact[static_cast<std::size_t>(y * 2 + x)] : 0u) << x << "," << y;
+            }
+    }
 }
 
 // --- Hostile input ----------------------------------------------------------------------------
 
 TEST(PictureSize, UnusableSourcesGiveEmptyPictures) {
     const TPngImage empty;
-    const TPngImage oblong = Picture(2, 1, {0xFF000000u, 0xFF000000u});
+    const TPngImage oblong = ArgbPicture(2, 1, {0xFF000000u, 0xFF000000u});
     for (const TPngImage* source : {&empty, &oblong}) {
         EXPECT_TRUE(ScaleNearest(*source, 2).Empty());
         EXPECT_TRUE(ScaleDownByArea(*source, 1).Empty());

@@ -1,12 +1,14 @@
 #pragma once
 // Writes small PNG files for tests: any colour type and depth, with optional palette and
-// transparency chunks, image data stored uncompressed (deflate "stored" blocks).
+// transparency chunks, image data stored uncompressed (deflate "stored" blocks); and decoded
+// pictures made from pixel values.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "iconsets/png_chunks.h"
+#include "iconsets/png_image.h"
 
 namespace pv::test {
 
@@ -100,6 +102,19 @@ inline std::vector<std::uint8_t> RgbaPng(std::uint32_t w, std::uint32_t h, const
 // A w x h RGBA picture of one colour.
 inline std::vector<std::uint8_t> SolidPng(std::uint32_t w, std::uint32_t h, std::uint32_t argb) {
     return RgbaPng(w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, argb));
+}
+
+// A colour-type-6 picture from 0xAARRGGBB pixels, top-down.
+inline TPngImage ArgbPicture(int w, int h, const std::vector<std::uint32_t>& argb) {
+    TPngImage image = TPngImage::CreateBlank(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = argb[static_cast<std::size_t>(y * w + x)];
+            image.SetPixel(x, y, MakeColor(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                                           static_cast<std::uint8_t>(p)));
+            image.AlphaScanline(y)[x] = static_cast<std::uint8_t>(p >> 24);
+        }
+    return image;
 }
 
 }  // namespace pv::test

@@ -9,18 +9,7 @@
 namespace pv {
 namespace {
 
-// A colour-type-6 picture from 0xAARRGGBB pixels, top-down.
-TPngImage Picture(int w, int h, const std::vector<std::uint32_t>& argb) {
-    TPngImage image = TPngImage::CreateBlank(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t p = argb[static_cast<std::size_t>(y * w + x)];
-            image.SetPixel(x, y, MakeColor(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                                     static_cast<std::uint8_t>(p)));
-            image.AlphaScanline(y)[x] = static_cast<std::uint8_t>(p >> 24);
-        }
-    return image;
-}
+using test::ArgbPicture;
 
 TPngImage Load(const std::vector<std::uint8_t>& png) {
     TPngImage image;
@@ -57,7 +46,7 @@ TEST(Overlay, WorkedExamples) {
         {0x32604020u, 0x01808080u, MakeColor(96, 65, 33), 50},
     };
     for (const Case& c : cases) {
-        const auto result = OverlayPng(Picture(1, 1, {c.base}), Picture(1, 1, {c.overlay}), 0, 0, 255);
+        const auto result = OverlayPng(ArgbPicture(1, 1, {c.base}), ArgbPicture(1, 1, {c.overlay}), 0, 0, 255);
         ASSERT_EQ(result->Width(), 1);
         EXPECT_EQ(result->Pixel(0, 0), c.color) << std::hex << c.base << " under " << c.overlay;
         EXPECT_EQ(result->AlphaScanline(0)[0], c.alpha) << std::hex << c.base << " under " << c.overlay;
@@ -73,7 +62,7 @@ TEST(Overlay, ScaleOverlayAlpha) {
         EXPECT_EQ(ScaleOverlayAlpha(static_cast<std::uint8_t>(g), 255), g) << g;
     }
     // The scale reaches the result: alpha-0 overlay at scale 128 weighs 127.
-    const auto r = OverlayPng(Picture(1, 1, {0xFF000000u}), Picture(1, 1, {0x00FFFFFFu}), 0, 0, 128);
+    const auto r = OverlayPng(ArgbPicture(1, 1, {0xFF000000u}), ArgbPicture(1, 1, {0x00FFFFFFu}), 0, 0, 128);
     EXPECT_EQ(r->Pixel(0, 0), MakeColor(84, 84, 84));  // (0 * 255 + 255 * 127) / 382
 }
 
@@ -90,7 +79,7 @@ TEST(Overlay, CombinedAlphaStaysInRangeAndGrows) {
 TEST(Overlay, SmallerOverlayChangesOnlyItsArea) {
     std::vector<std::uint32_t> base(16);
     for (int i = 0; i < 16; ++i) base[i] = (static_cast<std::uint32_t>(0x10 + i) << 24) | 0xFF0000u | i;
-    const auto r = OverlayPng(Picture(4, 4, base), Picture(2, 2, std::vector<std::uint32_t>(4, 0xFF0000FFu)), 1, 2, 255);
+    const auto r = OverlayPng(ArgbPicture(4, 4, base), ArgbPicture(2, 2, std::vector<std::uint32_t>(4, 0xFF0000FFu)), 1, 2, 255);
     ASSERT_EQ(r->Width(), 4);
     ASSERT_EQ(r->Height(), 4);
     for (int y = 0; y < 4; ++y)
@@ -106,17 +95,17 @@ TEST(Overlay, SmallerOverlayChangesOnlyItsArea) {
 TEST(Overlay, LargerOverlayIsCutToTheBase) {
     std::vector<std::uint32_t> big(25);
     for (int i = 0; i < 25; ++i) big[i] = 0xFF000000u | static_cast<std::uint32_t>(i);
-    const TPngImage base = Picture(2, 2, std::vector<std::uint32_t>(4, 0xFF808080u));
-    auto r = OverlayPng(base, Picture(5, 5, big), 0, 0, 255);
+    const TPngImage base = ArgbPicture(2, 2, std::vector<std::uint32_t>(4, 0xFF808080u));
+    auto r = OverlayPng(base, ArgbPicture(5, 5, big), 0, 0, 255);
     ASSERT_EQ(r->Width(), 2);
     ASSERT_EQ(r->Height(), 2);
     EXPECT_EQ(r->Pixel(1, 1), MakeColor(0, 0, 6));  // overlay pixel (1, 1)
     // A negative offset shifts the overlay up and left.
-    r = OverlayPng(base, Picture(5, 5, big), -2, -1, 255);
+    r = OverlayPng(base, ArgbPicture(5, 5, big), -2, -1, 255);
     EXPECT_EQ(r->Pixel(0, 0), MakeColor(0, 0, 7));   // overlay (2, 1)
     EXPECT_EQ(r->Pixel(1, 1), MakeColor(0, 0, 13));  // overlay (3, 2)
     // Far outside: the base unchanged.
-    r = OverlayPng(base, Picture(5, 5, big), 1 << 30, -(1 << 30), 255);
+    r = OverlayPng(base, ArgbPicture(5, 5, big), 1 << 30, -(1 << 30), 255);
     EXPECT_EQ(r->Pixel(1, 1), MakeColor(128, 128, 128));
 }
 
@@ -127,7 +116,7 @@ TEST(Overlay, BaseWithoutAlphaOrTransparentColourIsOpaque) {
     s.rows = {0, 0, 0, 200, 100, 0};
     const TPngImage base = Load(test::WritePng(s));
     ASSERT_FALSE(base.HasAlpha());
-    const auto r = OverlayPng(base, Picture(2, 1, {0x80FFFFFFu, 0x00FFFFFFu}), 0, 0, 255);
+    const auto r = OverlayPng(base, ArgbPicture(2, 1, {0x80FFFFFFu, 0x00FFFFFFu}), 0, 0, 255);
     EXPECT_EQ(r->Pixel(0, 0), MakeColor(85, 85, 85));  // 255 * 128 / 383: weighted by base alpha 255
     EXPECT_EQ(r->AlphaScanline(0)[0], 255);
     EXPECT_EQ(r->Pixel(1, 0), MakeColor(200, 100, 0));
@@ -148,7 +137,7 @@ TEST(Overlay, TransparentColoursOfBaseAndOverlay) {
 
 TEST(AlphaIcon, BottomUpRowsOfBlueGreenRedAlpha) {
     // Rows: top red, middle green (half transparent), bottom blue.
-    const TPngImage image = Picture(2, 3, {0xFFFF0000u, 0xFFFF0001u, 0x8000FF00u, 0x8000FF00u, 0x010000FFu, 0x000000FFu});
+    const TPngImage image = ArgbPicture(2, 3, {0xFFFF0000u, 0xFFFF0001u, 0x8000FF00u, 0x8000FF00u, 0x010000FFu, 0x000000FFu});
     const auto bits = AlphaIconPixels(image);
     ASSERT_EQ(bits.size(), 2u * 3u * 4u);
     const std::vector<std::uint8_t> expected = {
@@ -192,7 +181,7 @@ TEST(Icons, BitTransparentPixelsInBothWays) {
 }
 
 TEST(MaskedIcon, OnlyAlphaZeroIsTransparent) {
-    const TPngImage image = Picture(4, 1, {0x00FF0000u, 0x01FF0000u, 0x80FF0000u, 0xFFFF0000u});
+    const TPngImage image = ArgbPicture(4, 1, {0x00FF0000u, 0x01FF0000u, 0x80FF0000u, 0xFFFF0000u});
     const auto m = MaskedIconPixels(image, MakeColor(0, 0, 255));  // blue background
     EXPECT_EQ(m.Mask, (std::vector<std::uint8_t>{1, 0, 0, 0}));
     // Colours are the picture blended over the background, as 0x00RRGGBB.
@@ -221,7 +210,7 @@ protected:
 };
 
 TEST_F(PngToIconTest, CommonControlsVersionChoosesTheWay) {
-    const TPngImage image = Picture(1, 1, {0x80FF0000u});
+    const TPngImage image = ArgbPicture(1, 1, {0x80FF0000u});
     struct Case {
         std::uint32_t version;
         bool alpha;
@@ -243,7 +232,7 @@ TEST_F(PngToIconTest, EmptyImageOrRefusalGivesNoIcon) {
     EXPECT_EQ(PngToMaskedIcon(TPngImage{}, clNone), 0u);
     EXPECT_EQ(builder.alphaIcons + builder.maskedIcons, 0);
     builder.fail = true;
-    EXPECT_EQ(PngToIcon(Picture(1, 1, {0xFF000000u}), clNone), 0u);
+    EXPECT_EQ(PngToIcon(ArgbPicture(1, 1, {0xFF000000u}), clNone), 0u);
 }
 
 TEST_F(PngToIconTest, PaletteWithGradedTransparencyKeepsIt) {

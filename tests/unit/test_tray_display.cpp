@@ -88,6 +88,12 @@ protected:
             fake::Dirs().AddFile(file, test::SolidPng(16, 16, 0xFF000000u | static_cast<std::uint32_t>(base + n)));
         }
     }
+    // Default1's pictures are blue 11-15, Default2's 21-25.
+    void StartWithTwoSets() {
+        AddSet(u"Default1", 10);
+        AddSet(u"Default2", 20);
+        Start();
+    }
     // The timer empties the snapshot when it is created: set the table after starting.
     void Start() {
         program = std::make_unique<TProgram>(view);
@@ -132,9 +138,7 @@ protected:
 };
 
 TEST_F(TrayDisplayTest, EveryEntryHasAnIconOfItsOwnThatLeavesTheTrayWithIt) {
-    AddSet(u"Default1", 10);
-    AddSet(u"Default2", 20);
-    Start();
+    StartWithTwoSets();
     SetTable({Row(1, u"LAN", u"Intel"), Row(2, u"WiFi", u"Atheros")});
     Tick();
     ASSERT_EQ(program->Intfs()->Count(), 3);
@@ -329,9 +333,7 @@ TEST_F(TrayDisplayTest, TipsHaveOneThreeOrFourLines) {
 }
 
 TEST_F(TrayDisplayTest, BlankAliasShowsInTheTipButNotInTheCaption) {
-    AddSet(u"Default1", 10);
-    AddSet(u"Default2", 20);
-    Start();
+    StartWithTwoSets();
     SetTable({Row(1, u"  ", u"Realtek")});
     Tick();
     Entry(1).OwnIcon = true;
@@ -343,9 +345,7 @@ TEST_F(TrayDisplayTest, BlankAliasShowsInTheTipButNotInTheCaption) {
 }
 
 TEST_F(TrayDisplayTest, VisibilityFollowsTheChoices) {
-    AddSet(u"Default1", 10);
-    AddSet(u"Default2", 20);
-    Start();
+    StartWithTwoSets();
     SetTable({Row(1, u"A", u"a"), Row(2, u"B", u"b")});
     Tick();
     struct Case {
@@ -375,9 +375,7 @@ TEST_F(TrayDisplayTest, VisibilityFollowsTheChoices) {
 }
 
 TEST_F(TrayDisplayTest, TheTickNeverShowsOrHidesAnIcon) {
-    AddSet(u"Default1", 10);
-    AddSet(u"Default2", 20);
-    Start();
+    StartWithTwoSets();
     SetTable({Row(1, u"A", u"a")});
     Tick();
     Entry(1).OwnIcon = true;  // not applied through the visibility refresh

@@ -25,6 +25,7 @@
 #include "platform/win32/wstr.h"
 #include "unit/test_iconsets_pixels.h"
 #include "unit/test_png_writer.h"
+#include "win32/application_in_folder.h"
 
 namespace pv {
 namespace {
@@ -242,20 +243,6 @@ TEST_F(Win32IconSets, WicReadsPaletteAndTransparentColourLikeTheFileSays) {
     EXPECT_TRUE(image.Empty());
 }
 
-// An application object that says the executable lives in a folder of the test's choosing.
-class TempApplication : public IApplication {
-public:
-    explicit TempApplication(std::u16string exe) : exe_(std::move(exe)) {}
-    std::u16string Title() const override { return u"Pulsivo"; }
-    void SetTitle(const std::u16string&) override {}
-    WindowHandle OwnerWindow() const override { return 0; }
-    std::u16string ExePath() const override { return exe_; }
-    std::vector<std::u16string> Arguments() const override { return {}; }
-
-private:
-    std::u16string exe_;
-};
-
 void CopyFolder(const std::u16string& from, const std::u16string& to) {
     ::CreateDirectoryW(W(to), nullptr);
     for (const TDirEntry& e : DirList().List(from)) {
@@ -315,7 +302,7 @@ TEST_F(Win32IconSets, CatalogueFromARealFolder) {
     EXPECT_FALSE(DirList().ReadFile(sets + u"\\001.png", 10, bytes)) << "larger than allowed";
     EXPECT_TRUE(DirList().ReadFile(sets + u"\\001.png", 1 << 20, bytes));
 
-    TempApplication app(root + u"\\Pulsivo.exe");
+    test::ApplicationInFolder app(root + u"\\Pulsivo.exe");
     Service<IApplication>::Override(&app);
     {
         TIconSets catalogue;

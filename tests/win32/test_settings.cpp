@@ -19,6 +19,7 @@
 #include "settings/number_format.h"
 #include "settings/options.h"
 #include "settings/paths_and_text.h"
+#include "win32/application_in_folder.h"
 
 namespace pv {
 namespace {
@@ -223,21 +224,6 @@ TEST(Win32DataFolder, LocalApplicationDataAndPulsivo) {
     EXPECT_TRUE(Files().RemoveDir(data));
 }
 
-// The running program as a program copied into a folder of the test's choosing: the real file
-// system decides, only the executable's path is given.
-class ProgramInFolder : public IApplication {
-public:
-    explicit ProgramInFolder(std::u16string exe) : exe_(std::move(exe)) {}
-    std::u16string Title() const override { return kDefaultTitle; }
-    void SetTitle(const std::u16string&) override {}
-    WindowHandle OwnerWindow() const override { return 0; }
-    std::u16string ExePath() const override { return exe_; }
-    std::vector<std::u16string> Arguments() const override { return {}; }
-
-private:
-    std::u16string exe_;
-};
-
 TEST_F(Win32SettingsTest, PortableDataFolderIsTheProgramsFolderHoldingTheOptionsFile) {
     const std::u16string beside = folder + u"\\PvoOpts.ini";
     EXPECT_EQ(PortableDataFolder(folder), u"") << "no options file";
@@ -255,7 +241,7 @@ TEST_F(Win32SettingsTest, PortableDataFolderIsTheProgramsFolderHoldingTheOptions
     struct ForgetTheChoice {
         ~ForgetTheChoice() { ForgetDataFolderChoice(); }  // the later tests' runs are not portable
     } forget;
-    ProgramInFolder program(folder + u"\\Pulsivo.exe");
+    test::ApplicationInFolder program(folder + u"\\Pulsivo.exe");
     Service<IApplication>::Override(&program);
     ChooseDataFolder();
     Service<IApplication>::Override(nullptr);
