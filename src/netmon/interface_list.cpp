@@ -50,9 +50,7 @@ TInterfaceEntry* TInterfaceList::AddAll() {
 }
 
 TInterfaceEntry* TInterfaceList::AddIntf(const TMibIfRow2& row) {
-    TIniDocument store;
-    store.LoadFromFile(IntfsFilePath());
-    return AddIntfKeyed(row, UpperCaseText(GuidToString(row.InterfaceGuid)), store);
+    return AddIntfKeyed(row, UpperCaseText(GuidToString(row.InterfaceGuid)));
 }
 
 TInterfaceEntry* TInterfaceList::AddIntfKeyed(const TMibIfRow2& row, const std::u16string& key, const TIniDocument& store) {
@@ -96,7 +94,7 @@ void TInterfaceList::Remove(std::u16string_view key) {
     int index = -1;
     TInterfaceEntry* entry = FindIndex(key, index);
     if (entry == nullptr) return;
-    SaveIntf(*entry);  // an error leaves the entry where it is
+    SaveIfChanged(*entry);  // an error leaves the entry where it is
     PendingRemoval_.erase(entry);
     ++Generation_;
     FreeEntry(*entry);

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,10 +17,10 @@
 
 #include "netmon/guid_map.h"
 #include "netmon/interface_table.h"
+#include "platform/files.h"
+#include "settings/ini_document.h"
 
 namespace pv {
-
-class TIniDocument;
 
 inline constexpr char16_t kAllIntfsKey[] = u"{PULSIVO-ALL}";
 inline constexpr char16_t kIntfsFileName[] = u"PvoIntfs.ini";
@@ -88,8 +89,9 @@ public:
     TInterfaceEntry* AddAll();
     // Creates an interface entry from a table row with its stored settings and appends it.
     TInterfaceEntry* AddIntf(const TMibIfRow2& row);
-    // Saves the entry of the key, hides and frees its tray icon and removes it. Nothing happens
-    // when no entry has the key. When the save fails the error propagates and the entry stays.
+    // Saves the entry of the key (unless the file holds its choices already), hides and frees its
+    // tray icon and removes it. Nothing happens when no entry has the key. When the save fails the
+    // error propagates and the entry stays.
     void Remove(std::u16string_view key);
     // Hides and frees every tray icon and record, last first. Nothing is saved.
     void Clear() noexcept;
@@ -103,9 +105,13 @@ public:
     int Count() const { return static_cast<int>(Items_.size()); }
 
     // --- Per-interface settings ("PvoIntfs.ini" in the data folder) ------------------------------
-    // Reads the entry's three stored choices from the file on disk; creates nothing.
-    void LoadIntf(TInterfaceEntry& entry, bool isAll) const;
-    // Rewrites the file with the entry's choices; throws EFileError when it cannot be written.
+    // The list keeps the file as last read, and reads it again only when its stamp (last write and
+    // size) or its path changed since: an interface that comes or goes costs the same whether the
+    // file holds ten sections or thousands, and an edit made with another program is still seen.
+    // Reads the entry's three stored choices; creates nothing.
+    void LoadIntf(TInterfaceEntry& entry, bool isAll);
+    // Rewrites the file with the entry's choices (read afresh from the disk, so that nothing written
+    // meanwhile is lost); throws EFileError when it cannot be read or written.
     void SaveIntf(const TInterfaceEntry& entry);
     // Rewrites the file once with the choices of every entry, in list order.
     void SaveAll();
@@ -149,6 +155,10 @@ public:
 private:
     TInterfaceEntry* Append(std::unique_ptr<TInterfaceEntry> entry);
     TInterfaceEntry* AddIntfKeyed(const TMibIfRow2& row, const std::u16string& key, const TIniDocument& store);
+    // The same with the choices of the kept file: reads the file only when it changed.
+    TInterfaceEntry* AddIntfKeyed(const TMibIfRow2& row, const std::u16string& key) {
+        return AddIntfKeyed(row, key, Store());
+    }
     void FreeEntry(TInterfaceEntry& entry) noexcept;
     void RebuildIndex();
     // Lookup by a key already in upper case: the hash index, no case mapping.
@@ -156,6 +166,14 @@ private:
     // Lookup of a row's key by its GUID.
     TInterfaceEntry* FindGuid(const TGuid& guid) const;
     void SaveSucceeded() { SaveFailureShown_ = false; }
+    // The kept file, brought up to date first.
+    const TIniDocument& Store();
+    // Reads the file again when its stamp or path differs from the ones the kept copy was read
+    // with. False when the file exists but could not be read: the copy is then empty and is read
+    // again next time.
+    bool UpdateStore();
+    // The save of a leaving entry: nothing when the file holds its choices already, else SaveIntf.
+    void SaveIfChanged(const TInterfaceEntry& entry);
 
     // What the filter and the key comparison read of a row, gathered in one walk over the table so
     // that the later walks stay within a small array.
@@ -193,6 +211,11 @@ private:
     std::uint64_t AcceptedGeneration_ = 0;
     std::uint64_t Generation_ = 0;  // counts the entries ever freed
     std::vector<std::u16string> Noted_;
+
+    TIniDocument Store_;  // "PvoIntfs.ini" as last read
+    std::u16string StorePath_;
+    std::optional<TFileStamp> StoreStamp_;  // taken before the read; none for an absent file
+    bool StoreCurrent_ = false;  // Store_ is the file as it was at StoreStamp_
 
     // Entries whose settings could not be saved when their interface went away.
     std::unordered_set<const TInterfaceEntry*> PendingRemoval_;

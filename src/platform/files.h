@@ -2,6 +2,7 @@
 // Files and folders: whole-file reads and writes, the replace step of a safe save, folder tests,
 // and the shell's special folders. Paths are full paths in the system's own form.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/service.h"
@@ -26,6 +27,15 @@ struct TFileResult {
     }
 };
 
+// What a write to a file changes and the system tells without opening it: the time of the last
+// write (in the system's own units) and the size. Equal stamps mean the file was not written since,
+// as far as the file system can tell.
+struct TFileStamp {
+    std::uint64_t LastWrite = 0;
+    std::uint64_t Size = 0;
+    friend bool operator==(const TFileStamp&, const TFileStamp&) = default;
+};
+
 class IFiles {
 public:
     virtual ~IFiles() = default;
@@ -45,6 +55,9 @@ public:
     virtual TFileResult MoveFile(const std::u16string& from, const std::u16string& to) = 0;
     virtual bool DeleteFile(const std::u16string& path) = 0;
     virtual bool FileExists(const std::u16string& path) = 0;
+    // The stamp of a file, from its directory entry (the file is not opened, so a file that another
+    // program holds locked has one too); none when there is no such file or it is a folder.
+    virtual std::optional<TFileStamp> FileStamp(const std::u16string& path) = 0;
     virtual bool DirectoryExists(const std::u16string& path) = 0;
     // Creates one directory level (the parent must exist).
     virtual bool CreateDir(const std::u16string& path) = 0;

@@ -1,5 +1,7 @@
 #include "settings/ini_document.h"
 
+#include <utility>
+
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/locale.h"
@@ -76,8 +78,13 @@ std::u16string DecodeSettingsText(std::string_view bytes) {
     return Locale().DecodeAnsi(bytes);
 }
 
+void TIniDocument::AddSection(TSection section) {
+    SectionIndex_.emplace(section.Folded, Sections_.size());  // an earlier section of the name keeps it
+    Sections_.push_back(std::move(section));
+}
+
 void TIniDocument::LoadFromText(std::u16string_view text) {
-    Sections_.clear();
+    Clear();
     for (std::u16string_view raw : SplitLines(text)) {
         const std::u16string_view line = TrimText(raw);
         if (line.empty() || line.front() == u';') continue;
@@ -85,7 +92,7 @@ void TIniDocument::LoadFromText(std::u16string_view text) {
             TSection section;
             section.Name = TrimText(line.substr(1, line.size() - 2));
             section.Folded = LowerCaseText(section.Name);
-            Sections_.push_back(std::move(section));
+            AddSection(std::move(section));
             continue;
         }
         if (Sections_.empty()) continue;
@@ -104,7 +111,7 @@ void TIniDocument::LoadFromText(std::u16string_view text) {
 }
 
 bool TIniDocument::LoadFromFile(const std::u16string& path) {
-    Sections_.clear();
+    Clear();
     std::string bytes;
     if (!Files().ReadFile(path, bytes)) return false;
     LoadFromBytes(bytes);
@@ -126,12 +133,23 @@ std::u16string_view Unquoted(std::u16string_view value) {
     return value;
 }
 
+// A value is written on one line: a line break in it would split the line.
+std::u16string OneLine(std::u16string_view value) {
+    std::u16string clean(value);
+    for (char16_t& c : clean)
+        if (c == u'\r' || c == u'\n') c = u' ';
+    return clean;
+}
+
 }  // namespace
 
 const TIniDocument::TSection* TIniDocument::FindSection(const std::u16string& folded) const {
-    for (const TSection& s : Sections_)
-        if (s.Folded == folded) return &s;
-    return nullptr;
+    const auto it = SectionIndex_.find(folded);
+    return it == SectionIndex_.end() ? nullptr : &Sections_[it->second];
+}
+
+TIniDocument::TSection* TIniDocument::FindSection(const std::u16string& folded) {
+    return const_cast<TSection*>(std::as_const(*this).FindSection(folded));
 }
 
 const TIniDocument::TLine* TIniDocument::FindKey(const TSection& section, const std::u16string& folded) {
@@ -140,10 +158,17 @@ const TIniDocument::TLine* TIniDocument::FindKey(const TSection& section, const 
     return nullptr;
 }
 
-std::optional<std::u16string> TIniDocument::Find(std::u16string_view section, std::u16string_view key) const {
+TIniDocument::TLine* TIniDocument::FindKey(TSection& section, const std::u16string& folded) {
+    return const_cast<TLine*>(FindKey(std::as_const(section), folded));
+}
+
+const TIniDocument::TLine* TIniDocument::FindLine(std::u16string_view section, std::u16string_view key) const {
     const TSection* s = FindSection(LowerCaseText(section));
-    if (s == nullptr) return std::nullopt;
-    const TLine* line = FindKey(*s, LowerCaseText(key));
+    return s != nullptr ? FindKey(*s, LowerCaseText(key)) : nullptr;
+}
+
+std::optional<std::u16string> TIniDocument::Find(std::u16string_view section, std::u16string_view key) const {
+    const TLine* line = FindLine(section, key);
     if (line == nullptr) return std::nullopt;
     return std::u16string(Unquoted(line->Value));
 }
@@ -160,21 +185,24 @@ bool TIniDocument::ReadBool(std::u16string_view section, std::u16string_view key
 }
 
 void TIniDocument::WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
-    std::u16string clean(value);
-    for (char16_t& c : clean)
-        if (c == u'\r' || c == u'\n') c = u' ';
-    const std::u16string folded = LowerCaseText(section);
-    TSection* s = const_cast<TSection*>(FindSection(folded));
+    std::u16string clean = OneLine(value);
+    std::u16string folded = LowerCaseText(section);
+    TSection* s = FindSection(folded);
     if (s == nullptr) {
-        Sections_.push_back({std::u16string(section), folded, {}});
+        AddSection({std::u16string(section), std::move(folded), {}});
         s = &Sections_.back();
     }
     std::u16string foldedKey = LowerCaseText(key);
-    if (const TLine* line = FindKey(*s, foldedKey)) {
-        const_cast<TLine*>(line)->Value = std::move(clean);
+    if (TLine* line = FindKey(*s, foldedKey)) {
+        line->Value = std::move(clean);
         return;
     }
     s->Lines.push_back({std::u16string(key), std::move(clean), true, std::move(foldedKey)});
+}
+
+bool TIniDocument::Holds(std::u16string_view section, std::u16string_view key, std::u16string_view value) const {
+    const TLine* line = FindLine(section, key);
+    return line != nullptr && line->Value == OneLine(value);
 }
 
 std::size_t TIniDocument::TextSize() const {

@@ -9,10 +9,13 @@
 // name occurs twice, the first one serves. A value read is without one pair of enclosing quotes
 // (both " or both '); the document keeps them, and writes values as given. Written whole as
 // UTF-16LE with byte-order mark and CR LF line ends, one empty line after each section.
+// Sections are found through an index of their folded names: a lookup in a file of thousands of
+// sections costs what it costs in one of ten.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pv {
@@ -48,7 +51,10 @@ public:
         friend bool operator==(const TSection&, const TSection&) = default;
     };
 
-    void Clear() { Sections_.clear(); }
+    void Clear() {
+        Sections_.clear();
+        SectionIndex_.clear();
+    }
     void LoadFromText(std::u16string_view text);
     void LoadFromBytes(std::string_view bytes) { LoadFromText(DecodeSettingsText(bytes)); }
     // Loads the file; an absent or unreadable file gives an empty document (false).
@@ -68,6 +74,9 @@ public:
     void WriteBool(std::u16string_view section, std::u16string_view key, bool value) {
         WriteString(section, key, BoolToStr(value));
     }
+    // Whether WriteString with these arguments would leave the document as it is: the section and
+    // the key exist and the key's value (as the file holds it, quotes included) is the one given.
+    bool Holds(std::u16string_view section, std::u16string_view key, std::u16string_view value) const;
 
     std::u16string SaveToText() const;
     std::string SaveToBytes() const;  // with the byte-order mark
@@ -77,9 +86,15 @@ public:
 private:
     std::size_t TextSize() const;  // of the saved text, at most: the whole text in one allocation
     void AppendText(std::u16string& text) const;
+    // The first section of the folded name; nullptr when there is none.
     const TSection* FindSection(const std::u16string& folded) const;
+    TSection* FindSection(const std::u16string& folded);
     static const TLine* FindKey(const TSection& section, const std::u16string& folded);
+    static TLine* FindKey(TSection& section, const std::u16string& folded);
+    const TLine* FindLine(std::u16string_view section, std::u16string_view key) const;
+    void AddSection(TSection section);
     std::vector<TSection> Sections_;
+    std::unordered_map<std::u16string, std::size_t> SectionIndex_;  // folded name -> first position
 };
 
 // Single values, read from the file on disk at each call; a missing file, section or key gives

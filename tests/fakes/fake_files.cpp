@@ -28,6 +28,20 @@ const char16_t kDeviceError[] = u"The request could not be performed because of 
 const char16_t kSharingViolation[] =
     u"The process cannot access the file because it is being used by another process.";
 const char16_t kCannotMoveReplacement[] = u"Unable to move the replacement file to the file to be replaced.";
+
+std::uint64_t NextWriteTime() {
+    static std::uint64_t clock = 0;
+    return ++clock;
+}
+
+// Moves the time of a file that changes its name along with it.
+void MoveWriteTime(std::map<std::u16string, std::uint64_t>& times, const std::u16string& from,
+                   const std::u16string& to) {
+    const auto it = times.find(from);
+    const std::uint64_t time = it != times.end() ? it->second : 0;
+    if (it != times.end()) times.erase(it);
+    times[to] = time;
+}
 }  // namespace
 
 std::u16string ParentOf(const std::u16string& path) {
@@ -55,6 +69,14 @@ void FakeFiles::AddDir(const std::u16string& path) {
 void FakeFiles::AddFile(const std::u16string& path, const std::string& bytes) {
     AddDir(ParentOf(path));
     files[path] = bytes;
+    writeTimes[path] = NextWriteTime();
+}
+
+std::optional<TFileStamp> FakeFiles::FileStamp(const std::u16string& path) {
+    const auto it = files.find(path);
+    if (it == files.end()) return std::nullopt;
+    const auto time = writeTimes.find(path);
+    return TFileStamp{time != writeTimes.end() ? time->second : 0, it->second.size()};
 }
 
 std::vector<std::u16string> FakeFiles::FilesIn(const std::u16string& folder) const {
@@ -81,7 +103,11 @@ TFileResult FakeFiles::WriteFile(const std::u16string& path, const std::string& 
     if (readOnlyFiles.count(path) != 0 || (!exists && readOnlyDirs.count(folder) != 0))
         return TFileResult::Failed(kAccessDenied);
     std::string& content = files[path];  // the file is created even when the write fails
-    if (failWrites) return TFileResult::Failed(kDiskFull);
+    if (failWrites) {
+        if (!exists) writeTimes[path] = NextWriteTime();
+        return TFileResult::Failed(kDiskFull);
+    }
+    writeTimes[path] = NextWriteTime();
     if (auto stop = writeStopsAfter.find(path); stop != writeStopsAfter.end()) {
         const std::size_t written = std::min(stop->second, bytes.size());
         writeStopsAfter.erase(stop);
@@ -102,6 +128,7 @@ std::u16string FakeFiles::CreateTempFile(const std::u16string& folder) {
         path = f + u"\\pvo" + std::u16string(n.begin(), n.end()) + u".tmp";
     } while (files.count(path) != 0);
     files[path] = {};
+    writeTimes[path] = NextWriteTime();
     log.push_back(u"temp " + path);
     return path;
 }
@@ -117,13 +144,17 @@ TFileResult FakeFiles::ReplaceFile(const std::u16string& target, const std::u16s
         replaceLeavesTarget = TTargetState::Intact;
         if (left == TTargetState::MovedAside) {
             const std::string n = std::to_string(++tempCounter);
-            files[ParentOf(target) + u"\\~replaced" + std::u16string(n.begin(), n.end())] = old->second;
+            const std::u16string aside = ParentOf(target) + u"\\~replaced" + std::u16string(n.begin(), n.end());
+            files[aside] = old->second;
+            MoveWriteTime(writeTimes, target, aside);
         }
         files.erase(target);
+        writeTimes.erase(target);
         return TFileResult::Failed(kCannotMoveReplacement, left);
     }
     files[target] = from->second;
     files.erase(replacement);
+    MoveWriteTime(writeTimes, replacement, target);
     return {};
 }
 
@@ -138,12 +169,14 @@ TFileResult FakeFiles::MoveFile(const std::u16string& from, const std::u16string
     std::string bytes = std::move(source->second);
     files.erase(source);
     files[to] = std::move(bytes);
+    MoveWriteTime(writeTimes, from, to);
     return {};
 }
 
 bool FakeFiles::DeleteFile(const std::u16string& path) {
     log.push_back(u"delete " + path);
     if (readOnlyDirs.count(ParentOf(path)) != 0 || readOnlyFiles.count(path) != 0) return false;
+    writeTimes.erase(path);
     return files.erase(path) != 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // An in-memory file system for the native tests, with read-only folders and files and injected
 // failures. Paths use "\" (or "/") as delimiter and compare exactly.
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@ public:
     TFileResult MoveFile(const std::u16string& from, const std::u16string& to) override;
     bool DeleteFile(const std::u16string& path) override;
     bool FileExists(const std::u16string& path) override { return files.count(path) != 0; }
+    std::optional<TFileStamp> FileStamp(const std::u16string& path) override;
     bool DirectoryExists(const std::u16string& path) override;
     bool CreateDir(const std::u16string& path) override;
     bool RemoveDir(const std::u16string& path) override;
@@ -31,6 +33,11 @@ public:
     std::vector<std::u16string> FilesIn(const std::u16string& folder) const;
 
     std::map<std::u16string, std::string> files;
+    // The time of each file's last write. Every write, new temporary file and AddFile takes the next
+    // tick of a clock that never goes back (not even when the fake is reset); a replace or move
+    // carries the moved file's time along. An edit of `files` made directly keeps the file's time,
+    // as a tool would that puts the time back: use AddFile for an edit the program is to notice.
+    std::map<std::u16string, std::uint64_t> writeTimes;
     std::set<std::u16string> dirs;            // without trailing delimiter
     std::set<std::u16string> readOnlyDirs;    // nothing can be created, renamed or deleted in them
     std::set<std::u16string> readOnlyFiles;

@@ -152,6 +152,91 @@ TEST_F(IniTest, WritesInPlaceOrAppends) {
     EXPECT_EQ(again.SaveToText(), doc.SaveToText());
 }
 
+TEST_F(IniTest, SectionLookupsServeTheFirstSectionOfANameAsAWalkInFileOrderWould) {
+    // Thousands of sections, each name three times in different cases, plus sections that writes
+    // add later; every lookup must find what a walk from the top finds.
+    std::u16string text;
+    const auto name = [](int n, int spelling) {
+        std::u16string s = u"{Sect-" + Utf8ToUtf16(std::to_string(n)) + u"-x}";
+        for (char16_t& c : s)
+            if (spelling == 1) c = fake::SimpleLower(c);
+            else if (spelling == 2 && c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+        return s;
+    };
+    constexpr int kNames = 1500;
+    for (int spelling = 0; spelling < 3; ++spelling)
+        for (int n = 0; n < kNames; ++n)
+            text += u"[" + name(n, spelling) + u"]\r\nn=" + Utf8ToUtf16(std::to_string(spelling * kNames + n)) + u"\r\n";
+    TIniDocument doc;
+    doc.LoadFromText(text);
+    for (int n = 0; n < 50; ++n) doc.WriteString(u"{Added-" + Utf8ToUtf16(std::to_string(n)) + u"}", u"n", u"new");
+    doc.WriteString(name(7, 2), u"n", u"written");  // in the first section of the name
+
+    const auto walk = [&](std::u16string_view section) -> std::u16string {
+        const std::u16string folded = LowerCaseText(section);
+        for (const TIniDocument::TSection& s : doc.Sections())
+            if (s.Folded == folded)
+                for (const TIniDocument::TLine& line : s.Lines)
+                    if (line.IsKey && line.Name == u"n") return line.Value;
+        return u"-";
+    };
+    for (int n = 0; n < kNames; n += 7)
+        for (int spelling = 0; spelling < 3; ++spelling) {
+            const std::u16string expected = n == 7 ? u"written" : Utf8ToUtf16(std::to_string(n));
+            ASSERT_EQ(walk(name(n, spelling)), expected);
+            ASSERT_EQ(doc.ReadString(name(n, spelling), u"N", u"-"), expected) << Utf16ToUtf8(name(n, spelling));
+        }
+    EXPECT_EQ(doc.ReadString(u"{ADDED-49}", u"n", u"-"), u"new");
+    EXPECT_EQ(doc.ReadString(u"{Sect-1500-x}", u"n", u"-"), u"-");
+
+    // A copy finds its own sections; a document loaded again forgets the old ones.
+    const TIniDocument copy = doc;
+    doc.LoadFromText(u"[Only]\r\nn=1\r\n");
+    EXPECT_EQ(copy.ReadString(name(3, 1), u"n", u"-"), u"3");
+    EXPECT_EQ(copy.ReadString(u"{added-0}", u"n", u"-"), u"new");
+    EXPECT_EQ(doc.ReadString(name(3, 1), u"n", u"-"), u"-");
+    EXPECT_EQ(doc.ReadString(u"ONLY", u"n", u"-"), u"1");
+    doc.Clear();
+    EXPECT_EQ(doc.ReadString(u"Only", u"n", u"-"), u"-");
+    doc.WriteString(u"Only", u"n", u"2");
+    EXPECT_EQ(doc.SaveToText(), u"[Only]\r\nn=2\r\n\r\n");
+}
+
+TEST_F(IniTest, HoldsTellsWhetherAWriteWouldChangeTheDocument) {
+    const std::u16string text = u"[Sec]\r\nk=1\r\nq=\"Mono\"\r\nk=2\r\nplain line\r\n[sec]\r\nz=9\r\n";
+    struct Case {
+        const char16_t* section;
+        const char16_t* key;
+        const char16_t* value;
+        bool holds;
+    } cases[] = {
+        {u"Sec", u"k", u"1", true},
+        {u"SEC", u"K", u"1", true},             // names without regard to case
+        {u"Sec", u"k", u"2", false},            // the first key of the name is the one written
+        {u"Sec", u"k", u"01", false},           // text, not numbers
+        {u"Sec", u"q", u"Mono", false},         // the quotes would go
+        {u"Sec", u"q", u"\"Mono\"", true},
+        {u"Sec", u"z", u"9", false},            // in the second section of the name only
+        {u"Sec", u"plain line", u"", false},    // a line without "=" is no key
+        {u"Other", u"k", u"1", false},
+        {u"Sec", u"new", u"", false},
+    };
+    for (const Case& c : cases) {
+        TIniDocument doc;
+        doc.LoadFromText(text);
+        const std::u16string before = doc.SaveToText();
+        const bool holds = doc.Holds(c.section, c.key, c.value);
+        EXPECT_EQ(holds, c.holds) << Utf16ToUtf8(c.section) << " " << Utf16ToUtf8(c.key) << "=" << Utf16ToUtf8(c.value);
+        doc.WriteString(c.section, c.key, c.value);
+        EXPECT_EQ(doc.SaveToText() == before, holds) << Utf16ToUtf8(c.key) << "=" << Utf16ToUtf8(c.value);
+    }
+    // A line break is written as a blank, so a value that has one holds the blank's text.
+    TIniDocument doc;
+    doc.LoadFromText(u"[S]\r\nv=a  b\r\n");
+    EXPECT_TRUE(doc.Holds(u"S", u"v", u"a\r\nb"));
+    EXPECT_FALSE(doc.Holds(u"S", u"v", u"a\r\nc"));
+}
+
 TEST_F(IniTest, DecodesWhatEditorsWrite) {
     const std::u16string text = u"[Options]\r\nCurLang=Français\r\n";
     struct Case {

@@ -5,7 +5,24 @@
 namespace pv::test {
 namespace {
 
-class IntfStoreTest : public NetIntfTest {};
+class IntfStoreTest : public NetIntfTest {
+protected:
+    // How many of the file service's calls since the log was cleared name the settings file and
+    // begin with the operation's word.
+    int Ops(std::u16string_view op) const {
+        int n = 0;
+        for (const std::u16string& entry : disk.log)
+            n += entry.starts_with(op) && entry.find(kIntfsFile) != std::u16string::npos;
+        return n;
+    }
+    // Calls that write: the file itself, a temporary file, a replace or move.
+    int Writes() const {
+        int n = 0;
+        for (const std::u16string& entry : disk.log)
+            n += !entry.starts_with(u"read ");
+        return n;
+    }
+};
 
 TEST_F(IntfStoreTest, WithoutAFileTheDefaultsApplyAndNothingIsCreated) {
     TInterfaceList& list = MakeList();
@@ -146,6 +163,171 @@ TEST_F(IntfStoreTest, AfterShutdownTheFileHoldsEveryEntryAndEarlierOnes) {
     for (const std::u16string& key : {std::u16string(u"{SEEN-BEFORE}"), std::u16string(kAllIntfsKey),
                                       KeyOf(fake::MakeRow(1)), KeyOf(fake::MakeRow(2))})
         EXPECT_NE(text.find(u"[" + key + u"]\r\n"), std::u16string::npos) << U8(key);
+}
+
+// ---- the file kept in memory ----------------------------------------------------------------------
+
+TEST_F(IntfStoreTest, TheFileIsReadOnceAndAgainOnlyAfterItChanged) {
+    const TMibIfRow2 r1 = fake::MakeRow(1), r2 = fake::MakeRow(2), r3 = fake::MakeRow(3);
+    const std::u16string k3 = KeyOf(r3);
+    struct Case {
+        const char* what;
+        const char16_t* before;  // nullptr: no file
+        const char16_t* after;   // nullptr: the file is deleted
+        bool ownIcon;
+        const char* iconSet;
+    } cases[] = {
+        {"an edit of the same size", u"OwnIcon=0\r\nIconSet=Mono\r\n", u"OwnIcon=1\r\nIconSet=Fire\r\n", true, "Fire"},
+        {"a longer edit", u"OwnIcon=0\r\nIconSet=Mono\r\n", u"OwnIcon=1\r\nIconSet=Mono White\r\n", true, "Mono White"},
+        {"a deleted file", u"OwnIcon=1\r\nIconSet=Mono\r\n", nullptr, false, "Default2"},
+        {"a file made where there was none", nullptr, u"OwnIcon=1\r\nIconSet=New\r\n", true, "New"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto fileWith = [&](const char16_t* body) { return Utf16File(u"[" + k3 + u"]\r\n" + body); };
+        if (c.before != nullptr) {
+            disk.AddFile(kIntfsFile, fileWith(c.before));
+        } else {
+            disk.DeleteFile(kIntfsFile);
+        }
+        TInterfaceList& list = MakeList();
+        disk.log.clear();
+        // Interfaces that come while the file stays as it is read nothing.
+        list.AddIntf(r1);
+        list.AddIntf(r2);
+        EXPECT_EQ(Ops(u"read "), 0);
+
+        // Another program changes the file: the next interface takes the choices it holds now.
+        if (c.after != nullptr) {
+            disk.AddFile(kIntfsFile, fileWith(c.after));
+        } else {
+            disk.DeleteFile(kIntfsFile);
+        }
+        disk.log.clear();
+        const TInterfaceEntry* e = list.AddIntf(r3);
+        EXPECT_EQ(Ops(u"read "), 1);
+        EXPECT_EQ(e->OwnIcon, c.ownIcon);
+        EXPECT_EQ(U8(e->IconSet), c.iconSet);
+        list.LoadIntf(All(), true);
+        EXPECT_EQ(Ops(u"read "), 1) << "kept again";
+    }
+}
+
+TEST_F(IntfStoreTest, ALeavingInterfaceRewritesTheFileOnlyWhenItsChoicesDiffer) {
+    const TMibIfRow2 row = fake::MakeRow(7);
+    const std::u16string key = KeyOf(row);
+    std::u16string lowerKey = key;
+    for (char16_t& c : lowerKey) c = fake::SimpleLower(c);
+    const std::u16string other = u"; kept as typed\r\n[{OTHER}]\r\nx = 1\r\n\r\n";
+    const std::u16string otherSaved = u"[{OTHER}]\r\nx=1\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::u16string file;  // empty: no file
+        bool ownIcon, inetIcon;
+        const char16_t* iconSet;
+        std::u16string written;  // empty: the file is left as it was
+    } cases[] = {
+        {"the same choices", other + u"[" + key + u"]\r\nOwnIcon=1\r\nInetIcon=0\r\nIconSet=Mono\r\n", true, false,
+         u"Mono", u""},
+        {"the same, names in other cases",
+         other + u"[" + lowerKey + u"]\r\nownicon=1\r\nINETICON=0\r\niconset=Mono\r\n", true, false, u"Mono", u""},
+        {"the same in the first of two sections",
+         other + u"[" + key + u"]\r\nOwnIcon=1\r\nInetIcon=0\r\nIconSet=Mono\r\n[" + lowerKey + u"]\r\nOwnIcon=0\r\n",
+         true, false, u"Mono", u""},
+        {"another icon choice", other + u"[" + key + u"]\r\nOwnIcon=1\r\nInetIcon=0\r\nIconSet=Mono\r\n", false,
+         false, u"Mono",
+         otherSaved + u"[" + key + u"]\r\nOwnIcon=0\r\nInetIcon=0\r\nIconSet=Mono\r\n\r\n"},
+        {"another icon set", other + u"[" + key + u"]\r\nOwnIcon=1\r\nInetIcon=0\r\nIconSet=Mono\r\n", true, false,
+         u"Fire", otherSaved + u"[" + key + u"]\r\nOwnIcon=1\r\nInetIcon=0\r\nIconSet=Fire\r\n\r\n"},
+        {"a choice missing", other + u"[" + key + u"]\r\nOwnIcon=1\r\nInetIcon=0\r\n", true, false, u"Default2",
+         otherSaved + u"[" + key + u"]\r\nOwnIcon=1\r\nInetIcon=0\r\nIconSet=Default2\r\n\r\n"},
+        {"a quoted value", other + u"[" + key + u"]\r\nOwnIcon=1\r\nInetIcon=0\r\nIconSet=\"Mono\"\r\n", true, false,
+         u"Mono", otherSaved + u"[" + key + u"]\r\nOwnIcon=1\r\nInetIcon=0\r\nIconSet=Mono\r\n\r\n"},
+        {"a value that is no number", other + u"[" + key + u"]\r\nOwnIcon=yes\r\nInetIcon=0\r\nIconSet=Mono\r\n",
+         false, false, u"Mono", otherSaved + u"[" + key + u"]\r\nOwnIcon=0\r\nInetIcon=0\r\nIconSet=Mono\r\n\r\n"},
+        {"no section", other, false, true, u"Default2",
+         otherSaved + u"[" + key + u"]\r\nOwnIcon=0\r\nInetIcon=1\r\nIconSet=Default2\r\n\r\n"},
+        {"no file", u"", false, true, u"Default2", u"[" + key + u"]\r\nOwnIcon=0\r\nInetIcon=1\r\nIconSet=Default2\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        disk.DeleteFile(kIntfsFile);
+        if (!c.file.empty()) disk.AddFile(kIntfsFile, Utf16File(c.file));
+        const std::string before = disk.FileExists(kIntfsFile) ? disk.files.at(kIntfsFile) : std::string();
+        TInterfaceList& list = MakeList();
+        SetTable({row});
+        list.Sample(false);
+        TInterfaceEntry* e = list.Find(key);
+        ASSERT_NE(e, nullptr);
+        e->OwnIcon = c.ownIcon;
+        e->InetIcon = c.inetIcon;
+        e->IconSet = c.iconSet;
+        disk.log.clear();
+        SetTable({});
+        list.Sample(false);
+        EXPECT_EQ(list.Find(key), nullptr) << "gone either way";
+        if (c.written.empty()) {
+            EXPECT_EQ(Writes(), 0);
+            EXPECT_EQ(disk.files.at(kIntfsFile), before);
+        } else {
+            EXPECT_EQ(Ops(u"replace "), 1);
+            EXPECT_EQ(U8(FileText()), U8(c.written));
+        }
+        EXPECT_TRUE(ReportedErrors().empty());
+    }
+}
+
+TEST_F(IntfStoreTest, ALeavingInterfaceWithNothingToWriteNeedsNoWritableFolder) {
+    const TMibIfRow2 row = fake::MakeRow(1);
+    disk.AddFile(kIntfsFile, Utf16File(u"[" + KeyOf(row) + u"]\r\nOwnIcon=0\r\nInetIcon=1\r\nIconSet=Default2\r\n"));
+    TInterfaceList& list = MakeList();
+    SetTable({row});
+    list.Sample(false);
+    disk.readOnlyDirs.insert(kDataDir);
+    disk.readOnlyFiles.insert(kIntfsFile);
+    SetTable({});
+    list.Sample(false);
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_TRUE(ReportedErrors().empty());
+
+    // With a choice changed the write is tried, fails, and the entry waits as before.
+    SetTable({row});
+    list.Sample(false);
+    list.Find(KeyOf(row))->OwnIcon = true;
+    SetTable({});
+    list.Sample(false);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_TRUE(list.RemovalPending(*list.Find(KeyOf(row))));
+    EXPECT_EQ(ReportedErrors().size(), 1u);
+}
+
+TEST_F(IntfStoreTest, AFileThatChangedAndCannotBeReadIsNeitherTrustedNorOverwritten) {
+    const TMibIfRow2 row = fake::MakeRow(1);
+    const std::u16string key = KeyOf(row);
+    disk.AddFile(kIntfsFile, Utf16File(u"[" + key + u"]\r\nOwnIcon=0\r\nInetIcon=1\r\nIconSet=Default2\r\n"));
+    TInterfaceList& list = MakeList();
+    TInterfaceEntry* e = list.AddIntf(row);
+    // Another program rewrites the file and keeps it locked.
+    const std::string locked = Utf16File(u"[" + key + u"]\r\nOwnIcon=1\r\nInetIcon=1\r\nIconSet=Locked\r\n");
+    disk.AddFile(kIntfsFile, locked);
+    disk.unreadable.insert(kIntfsFile);
+    // The choices equal what the file held when last read, but that is no longer known.
+    EXPECT_THROW(list.Remove(key), EFileError);
+    ASSERT_EQ(list.Find(key), e);
+    EXPECT_EQ(disk.files.at(kIntfsFile), locked);
+    // Meanwhile an interface gets the defaults, as from any file that cannot be read.
+    const TInterfaceEntry* second = list.AddIntf(fake::MakeRow(2));
+    EXPECT_EQ(U8(second->IconSet), "Default2");
+
+    // The lock goes, the file keeps its stamp: it is read now.
+    disk.unreadable.clear();
+    list.LoadIntf(*e, false);
+    EXPECT_TRUE(e->OwnIcon);
+    EXPECT_EQ(U8(e->IconSet), "Locked");
+    disk.log.clear();
+    list.Remove(key);
+    EXPECT_EQ(list.Find(key), nullptr);
+    EXPECT_EQ(Writes(), 0) << "the file holds its choices";
 }
 
 }  // namespace
