@@ -22,6 +22,14 @@ pv_defaults(unit_tests)
 include(GoogleTest)
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
 
+# The live heap under long churn: a test program of its own, since it replaces the global
+# allocation functions to count the bytes live.
+file(GLOB PV_HEAP_TEST_SOURCES CONFIGURE_DEPENDS tests/heap/*.cpp)
+add_executable(heap_tests ${PV_HEAP_TEST_SOURCES})
+target_link_libraries(heap_tests PRIVATE pv_fakes GTest::gtest GTest::gtest_main)
+pv_defaults(heap_tests)
+gtest_discover_tests(heap_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
+
 # The includes of src/ follow the layering of the folders; the checker proves itself on small trees.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME layering COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/layering/check_layers.py ${CMAKE_SOURCE_DIR}/src)

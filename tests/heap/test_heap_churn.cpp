@@ -1,0 +1,100 @@
+// The heap of a long run stays flat. Once every interface of the run has been seen (its tray icon
+// made, its pictures decoded, its section in the settings file), thousands more cycles of
+// interfaces coming and going must keep no more memory than they found: a list, index or cache
+// that grows a little with every cycle would slowly eat the machine of a program that runs for
+// months, and LeakSanitizer does not see it, since the memory is freed at the end.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "heap/live_heap.h"
+#include "settings/ini_document.h"
+#include "unit/soak_fixture.h"
+
+namespace pv {
+namespace {
+
+constexpr std::uint32_t kSlots = 12;  // interface numbers in play
+constexpr int kWarmCycles = 100;
+constexpr int kCycles = 2000;
+// What may differ between two measurements without growing: a tip's text a few characters longer,
+// a hash table between two bucket counts. A growth of 8 bytes a cycle passes it.
+constexpr std::int64_t kToleranceBytes = 16 * 1024;
+
+TEST(LiveHeap, CountsWhatIsAllocatedUntilItIsFreed) {
+    const std::int64_t before = test::LiveHeapBytes();
+    auto block = std::make_unique<std::vector<char>>(1 << 20);
+    EXPECT_GE(test::LiveHeapBytes() - before, 1 << 20);
+    block.reset();
+    EXPECT_EQ(test::LiveHeapBytes(), before);
+    struct alignas(64) TWide {
+        char bytes[64];
+    };
+    auto wide = std::make_unique<TWide[]>(3);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide.get()) % 64, 0u);
+    EXPECT_GE(test::LiveHeapBytes() - before, 3 * 64);
+    wide.reset();
+    EXPECT_EQ(test::LiveHeapBytes(), before);
+}
+
+class HeapChurnTest : public test::SoakTest {
+protected:
+    // One cycle: every interface comes and counts traffic, the user switches one interface's own
+    // icon (so that its leaving rewrites the settings file), half of them go, then the rest.
+    void Cycle(int cycle) {
+        std::vector<TMibIfRow2> rows;
+        for (std::uint32_t n = 1; n <= kSlots; ++n) {
+            TMibIfRow2 row = fake::MakeRow(n, u"if" + std::u16string(1, static_cast<char16_t>(u'A' + n)), u"Adapter");
+            row.InUcastOctets = static_cast<std::uint64_t>(cycle) * 1500 + n;
+            row.OutUcastOctets = static_cast<std::uint64_t>(cycle) * 700;
+            rows.push_back(row);
+        }
+        SetTable(rows);
+        Tick();
+        for (TMibIfRow2& row : rows) row.InUcastOctets += 4096;
+        SetTable(rows);
+        Tick();
+        ASSERT_EQ(program->Intfs()->Count(), static_cast<int>(kSlots) + 1);
+        TInterfaceEntry* chosen = program->Intfs()->ByIndex(1 + cycle % static_cast<int>(kSlots));
+        chosen->OwnIcon = !chosen->OwnIcon;
+        program->Display()->RefreshIconVisibility();
+        rows.resize(kSlots / 2);
+        SetTable(rows);
+        Tick();
+        SetTable({});
+        Tick();
+        ASSERT_EQ(program->Intfs()->Count(), 1);
+    }
+    // The fakes keep a record of every call they get; that memory is theirs, not the program's.
+    static void ForgetFakeRecords() {
+        fake::Shell().requests.clear();
+        fake::Disk().log.clear();
+    }
+};
+
+TEST_F(HeapChurnTest, LiveHeapIsFlatOverThousandsOfAppearVanishCycles) {
+    program = std::make_unique<TProgram>(view);
+    program->Initialise();
+    ASSERT_FALSE(program->Terminated());
+    Tick();
+    for (int cycle = 0; cycle < kWarmCycles; ++cycle) {
+        ASSERT_NO_FATAL_FAILURE(Cycle(cycle));
+        ForgetFakeRecords();
+    }
+    const std::int64_t warm = test::LiveHeapBytes();
+    for (int cycle = kWarmCycles; cycle < kWarmCycles + kCycles; ++cycle) {
+        ASSERT_NO_FATAL_FAILURE(Cycle(cycle));
+        ForgetFakeRecords();
+    }
+    const std::int64_t grown = test::LiveHeapBytes() - warm;
+    RecordProperty("grown_bytes", std::to_string(grown));
+    EXPECT_LE(grown, kToleranceBytes) << "the live heap grew by " << grown << " bytes over " << kCycles << " cycles";
+    // The cycles went through the settings file: it holds a section for every interface.
+    TIniDocument file;
+    ASSERT_TRUE(file.LoadFromFile(TInterfaceList::IntfsFilePath()));
+    EXPECT_EQ(file.Sections().size(), kSlots);
+}
+
+}  // namespace
+}  // namespace pv
