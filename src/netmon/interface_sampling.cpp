@@ -5,13 +5,11 @@
 // letters are upper case already; keys compare equal exactly when their GUIDs do, so the pass looks
 // rows up by GUID in flat hash maps and formats no text and maps no case for a row it knows.
 #include <algorithm>
-#include <optional>
 
 #include "netmon/connectivity_map.h"
 #include "netmon/interface_list.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
-#include "settings/ini_document.h"
 #include "settings/paths_and_text.h"
 
 namespace pv {
@@ -140,18 +138,13 @@ void TInterfaceList::RefreshRows(const TInterfaceTable& table) {
                 for (auto& e : items) e->Present = false;
         }
     } clearMarks{Items_};
-    std::optional<TIniDocument> store;  // read once, when the first new interface needs it
     for (std::size_t i = 0; i < RowInfo_.size(); ++i) {
         const TRowInfo& row = RowInfo_[i];
         if (SkipInfo(row)) continue;
         TInterfaceEntry* entry = FindGuid(row.Guid);
         if (entry == nullptr) {
             changed = true;
-            if (!store) {
-                store.emplace();
-                store->LoadFromFile(IntfsFilePath());
-            }
-            entry = AddIntfKeyed(table.Table[i], GuidToString(row.Guid), *store);
+            entry = AddIntfKeyed(table.Table[i], GuidToString(row.Guid));
         }
         entry->Present = true;
         Accepted_.push_back({static_cast<std::uint32_t>(i), entry});
