@@ -44,7 +44,15 @@ void TProgram::Initialise() {
         Terminated_ = true;
         return;
     }
-    // The catalogue reads which sets and sizes there are; each picture is decoded when first shown.
+    // The clock starts first: its first period comes after the start interval, and the rest of
+    // the start-up is done while that runs (a period before Launch is let pass; see ActivityTick).
+    TickPeriod_ = TickPeriodFor(SystemInfo().NumberOfProcessors());
+    ClearSnapshot();
+    Timer_ = std::make_unique<TTickTimer>(&TakeTableIntoSnapshot);
+    Timer_->SetOnTimer([this](TTickTimer& t) { ActivityTick(t); });
+    Timer_->SetInterval(kStartInterval);
+    Timer_->SetEnabled(true);
+    // The catalogue reads which sets there are; each picture is decoded when first shown.
     Sets_ = std::make_unique<TIconSets>();
     Sets_->LoadFromFolder();
     NLM = std::make_unique<TConnectivityMap>();
@@ -79,15 +87,11 @@ void TProgram::Initialise() {
     View_.HandleNeeded();
     Settings_->FillIconSetList();
     ApplyLangTexts();
-    TickPeriod_ = TickPeriodFor(SystemInfo().NumberOfProcessors());
-    ClearSnapshot();
-    Timer_ = std::make_unique<TTickTimer>(&TakeTableIntoSnapshot);
-    Timer_->SetOnTimer([this](TTickTimer& t) { ActivityTick(t); });
-    Timer_->SetEnabled(false);
     Settings_->CenterOnCursorMonitor();
     // The log-on start is put back when it is wanted and missing; nothing is removed here.
     if (Opts_->StartUp && !IsAutostartSet()) SetAutostart(Opts_->StartUp);
     Settings_->BuildLangMenu();
+    Initialised_ = true;
 }
 
 void TProgram::Launch() {
@@ -99,10 +103,8 @@ void TProgram::Launch() {
         }
     }
     if (!tray) Settings_->ShowSettings();
-    Timer_->SetInterval(kStartInterval);
-    Timer_->SetEnabled(true);
-    // The first period comes after the start interval; until then the main thread makes what the
-    // first icon shows, and the connectivity manager the period asks, so that neither waits.
+    // Until the first period the main thread makes what the first icon shows, and the
+    // connectivity manager the period asks, so that neither waits.
     Display_->PreparePictures();
     if (NLM) NLM->Connect();
 }
@@ -256,6 +258,9 @@ bool TProgram::WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr
 
 void TProgram::ActivityTick(TTickTimer& timer) {
     if (Run_.Exiting) return;  // a tick still queued when the program or the session ends
+    // A period that comes before the parts are complete (a message box of the start-up runs its
+    // own message loop) is let pass; the next one comes after the start interval.
+    if (!Initialised_) return;
     ++TickCount_;
     if (timer.Interval() == kStartInterval) timer.SetInterval(TickPeriod_);
     if (Display_) Display_->Tick();

@@ -42,7 +42,9 @@ public:
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
 
-    // Start-up and lifetime.
+    // Start-up and lifetime. Initialise checks the system and the instance, starts the clock (its
+    // first period comes after the start interval) and makes the parts; Launch shows the settings
+    // window unless started with "/tray", and makes ahead what the first period will show.
     void Initialise();
     bool Terminated() const { return Terminated_; }  // the start-up ended (version or instance check)
     void Launch();
@@ -99,6 +101,7 @@ private:
     std::uint32_t TickPeriod_ = 0;
     std::uint64_t TickCount_ = 0;
     bool Terminated_ = false;
+    bool Initialised_ = false;  // every part is made: periods are handled
     bool Destroyed_ = false;
     bool SessionEnded_ = false;  // WM_ENDSESSION said the session ends
     bool SessionSaved_ = false;  // and both settings files were written then

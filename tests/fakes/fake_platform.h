@@ -219,7 +219,10 @@ public:
 
 class FakeMainWindowView : public IMainWindowView {
 public:
-    void HandleNeeded() override { ++handleNeeded; }
+    void HandleNeeded() override {
+        ++handleNeeded;
+        if (onHandleNeeded) onHandleNeeded();
+    }
     void CreateControls() override { ++controlsCreated; }
     WindowHandle Handle() const override { return handle; }
     TRect BoundsRect() const override { return bounds; }
@@ -261,6 +264,7 @@ public:
     std::u16string caption;
     std::vector<int> showCommands;
     int handleNeeded = 0;
+    std::function<void()> onHandleNeeded;  // runs inside HandleNeeded (a message loop there, say)
     int controlsCreated = 0;
     int shows = 0, hides = 0, menuChanges = 0, loopEnds = 0, setBounds = 0;
     // ---- Settings window and context menu ----

@@ -54,13 +54,14 @@ TEST(TickPeriod, ByProcessorCount) {
         EXPECT_EQ(TickPeriodFor(c.processors), c.period) << c.processors;
 }
 
-TEST_F(ProgramTest, CreateBuildsADisarmedTimerAndCentresTheWindow) {
+TEST_F(ProgramTest, CreateStartsTheClockAtTheStartIntervalAndCentresTheWindow) {
     fake::System().processors = 2;
     Program().Initialise();
     ASSERT_FALSE(Program().Terminated());
     ASSERT_NE(Program().Timer(), nullptr);
-    EXPECT_FALSE(Program().Timer()->Enabled());
-    EXPECT_TRUE(fake::MmTimer().events.empty());
+    EXPECT_TRUE(Program().Timer()->Enabled()) << "the start-up goes on while the first period runs";
+    ASSERT_EQ(fake::MmTimer().events.size(), 1u);
+    EXPECT_EQ(fake::MmTimer().events.begin()->second.delay, kStartInterval);
     EXPECT_EQ(Program().TickPeriod(), 1600u);
     EXPECT_EQ(view.handleNeeded, 1);
     EXPECT_FALSE(view.visible) << "the window stays hidden until Launch";
@@ -201,6 +202,23 @@ TEST_F(ProgramTest, TraySwitchMustBeExactAndMayStandAnywhere) {
         ASSERT_EQ(fake::MmTimer().events.size(), 1u);
         EXPECT_EQ(fake::MmTimer().events.begin()->second.delay, kStartInterval);
     }
+}
+
+TEST_F(ProgramTest, APeriodBeforeThePartsAreCompleteIsLetPass) {
+    // A message loop inside the start-up (an error box, say) hands on the first period.
+    bool ticked = false;
+    view.onHandleNeeded = [&] {
+        Program().ActivityTick(*Program().Timer());
+        ticked = true;
+    };
+    Program().Initialise();
+    ASSERT_TRUE(ticked);
+    EXPECT_EQ(Program().Timer()->Interval(), kStartInterval) << "still waiting for the first period";
+    EXPECT_FALSE(Program().Display()->IconsPrepared()) << "nothing was shown";
+    Program().Launch();
+    Program().ActivityTick(*Program().Timer());
+    EXPECT_EQ(Program().Timer()->Interval(), Program().TickPeriod());
+    EXPECT_TRUE(Program().Display()->IconsPrepared());
 }
 
 TEST_F(ProgramTest, FirstTickSwitchesToTheSteadyPeriodLaterTicksLeaveOtherIntervals) {

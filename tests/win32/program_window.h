@@ -10,6 +10,7 @@
 #include "app/program.h"
 #include "netmon/interface_table.h"
 #include "platform/win32/application.h"
+#include "platform/win32/com.h"
 #include "platform/win32/handles.h"
 #include "settings/language_table.h"
 #include "tray/tray_icon.h"
@@ -18,13 +19,17 @@
 namespace pv::test {
 
 // Creates the program with its real window over the application's owner window, as the program
-// does at start, and checks that it came up with the shipped icon sets.
-inline void CreateProgramWindow(std::unique_ptr<win32::MainWindow>& window, std::unique_ptr<TProgram>& program) {
+// does at start, and checks that it came up with the shipped icon sets. The clock the program
+// starts is stopped unless `clock` is set: such tests drive the ticks themselves, with rows of
+// their own that a tick over the real interface table would take away.
+inline void CreateProgramWindow(std::unique_ptr<win32::MainWindow>& window, std::unique_ptr<TProgram>& program,
+                                bool clock = false) {
     window = std::make_unique<win32::MainWindow>(reinterpret_cast<HWND>(win32::TheApplication().OwnerWindow()));
     program = std::make_unique<TProgram>(*window);
     window->Attach(program.get());
     program->Initialise();
     ASSERT_FALSE(program->Terminated());
+    if (!clock) program->Timer()->SetEnabled(false);
     ASSERT_GT(program->Sets()->Count(), 0) << "the shipped icon sets are beside the test program";
 }
 

@@ -18,6 +18,7 @@
 #include "app/process_setup.h"
 #include "netmon/interface_table.h"
 #include "platform/win32/application.h"
+#include "platform/win32/com.h"
 #include "platform/win32/handles.h"
 #include "settings/language_table.h"
 #include "tray/tray_icon.h"
@@ -127,7 +128,7 @@ protected:
 };
 
 TEST_F(ActivityTest, WatchedInterfaceShowsTrafficThenIdles) {
-    ASSERT_NO_FATAL_FAILURE(test::CreateProgramWindow(window, program));
+    ASSERT_NO_FATAL_FAILURE(test::CreateProgramWindow(window, program, true));
     program->Launch();
 
     ASSERT_TRUE(test::PumpUntil([&] { return Watched() != nullptr && program->Display()->TrayIconOf(*Watched())->Visible(); }, 10000))
