@@ -1,13 +1,11 @@
 // Process entry of Pulsivo.exe: GUI subsystem, no console, COM single-threaded apartment.
 #include <windows.h>
 
-#include <commctrl.h>
-
 #include "app/process_setup.h"
 #include "app/program.h"
 #include "platform/errors.h"
 #include "platform/win32/application.h"
-#include "platform/win32/handles.h"
+#include "platform/win32/com.h"
 #include "platform/win32/system_dll.h"
 #include "platform/win32/wstr.h"
 #include "win32app/main_window.h"
@@ -25,10 +23,9 @@ int Run() {
     using namespace pv::win32;
 
     SetUpProcessWide();  // before the program exists
-    ComScope com(COINIT_APARTMENTTHREADED);
-
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
-    ::InitCommonControlsEx(&icc);
+    // COM and the common controls are loaded when first needed (the first picture, the settings
+    // window's controls): the first tray icon does not wait for them. The main thread's apartment
+    // is single-threaded, entered with its first COM object.
 
     TheApplication().CreateOwnerWindow();
     {
@@ -52,6 +49,7 @@ int Run() {
         program.ShutDown();
         window.Destroy();
     }
+    LeaveEnteredApartment();  // every COM object is released by now
     TheApplication().DestroyOwnerWindow();
     TearDownProcessWide();
     return 0;

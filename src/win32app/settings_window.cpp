@@ -9,6 +9,7 @@
 #include "app/settings_form.h"
 #include "platform/errors.h"
 #include "platform/win32/application.h"
+#include "platform/win32/common_controls.h"
 #include "platform/win32/dib.h"
 #include "platform/win32/system_dll.h"
 #include "platform/win32/wstr.h"
@@ -19,7 +20,7 @@ namespace {
 
 LRESULT CALLBACK IgnoreCloseRequests(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
     if (message == WM_CLOSE) return 0;
-    return ::DefSubclassProc(hwnd, message, wParam, lParam);
+    return comctl::DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
 // Desktop composition and themed text, bound at run time: neither DLL is a KnownDLL, and both may
@@ -90,6 +91,9 @@ COLORREF StripColor() {
 }  // namespace
 
 SettingsControls::SettingsControls(HWND parent, UINT dpi) : parent_(parent), dpi_(dpi) {
+    // The classes of the controls (the common controls library is loaded here, when first needed).
+    const INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    comctl::InitCommonControlsEx(&icc);
     CreateFonts();
     for (const TControl* c : model_.All()) {
         const auto index = static_cast<std::size_t>(c->Id);
@@ -130,7 +134,7 @@ SettingsControls::SettingsControls(HWND parent, UINT dpi) : parent_(parent), dpi
                                       Instance(), nullptr);
         if (hwnd == nullptr) throw EError(u"Cannot create the settings window's controls");
         hwnds_[index] = hwnd;
-        if (c->Kind == TControlKind::Label && c->Link) ::SetWindowSubclass(hwnd, LabelProc, kLabelSubclass, reinterpret_cast<DWORD_PTR>(this));
+        if (c->Kind == TControlKind::Label && c->Link) comctl::SetWindowSubclass(hwnd, LabelProc, kLabelSubclass, reinterpret_cast<DWORD_PTR>(this));
         if (c->Kind == TControlKind::ComboBox) ::SendMessageW(hwnd, CB_SETMINVISIBLE, static_cast<WPARAM>(c->DropDownCount), 0);
         if (!c->Enabled) ::EnableWindow(hwnd, FALSE);
     }
@@ -229,7 +233,7 @@ void SettingsControls::SetHint(HWND control, const std::u16string& hint) {
                                      Instance(), nullptr);
         if (tooltip_ == nullptr) return;
         // A top-level window of ours too: a close request from outside must not take the hints away.
-        ::SetWindowSubclass(tooltip_, IgnoreCloseRequests, 0, 0);
+        comctl::SetWindowSubclass(tooltip_, IgnoreCloseRequests, 0, 0);
     }
     TOOLINFOW ti{};
     ti.cbSize = sizeof ti;
@@ -494,7 +498,7 @@ LRESULT CALLBACK SettingsControls::LabelProc(HWND hwnd, UINT message, WPARAM wPa
                 if (TSettingsForm* form = self->Form()) form->LabelHover(TControlId::LabelWeb, false);
                 break;
             case WM_NCDESTROY:
-                ::RemoveWindowSubclass(hwnd, LabelProc, kLabelSubclass);
+                comctl::RemoveWindowSubclass(hwnd, LabelProc, kLabelSubclass);
                 break;
             default:
                 break;
@@ -502,7 +506,7 @@ LRESULT CALLBACK SettingsControls::LabelProc(HWND hwnd, UINT message, WPARAM wPa
     } catch (...) {
         ReportException();
     }
-    return ::DefSubclassProc(hwnd, message, wParam, lParam);
+    return comctl::DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
 }  // namespace pv::win32

@@ -19,6 +19,7 @@
 #include "platform/icons.h"
 #include "platform/shell_notify.h"
 #include "platform/win32/application.h"
+#include "platform/win32/com.h"
 #include "platform/win32/handles.h"
 #include "platform/windowing.h"
 #include "settings/language_table.h"

@@ -21,6 +21,7 @@
 #include "platform/icon_builder.h"
 #include "platform/utf.h"
 #include "platform/win32/dib.h"
+#include "platform/win32/com.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/wstr.h"
 #include "unit/test_iconsets_pixels.h"

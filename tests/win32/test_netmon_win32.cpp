@@ -19,6 +19,7 @@
 #include "platform/connectivity.h"
 #include "platform/registry.h"
 #include "platform/utf.h"
+#include "platform/win32/com.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/wstr.h"
 #include "settings/paths_and_text.h"

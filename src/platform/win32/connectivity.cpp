@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/connectivity.h"
+#include "platform/win32/com.h"
 
 namespace pv {
 namespace win32 {
@@ -79,8 +80,8 @@ class Win32Connectivity : public IConnectivity {
 public:
     std::unique_ptr<INlmManager> CreateManager() override {
         ComPtr<INetworkListManager> m;
-        const HRESULT hr = ::CoCreateInstance(kClsidNetworkListManager, nullptr, kClassContext, kIidNetworkListManager,
-                                              reinterpret_cast<void**>(m.GetAddressOf()));
+        const HRESULT hr = ComCreateInstance(kClsidNetworkListManager, kClassContext, kIidNetworkListManager,
+                                             reinterpret_cast<void**>(m.GetAddressOf()));
         if (FAILED(hr) || !m) return nullptr;
         return std::make_unique<Manager>(std::move(m));
     }

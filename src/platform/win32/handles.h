@@ -93,19 +93,4 @@ using UniqueDc = UniqueHandle<HDC, DcTraits>;
 using UniqueMenu = UniqueHandle<HMENU, MenuTraits>;
 using UniqueRegKey = UniqueHandle<HKEY, RegKeyTraits>;
 
-// CoInitializeEx for the current thread, released at scope end when it succeeded.
-class ComScope {
-public:
-    explicit ComScope(DWORD model) : hr_(::CoInitializeEx(nullptr, model)) {}
-    ~ComScope() noexcept {
-        if (SUCCEEDED(hr_)) ::CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-    bool Ok() const { return SUCCEEDED(hr_); }
-
-private:
-    HRESULT hr_;
-};
-
 }  // namespace pv::win32

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/icon_builder.h"
+#include "platform/win32/common_controls.h"
 #include "platform/win32/dib.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/system_dll.h"
@@ -45,9 +46,9 @@ IconHandle MakeIcon(const UniqueGdiObject& mask, const UniqueGdiObject& color) {
 class Win32IconBuilder : public IIconBuilder {
 public:
     std::uint32_t ComCtlVersion() override {
-        // The comctl32 the process has loaded, which the manifest chose; its file version would
-        // tell nothing about that.
-        HMODULE module = ::GetModuleHandleW(L"comctl32.dll");
+        // The comctl32 the process loads, which the manifest chooses; its file version would tell
+        // nothing about that.
+        HMODULE module = win32::comctl::Module();
         using DllGetVersionFn = HRESULT(WINAPI*)(DLLVERSIONINFO*);
         auto getVersion = win32::GetProc<DllGetVersionFn>(module, "DllGetVersion");
         if (getVersion == nullptr) return 0;

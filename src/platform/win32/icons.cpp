@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/application.h"
+#include "platform/win32/common_controls.h"
 #include "platform/win32/handles.h"
 
 namespace pv {
@@ -121,26 +122,26 @@ class Win32ImageLists : public IImageLists {
 public:
     ImageListHandle Create() override {
         return reinterpret_cast<ImageListHandle>(
-            ::ImageList_Create(kImageSize, kImageSize, ILC_COLOR32 | ILC_MASK, 0, kListGrowBy));
+            comctl::ImageList_Create(kImageSize, kImageSize, ILC_COLOR32 | ILC_MASK, 0, kListGrowBy));
     }
     void Destroy(ImageListHandle list) override {
-        if (list != 0) ::ImageList_Destroy(AsList(list));
+        if (list != 0) comctl::ImageList_Destroy(AsList(list));
     }
-    int Count(ImageListHandle list) override { return list != 0 ? ::ImageList_GetImageCount(AsList(list)) : 0; }
+    int Count(ImageListHandle list) override { return list != 0 ? comctl::ImageList_GetImageCount(AsList(list)) : 0; }
     int AddIcon(ImageListHandle list, IconHandle icon) override {
         if (list == 0) return -1;
         int w = 0, h = 0;
         // The list would stretch a smaller picture; it is refused instead.
         if (!ReadIconSize(AsIcon(icon), w, h) || w < kImageSize || h < kImageSize) return -1;
-        return ::ImageList_ReplaceIcon(AsList(list), -1, AsIcon(icon));
+        return comctl::ImageList_ReplaceIcon(AsList(list), -1, AsIcon(icon));
     }
     IconHandle GetIcon(ImageListHandle list, int index) override {
         if (list == 0 || index < 0 || index >= Count(list)) return 0;
-        return AsHandle(::ImageList_GetIcon(AsList(list), index, ILD_NORMAL));
+        return AsHandle(comctl::ImageList_GetIcon(AsList(list), index, ILD_NORMAL));
     }
     bool Draw(ImageListHandle list, int index, std::uintptr_t dc, int x, int y) override {
         if (list == 0 || dc == 0 || index < 0 || index >= Count(list)) return false;
-        return ::ImageList_Draw(AsList(list), index, reinterpret_cast<HDC>(dc), x, y, ILD_TRANSPARENT) != FALSE;
+        return comctl::ImageList_Draw(AsList(list), index, reinterpret_cast<HDC>(dc), x, y, ILD_TRANSPARENT) != FALSE;
     }
 };
 

@@ -3,14 +3,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/win32/common_controls.h"
 #include "platform/win32/dib.h"
 #include "platform/win32/wstr.h"
 
 namespace pv::win32 {
 
 HBITMAP PremultipliedBitmap(HIMAGELIST images, int index) {
-    if (images == nullptr || index < 0 || index >= ::ImageList_GetImageCount(images)) return nullptr;
-    UniqueIcon icon(::ImageList_GetIcon(images, index, ILD_NORMAL));
+    if (images == nullptr || index < 0 || index >= comctl::ImageList_GetImageCount(images)) return nullptr;
+    UniqueIcon icon(comctl::ImageList_GetIcon(images, index, ILD_NORMAL));
     return icon ? PremultipliedBitmap(icon.Get()) : nullptr;
 }
 

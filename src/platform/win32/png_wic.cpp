@@ -6,6 +6,7 @@
 #include <wrl/client.h>
 
 #include "platform/png.h"
+#include "platform/win32/com.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -27,8 +28,7 @@ public:
     bool Decode(std::span<const std::uint8_t> file, bool palette, TPngPixels& out) override {
         if (file.empty() || file.size() > MAXDWORD) return false;
         ComPtr<IWICImagingFactory> factory;
-        if (FAILED(::CoCreateInstance(CLSID_WICImagingFactory1, nullptr, CLSCTX_INPROC_SERVER,
-                                      IID_PPV_ARGS(&factory))))
+        if (FAILED(win32::ComCreateInstance(CLSID_WICImagingFactory1, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))))
             return false;
         ComPtr<IWICStream> stream;
         if (FAILED(factory->CreateStream(&stream))) return false;

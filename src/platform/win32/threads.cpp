@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/threads.h"
+#include "platform/win32/com.h"
 #include "platform/win32/handles.h"
 
 namespace pv {
