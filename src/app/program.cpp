@@ -103,10 +103,10 @@ void TProgram::Launch() {
         }
     }
     if (!tray) Settings_->ShowSettings();
-    // Until the first period the main thread makes what the first icon shows, and the
-    // connectivity manager the period asks, so that neither waits.
+    // Until the first period the main thread makes what the first icon shows, so that it need
+    // not wait for that. (The connectivity manager is made by the first connectivity pass, after
+    // the first icon is in the notification area.)
     Display_->PreparePictures();
-    if (NLM) NLM->Connect();
 }
 
 bool TProgram::IsAlreadyRunning() {

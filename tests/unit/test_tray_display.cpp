@@ -213,11 +213,11 @@ TEST_F(TrayDisplayTest, LaunchMakesTheFirstIconsPictureAheadAndTheWindowsControl
         fake::Application().arguments = {u"/tray"};
         Start();
         EXPECT_EQ(program->Sets()->DecodedFileCount(), 0u) << "nothing decoded before Launch";
-        EXPECT_EQ(fake::Nlm().creates, 0) << "no connectivity manager before Launch";
+        EXPECT_EQ(fake::Nlm().creates, 0) << "no connectivity manager at start";
         program->Launch();
         EXPECT_EQ(program->Sets()->PictureCount(), 1u);
         EXPECT_EQ(program->Sets()->DecodedFileCount(), 1u);
-        EXPECT_EQ(fake::Nlm().creates, 1);
+        EXPECT_EQ(fake::Nlm().creates, 0) << "the first icon does not wait for the connectivity manager";
         EXPECT_TRUE(fake::Shell().shown.empty()) << "the first icon waits for the first tick";
         EXPECT_FALSE(program->Display()->IconsPrepared());
         EXPECT_EQ(view.controlsCreated, 0) << "the window's controls wait for the first icon";
@@ -226,7 +226,7 @@ TEST_F(TrayDisplayTest, LaunchMakesTheFirstIconsPictureAheadAndTheWindowsControl
         EXPECT_EQ(view.controlsCreated, 1) << "and come right after it";
         EXPECT_EQ(ShownBlue(All()), c.downBlue);
         EXPECT_EQ(program->Sets()->DecodedFileCount(), 1u) << "the prepared picture is the one shown";
-        EXPECT_EQ(fake::Nlm().creates, 1);
+        EXPECT_EQ(fake::Nlm().creates, 1) << "made by the first connectivity pass";
         Tick();
         EXPECT_EQ(view.controlsCreated, 1);
     }
