@@ -32,6 +32,7 @@ bench="$(realpath -m "${PV_BENCH_BUILD:-$root/build/bench}")"
 mingw="$(realpath -m "${PV_MINGW_BUILD:-$root/build/mingw}")"
 out="$(realpath -m "${PV_MEASURE_DIR:-$root/build/measure}")"
 prefix="$(realpath -m "${PV_WINEPREFIX:-$out/wineprefix}")"
+source "$root/bench/wine_session.sh"
 
 if [[ -z "${DISPLAY:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
@@ -54,7 +55,6 @@ cp -R data/IconSets data/PvoLangs.ini "$out/app/"
 ref="$mingw/bin/ref_tray.exe"
 floor="$mingw/bin/iftable_floor.exe"
 
-load() { cut -d' ' -f1-3 /proc/loadavg; }
 {
   echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
   echo "memory: $(awk '/MemTotal/ {printf "%.1f GiB", $2/1048576}' /proc/meminfo)"
@@ -75,174 +75,8 @@ for b in bench_tick bench_sample; do
 done
 
 echo "== Wine: prefix ($prefix)" >&2
-export WINEPREFIX="$prefix" PV_WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64
-export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
-anchor=()  # the processes that keep the warm session alive (below)
-cleanup() {
-  for pid in "${anchor[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wineserver -k 2>/dev/null || true
-}
-trap cleanup EXIT
-wineboot -i >/dev/null 2>&1 || true
-wineserver -w || true
-
-# The clock and the session watcher (Python, the X client library through ctypes, /proc):
-#   start CMD...  starts CMD and prints the ms until Wine's tray window is mapped, and CMD's pid
-#   baseline      the CPU time (ms) that the idle session (the wine server and every Windows process
-#                 of the prefix) uses in 2 s: the least of several windows
-#   settle B      waits until, for a second, explorer runs, Wine's tray shows no icon and the session
-#                 used at most B + 30 ms of CPU in the last 2 s; prints the seconds waited and whether
-#                 it settled
-cat > "$out/wineclock.py" <<'PY'
-import ctypes, os, select, subprocess, sys, time
-x = ctypes.CDLL("libX11.so.6")
-vp, ul = ctypes.c_void_p, ctypes.c_ulong
-x.XOpenDisplay.restype, x.XOpenDisplay.argtypes = vp, [ctypes.c_char_p]
-x.XDefaultRootWindow.restype, x.XDefaultRootWindow.argtypes = ul, [vp]
-x.XSelectInput.argtypes = [vp, ul, ctypes.c_long]
-x.XFetchName.argtypes = [vp, ul, ctypes.POINTER(ctypes.c_char_p)]
-x.XFree.argtypes = [vp]
-x.XQueryTree.argtypes = [vp, ul, ctypes.POINTER(ul), ctypes.POINTER(ul), ctypes.POINTER(ctypes.POINTER(ul)),
-                         ctypes.POINTER(ctypes.c_uint)]
-x.XGetWindowAttributes.argtypes = [vp, ul, vp]
-for f in (x.XPending, x.XConnectionNumber):
-    f.argtypes = [vp]
-x.XNextEvent.argtypes = [vp, vp]
-x.XSync.argtypes = [vp, ctypes.c_int]
-ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, vp, vp)
-ignore_errors = ERROR_HANDLER(lambda d, e: 0)  # a window may be gone before its name is read
-x.XSetErrorHandler(ignore_errors)
-TRAY, MAP_NOTIFY, SUBSTRUCTURE_NOTIFY, IS_VIEWABLE = b"Wine System Tray", 19, 1 << 19, 2
-d = x.XOpenDisplay(None)
-root = x.XDefaultRootWindow(d)
-
-def name_of(w):
-    name = ctypes.c_char_p()
-    if not x.XFetchName(d, w, ctypes.byref(name)) or not name.value:
-        return b""
-    value = name.value
-    x.XFree(name)
-    return value
-
-def tray_state():
-    """None: no tray window (Wine keeps the X window of its tray only while icons are shown); else
-    whether it is viewable (map_state: int at byte 92 of XWindowAttributes)."""
-    r, p, kids, n = ul(), ul(), ctypes.POINTER(ul)(), ctypes.c_uint()
-    if not x.XQueryTree(d, root, ctypes.byref(r), ctypes.byref(p), ctypes.byref(kids), ctypes.byref(n)):
-        return None
-    found, shown = False, False
-    attrs = ctypes.create_string_buffer(256)
-    for i in range(n.value):
-        if name_of(kids[i]) == TRAY:
-            found = True
-            if x.XGetWindowAttributes(d, kids[i], attrs):
-                shown = shown or int.from_bytes(attrs.raw[92:96], "little") == IS_VIEWABLE
-    if n.value:
-        x.XFree(kids)
-    return shown if found else None
-
-def session():
-    """CPU clock ticks used so far by the wine server and the Windows processes of this prefix, and
-    whether explorer (the desktop, with the tray) is among them."""
-    tag, ticks, explorer = b"WINEPREFIX=" + os.environ["WINEPREFIX"].encode() + b"\0", 0, False
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
-        try:
-            if not os.path.basename(os.readlink("/proc/%s/exe" % pid)).startswith("wine"):
-                continue
-            with open("/proc/%s/environ" % pid, "rb") as f:
-                if tag not in f.read() + b"\0":
-                    continue
-            with open("/proc/%s/cmdline" % pid, "rb") as f:
-                explorer = explorer or b"explorer.exe" in f.read()
-            with open("/proc/%s/stat" % pid) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            ticks += int(fields[11]) + int(fields[12])
-        except OSError:
-            pass
-    return ticks, explorer
-
-HZ, WINDOW = os.sysconf("SC_CLK_TCK"), 2.0
-
-def cpu_over_window():
-    """ms of CPU the session used in the last WINDOW seconds (sampled every 0.25 s), and explorer."""
-    history = []
-    while True:
-        ticks, explorer = session()
-        now = time.monotonic()
-        history.append((now, ticks))
-        old = [h for h in history if h[0] <= now - WINDOW]
-        if old:
-            history = history[len(old) - 1:]  # the newest sample at least WINDOW old, and later ones
-            yield (ticks - old[-1][1]) * 1000 / HZ * WINDOW / (now - old[-1][0]), explorer
-        time.sleep(0.25)
-
-if sys.argv[1] == "start":
-    x.XSelectInput(d, root, SUBSTRUCTURE_NOTIFY)
-    x.XSync(d, 0)
-    ev = (ctypes.c_long * 24)()
-    fd = x.XConnectionNumber(d)
-    t0 = time.monotonic()
-    proc = subprocess.Popen(sys.argv[2:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    while time.monotonic() - t0 < 30:
-        while x.XPending(d):
-            x.XNextEvent(d, ev)
-            if ev[0] & 0xFFFFFFFF == MAP_NOTIFY:  # XMapEvent: type, serial, send_event, display, event, window
-                t1 = time.monotonic()
-                if name_of(ev[5]) == TRAY:
-                    print("%d %d" % (round((t1 - t0) * 1000), proc.pid))
-                    sys.exit(0)
-        select.select([fd], [], [], 0.2)
-    print("timeout %d" % proc.pid)
-elif sys.argv[1] == "baseline":
-    # The session's own steady use (one of Wine's winedevice processes keeps using some CPU): the
-    # least of 20 windows, 0.25 s apart.
-    windows = cpu_over_window()
-    print("%.0f" % min(next(windows)[0] for _ in range(20)))
-elif sys.argv[1] == "settle":
-    limit, t0, quiet = float(sys.argv[2]) + 30, time.monotonic(), 0
-    for used, explorer in cpu_over_window():
-        quiet = quiet + 1 if used <= limit and explorer and not tray_state() else 0
-        if quiet == 4:  # for a second
-            print("%.1f settled %.0f" % (time.monotonic() - t0, used))
-            sys.exit(0)
-        if time.monotonic() - t0 > 60:
-            print("%.1f unsettled %.0f explorer=%s tray=%s" % (time.monotonic() - t0, used, explorer, tray_state()))
-            sys.exit(1)
-PY
-clock() { python3 "$out/wineclock.py" "$@"; }
-# Waits for the session to be idle; a session that does not settle within a minute is noted.
-settle() {
-  local r
-  r=$(clock settle "$baseline") || echo "measure: the Wine session did not settle ($r)" >&2
-  echo "$r" >> "$out/settle.txt"
-}
-# Ends a program of the session by its Unix process and waits until it is gone.
-end_program() {
-  kill "$1" 2>/dev/null || true
-  for _ in $(seq 200); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.05; done
-  kill -9 "$1" 2>/dev/null || true
-}
-# A warm session: a persistent wine server; the system processes brought up by one start of
-# ref_tray (it shows its icon for a second, so explorer has made its tray window, and ends); and
-# an idle cmd.exe reading a pipe that stays silent, so the session always has a user process and
-# explorer does not leave when the measured program ends.
-baseline=0
-warm_session() {
-  wineserver -w || true
-  wineserver -p
-  mkfifo "$out/anchor.fifo"
-  sleep 100000 > "$out/anchor.fifo" &
-  anchor+=($!)
-  wine cmd < "$out/anchor.fifo" >/dev/null 2>&1 &
-  anchor+=($!)
-  wine "$ref" 1 >/dev/null 2>&1 || true
-  sleep 10
-  baseline=$(clock baseline)
-  echo "baseline $baseline ms per 2 s" > "$out/settle.txt"
-  settle
-}
+trap session_cleanup EXIT
+wine_setup
 
 echo "== Wine: interface table floor, $reps runs" >&2
 for _ in $(seq "$reps"); do
@@ -261,7 +95,7 @@ start_once() {
 
 echo "== Wine: start-up to the first icon in a warm session, 1 + $reps runs each" >&2
 echo "before $(load)" > "$out/startup_load.txt"
-warm_session
+warm_session "$ref"
 start_once warmup-ref_tray "$ref"
 start_once warmup-Pulsivo "$out/app/Pulsivo.exe" /tray
 for i in $(seq "$reps"); do
@@ -269,18 +103,6 @@ for i in $(seq "$reps"); do
   start_once Pulsivo "$out/app/Pulsivo.exe" /tray
 done
 echo "after $(load)" >> "$out/startup_load.txt"
-
-# kB figures of one Unix process: VmRSS, Pss, private; and its CPU time in clock ticks.
-mem_of() {
-  local pid=$1 rss pss priv
-  rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
-  pss=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup")
-  priv=$(awk '/^Private_(Clean|Dirty):/ {s += $2} END {print s}' "/proc/$pid/smaps_rollup")
-  echo "$rss $pss $priv"
-}
-cpu_of() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-# The Unix process of a program started with `wine EXE &` is the shell's child itself (wine execs).
-is_program() { tr '\0' ' ' < "/proc/$1/cmdline" 2>/dev/null | grep -q "$2"; }
 
 mem_runs=$(( reps < 3 ? reps : 3 ))
 echo "== Wine: memory side by side in the warm session, $mem_runs runs, read after ${settle} s" >&2
@@ -303,7 +125,7 @@ for i in $(seq "$mem_runs"); do
   settle
 done
 echo "after $(load)" >> "$out/memory_load.txt"
-cleanup
+session_cleanup
 echo "load average at the end: $(load)" >> "$out/machine.txt"
 
 python3 - "$out" <<'PY' | tee "$out/report.md"
