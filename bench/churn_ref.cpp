@@ -175,8 +175,11 @@ void ProbeGone(const GUID& guid, ProbeObjects& objects, bool ending = false) {
 void ReadTable() {
     PMIB_IF_TABLE2 table = nullptr;
     if (::GetIfTable2(&table) != NO_ERROR || table == nullptr) return;
+    // An interface is there while its media state is known: Wine keeps a row for every interface
+    // that ever existed, its state unknown once it is gone (Pulsivo leaves such rows out too).
     std::set<GUID, GuidLess> now;
-    for (ULONG i = 0; i < table->NumEntries; ++i) now.insert(table->Table[i].InterfaceGuid);
+    for (ULONG i = 0; i < table->NumEntries; ++i)
+        if (table->Table[i].MediaConnectState != MediaConnectStateUnknown) now.insert(table->Table[i].InterfaceGuid);
     const ULONG rows = table->NumEntries;
     if (gState.probe == Probe::Table) {
         std::vector<MIB_IF_ROW2>& copy = gState.copies[0];
