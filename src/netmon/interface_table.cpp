@@ -124,9 +124,20 @@ void CallFreeMibTable(RawIfTable* table) {
 void SnapshotTable(const RawIfTable* table, TInterfaceTable& snapshot) {
     IIpHelper& api = IpHelper();
     const std::uint32_t n = table != nullptr ? api.RowCount(table) : 0;
-    snapshot.NumEntries = n;
-    snapshot.Table.resize(n);  // keeps its capacity: no allocation while the table size is steady
-    for (std::uint32_t i = 0; i < n; ++i) api.ReadRow(table, i, snapshot.Table[i]);
+    // A row whose media state is unknown is never monitored, and the platform may keep such a row
+    // for every interface that ever existed (Wine does): the copy holds only the others, so that its
+    // size follows the interfaces that are there. Each row is read into the next free place and
+    // kept there only when it counts; the vector keeps its capacity, so nothing allocates while the
+    // number of such rows is steady.
+    std::size_t kept = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (kept == snapshot.Table.size()) snapshot.Table.emplace_back();
+        TMibIfRow2& row = snapshot.Table[kept];
+        api.ReadRow(table, i, row);
+        if (row.MediaConnectState != kMediaConnectStateUnknown) ++kept;
+    }
+    snapshot.Table.resize(kept);
+    snapshot.NumEntries = static_cast<std::uint32_t>(kept);
 }
 
 }  // namespace pv

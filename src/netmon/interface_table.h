@@ -85,7 +85,8 @@ private:
     RawIfTable* table_ = nullptr;
 };
 
-// Copies a platform table into a copy of ours: row count, then every row, in platform order.
+// Copies a platform table into a copy of ours: every row whose media state is known, in platform
+// order, and their count.
 void SnapshotTable(const RawIfTable* table, TInterfaceTable& snapshot);
 
 }  // namespace pv

@@ -295,6 +295,41 @@ TEST_F(TimerTickTest, SnapshotFollowsTableSizes) {
     EXPECT_EQ(IfString(Snapshot().Table[0].Alias), u"only");
 }
 
+// The platform may keep a row, media state unknown, for every interface that ever existed (Wine
+// does, one more for each interface that came and went). Such rows are never monitored, and the
+// copies must not grow with them.
+TEST_F(TimerTickTest, RowsOfUnknownMediaStateAreLeftOutOfTheCopies) {
+    auto stale = [](std::uint32_t n) {
+        TMibIfRow2 row = fake::MakeRow(n, u"gone");
+        row.MediaConnectState = kMediaConnectStateUnknown;
+        return row;
+    };
+    std::vector<TMibIfRow2> rows;
+    for (std::uint32_t n = 100; n < 600; ++n) {
+        rows.push_back(stale(n));
+        if (n == 300) rows.push_back(fake::MakeRow(1, u"eth0"));
+    }
+    rows.push_back(fake::MakeRow(2, u"wlan0"));
+    rows.push_back(stale(700));
+    fake::IpHelp().rows = rows;
+
+    // Both copies (the snapshot and the timer thread's, traded at every period) take the table.
+    for (int period = 0; period < 3; ++period) {
+        mm.Fire(Id());
+        ASSERT_EQ(Snapshot().NumEntries, 2u) << "period " << period;
+        ASSERT_EQ(Snapshot().Table.size(), 2u);
+        EXPECT_EQ(IfString(Snapshot().Table[0].Alias), u"eth0") << "platform order is kept";
+        EXPECT_EQ(IfString(Snapshot().Table[1].Alias), u"wlan0");
+        EXPECT_LE(Snapshot().Table.capacity(), 4u) << "the copy grew with rows it does not keep";
+    }
+
+    fake::IpHelp().rows = {stale(5), stale(6)};
+    mm.Fire(Id());
+    EXPECT_EQ(Snapshot().NumEntries, 0u);
+    EXPECT_TRUE(Snapshot().Table.empty()) << "no row of the older table is left";
+    EXPECT_EQ(fake::IpHelp().frees, fake::IpHelp().calls);
+}
+
 // A one-way signal between two threads. Waits end by themselves after a long while only so that
 // a broken build fails instead of hanging.
 class Latch {
