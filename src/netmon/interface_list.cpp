@@ -53,7 +53,7 @@ TInterfaceEntry* TInterfaceList::AddIntf(const TMibIfRow2& row) {
     return AddIntfKeyed(row, UpperCaseText(GuidToString(row.InterfaceGuid)));
 }
 
-TInterfaceEntry* TInterfaceList::AddIntfKeyed(const TMibIfRow2& row, const std::u16string& key, const TIniDocument& store) {
+TInterfaceEntry* TInterfaceList::AddIntfKeyed(const TMibIfRow2& row, const std::u16string& key) {
     auto entry = std::make_unique<TInterfaceEntry>();
     entry->Key = key;
     entry->Alias = IfString(row.Alias);
@@ -68,7 +68,7 @@ TInterfaceEntry* TInterfaceList::AddIntfKeyed(const TMibIfRow2& row, const std::
     entry->RecvTotal = c.RecvTotal;
     entry->SentTotal = c.SentTotal;
     entry->LinkState = LinkStateOf(row.OperStatus);
-    LoadFrom(store, *entry, false);
+    LoadIntf(*entry, false);
     return Append(std::move(entry));
 }
 

@@ -17,6 +17,7 @@
 
 #include "netmon/guid_map.h"
 #include "netmon/interface_table.h"
+#include "netmon/kept_store.h"
 #include "platform/files.h"
 #include "settings/ini_document.h"
 
@@ -154,11 +155,8 @@ public:
 
 private:
     TInterfaceEntry* Append(std::unique_ptr<TInterfaceEntry> entry);
-    TInterfaceEntry* AddIntfKeyed(const TMibIfRow2& row, const std::u16string& key, const TIniDocument& store);
-    // The same with the choices of the kept file: reads the file only when it changed.
-    TInterfaceEntry* AddIntfKeyed(const TMibIfRow2& row, const std::u16string& key) {
-        return AddIntfKeyed(row, key, Store());
-    }
+    // With the choices of the kept file: reads the file only when it changed.
+    TInterfaceEntry* AddIntfKeyed(const TMibIfRow2& row, const std::u16string& key);
     void FreeEntry(TInterfaceEntry& entry) noexcept;
     void RebuildIndex();
     // Lookup by a key already in upper case: the hash index, no case mapping.
@@ -166,14 +164,15 @@ private:
     // Lookup of a row's key by its GUID.
     TInterfaceEntry* FindGuid(const TGuid& guid) const;
     void SaveSucceeded() { SaveFailureShown_ = false; }
-    // The kept file, brought up to date first.
-    const TIniDocument& Store();
     // Reads the file again when its stamp or path differs from the ones the kept copy was read
     // with. False when the file exists but could not be read: the copy is then empty and is read
     // again next time.
     bool UpdateStore();
     // The save of a leaving entry: nothing when the file holds its choices already, else SaveIntf.
     void SaveIfChanged(const TInterfaceEntry& entry);
+    // The save of an entry that has no section yet, when the kept copy is current: the file's bytes
+    // with the section after them. False, with nothing written, where only a rewrite will do.
+    bool AppendIntf(const std::u16string& path, const TInterfaceEntry& entry);
 
     // What the filter and the key comparison read of a row, gathered in one walk over the table so
     // that the later walks stay within a small array.
@@ -212,7 +211,7 @@ private:
     std::uint64_t Generation_ = 0;  // counts the entries ever freed
     std::vector<std::u16string> Noted_;
 
-    TIniDocument Store_;  // "PvoIntfs.ini" as last read
+    TKeptStore Store_;  // "PvoIntfs.ini" as last read
     std::u16string StorePath_;
     std::optional<TFileStamp> StoreStamp_;  // taken before the read; none for an absent file
     bool StoreCurrent_ = false;  // Store_ is the file as it was at StoreStamp_

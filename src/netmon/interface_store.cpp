@@ -4,12 +4,15 @@
 #include <string_view>
 
 #include "netmon/interface_list.h"
+#include "netmon/kept_store.h"
 #include "settings/ini_document.h"
 #include "settings/paths_and_text.h"
 
 namespace pv {
 
 namespace {
+
+constexpr std::size_t kByteOrderMarkBytes = 2;  // U+FEFF in UTF-16LE
 
 struct TStoredChoice {
     const char16_t* Key;
@@ -36,6 +39,78 @@ bool HoldsEntry(const TIniDocument& store, const TInterfaceEntry& entry) {
 
 }  // namespace
 
+// --- The kept copy -----------------------------------------------------------------------------------
+
+std::optional<TGuid> TKeptStore::PlainKey(std::u16string_view key) {
+    const std::optional<TGuid> guid = GuidFromKey(UpperCaseText(key));
+    if (!guid || LowerCaseText(key) != LowerCaseText(GuidToString(*guid))) return std::nullopt;
+    return guid;
+}
+
+bool TKeptStore::HasStartingChoices(const TInterfaceEntry& entry) {
+    return !entry.OwnIcon && entry.InetIcon && entry.IconSet == kIntfDefaultIconSet;
+}
+
+void TKeptStore::SetStartingChoices(TInterfaceEntry& entry) {
+    entry.OwnIcon = false;
+    entry.InetIcon = true;
+    entry.IconSet = kIntfDefaultIconSet;
+}
+
+void TKeptStore::Assign(TIniDocument&& document, bool canonical) {
+    Clear();
+    TInterfaceEntry starting;
+    SetStartingChoices(starting);
+    document.PruneForLookups([&](const TIniDocument::TSection& section) {
+        const std::optional<TGuid> guid = PlainKey(section.Name);
+        if (!guid) return false;
+        starting.Key = section.Name;
+        if (!HoldsEntry(document, starting)) return false;
+        Plain_.Insert(*guid, true);
+        return true;
+    });
+    Others_ = std::move(document);
+    Canonical_ = canonical;
+}
+
+void TKeptStore::Clear() {
+    Plain_ = {};
+    Others_.Clear();
+    Canonical_ = false;
+}
+
+void TKeptStore::LoadInto(TInterfaceEntry& entry, bool isAll) const {
+    if (!Others_.HasSection(entry.Key)) {
+        if (const std::optional<TGuid> guid = PlainKey(entry.Key); guid && Plain_.Find(*guid) != nullptr) {
+            SetStartingChoices(entry);  // what the section holds
+            return;
+        }
+    }
+    TInterfaceList::LoadFrom(Others_, entry, isAll);
+}
+
+bool TKeptStore::Holds(const TInterfaceEntry& entry) const {
+    if (Others_.HasSection(entry.Key)) return HoldsEntry(Others_, entry);
+    const std::optional<TGuid> guid = PlainKey(entry.Key);
+    return guid && Plain_.Find(*guid) != nullptr && HasStartingChoices(entry);
+}
+
+bool TKeptStore::HasSection(std::u16string_view key) const {
+    if (Others_.HasSection(key)) return true;
+    const std::optional<TGuid> guid = PlainKey(key);
+    return guid && Plain_.Find(*guid) != nullptr;
+}
+
+void TKeptStore::AddAppended(const TInterfaceEntry& entry) {
+    if (const std::optional<TGuid> guid = PlainKey(entry.Key); guid && HasStartingChoices(entry)) {
+        Plain_.Insert(*guid, true);
+        return;
+    }
+    WriteEntry(Others_, entry);
+}
+
+// --- The file ------------------------------------------------------------------------------------------
+
 std::u16string TInterfaceList::IntfsFilePath() { return IncludeTrailingPathDelimiter(GetDataFolder()) + kIntfsFileName; }
 
 void TInterfaceList::LoadFrom(const TIniDocument& store, TInterfaceEntry& entry, bool isAll) {
@@ -50,7 +125,12 @@ bool TInterfaceList::UpdateStore() {
     const std::optional<TFileStamp> stamp = Files().FileStamp(path);
     if (StoreCurrent_ && stamp == StoreStamp_ && path == StorePath_) return true;
     // An absent or unreadable file gives the defaults, as it always did, and is not created.
-    const bool read = Store_.LoadFromFile(path);
+    std::string bytes;
+    const bool read = Files().ReadFile(path, bytes);
+    TIniDocument document;
+    if (read) document.LoadFromBytes(bytes);
+    const bool canonical = read ? document.SaveToBytes() == bytes : true;
+    Store_.Assign(std::move(document), canonical);
     const bool exists = stamp.has_value();
     // Kept when it was read, or when there is no file. A file that could not be read is tried
     // again next time; so is one read without a stamp, since nothing would tell when it changes.
@@ -60,27 +140,51 @@ bool TInterfaceList::UpdateStore() {
     return read || !exists;
 }
 
-const TIniDocument& TInterfaceList::Store() {
+void TInterfaceList::LoadIntf(TInterfaceEntry& entry, bool isAll) {
     UpdateStore();
-    return Store_;
+    Store_.LoadInto(entry, isAll);
 }
-
-void TInterfaceList::LoadIntf(TInterfaceEntry& entry, bool isAll) { LoadFrom(Store(), entry, isAll); }
 
 void TInterfaceList::SaveIfChanged(const TInterfaceEntry& entry) {
     // Rewriting a file that already says this would only cost time. A file that could not be read
     // goes to SaveIntf, which refuses to write over it.
-    if (UpdateStore() && HoldsEntry(Store_, entry)) return;
+    if (UpdateStore() && Store_.Holds(entry)) return;
     SaveIntf(entry);
+}
+
+bool TInterfaceList::AppendIntf(const std::u16string& path, const TInterfaceEntry& entry) {
+    // Only onto a file that is as the kept copy saw it, in the form a rewrite gives, and without a
+    // section of the key: then the rewrite would give these bytes and a new section at their end.
+    if (!UpdateStore() || !StoreCurrent_ || !Store_.Canonical() || Store_.HasSection(entry.Key)) return false;
+    std::string bytes;
+    if (StoreStamp_) {
+        if (!Files().ReadFile(path, bytes) || bytes.size() != StoreStamp_->Size) return false;
+    } else if (Files().FileExists(path)) {
+        return false;  // made since the look: the rewrite reads it
+    }
+    TIniDocument section;
+    WriteEntry(section, entry);
+    const std::string tail = section.SaveToBytes();
+    // The byte-order mark comes first, once.
+    bytes.append(tail, bytes.empty() ? 0 : kByteOrderMarkBytes, std::string::npos);
+    StoreCurrent_ = false;
+    SaveFileSafely(path, bytes);
+    Store_.AddAppended(entry);
+    // The file is what was just written, unless another program wrote it since.
+    StoreStamp_ = Files().FileStamp(path);
+    StoreCurrent_ = StoreStamp_ && StoreStamp_->Size == bytes.size();
+    return true;
 }
 
 void TInterfaceList::SaveIntf(const TInterfaceEntry& entry) {
     const std::u16string path = IntfsFilePath();
-    StoreCurrent_ = false;  // whatever the save leaves on the disk is read again
-    TIniDocument store;
-    store.LoadForRewrite(path);
-    WriteEntry(store, entry);
-    store.SaveToFile(path);
+    if (!AppendIntf(path, entry)) {
+        StoreCurrent_ = false;  // whatever the save leaves on the disk is read again
+        TIniDocument store;
+        store.LoadForRewrite(path);
+        WriteEntry(store, entry);
+        store.SaveToFile(path);
+    }
     SaveSucceeded();
 }
 

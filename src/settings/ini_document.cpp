@@ -167,6 +167,8 @@ const TIniDocument::TLine* TIniDocument::FindLine(std::u16string_view section, s
     return s != nullptr ? FindKey(*s, LowerCaseText(key)) : nullptr;
 }
 
+bool TIniDocument::HasSection(std::u16string_view section) const { return FindSection(LowerCaseText(section)) != nullptr; }
+
 std::optional<std::u16string> TIniDocument::Find(std::u16string_view section, std::u16string_view key) const {
     const TLine* line = FindLine(section, key);
     if (line == nullptr) return std::nullopt;

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace pv {
@@ -64,6 +65,7 @@ public:
     void LoadForRewrite(const std::u16string& path);
 
     const std::vector<TSection>& Sections() const { return Sections_; }
+    bool HasSection(std::u16string_view section) const;
     std::optional<std::u16string> Find(std::u16string_view section, std::u16string_view key) const;
     std::u16string ReadString(std::u16string_view section, std::u16string_view key, std::u16string_view def) const;
     bool ReadBool(std::u16string_view section, std::u16string_view key, bool def) const;
@@ -77,6 +79,25 @@ public:
     // Whether WriteString with these arguments would leave the document as it is: the section and
     // the key exist and the key's value (as the file holds it, quotes included) is the one given.
     bool Holds(std::u16string_view section, std::u16string_view key, std::u16string_view value) const;
+
+    // Keeps only what lookups can reach, less the sections a caller takes over: drops every
+    // section that is not the first of its name, and every first one for which drop(section)
+    // holds. Values read afterwards are those read before, except those of the dropped names. For
+    // a copy that is only looked up: saved, it would lose what was dropped.
+    template <class F>
+    void PruneForLookups(F drop) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < Sections_.size(); ++i) {
+            const auto first = SectionIndex_.find(Sections_[i].Folded);
+            if (first->second != i || drop(std::as_const(Sections_[i]))) continue;
+            if (kept != i) Sections_[kept] = std::move(Sections_[i]);
+            ++kept;
+        }
+        Sections_.resize(kept);
+        Sections_.shrink_to_fit();
+        SectionIndex_.clear();
+        for (std::size_t i = 0; i < Sections_.size(); ++i) SectionIndex_.emplace(Sections_[i].Folded, i);
+    }
 
     std::u16string SaveToText() const;
     std::string SaveToBytes() const;  // with the byte-order mark

@@ -96,5 +96,46 @@ TEST_F(HeapChurnTest, LiveHeapIsFlatOverThousandsOfAppearVanishCycles) {
     EXPECT_EQ(file.Sections().size(), kSlots);
 }
 
+// On a real machine most interfaces that come never come back (a tunnel, a container's virtual
+// switch: a new GUID each time), and the settings file keeps a section for each. What the program
+// keeps in memory for them must stay far below what the file itself grows by.
+TEST_F(HeapChurnTest, InterfacesThatNeverComeBackCostLittleMemoryEach) {
+    program = std::make_unique<TProgram>(view);
+    program->Initialise();
+    ASSERT_FALSE(program->Terminated());
+    Tick();
+    std::uint32_t next = 1000;
+    const auto cycle = [&] {
+        SetTable({fake::MakeRow(1, u"LAN", u"Adapter"), fake::MakeRow(next++, u"tun", u"Tunnel")});
+        Tick();
+        SetTable({fake::MakeRow(1, u"LAN", u"Adapter")});
+        Tick();
+        ForgetFakeRecords();
+    };
+    for (int i = 0; i < kWarmCycles; ++i) ASSERT_NO_FATAL_FAILURE(cycle());
+    // The fake disk holds the file in this heap too: that memory is the file's, not the program's.
+    const auto file = [] {
+        const auto& files = fake::Disk().files;
+        const auto it = files.find(TInterfaceList::IntfsFilePath());
+        return it == files.end() ? std::string() : it->second;
+    };
+    const auto diskHeld = [] {
+        const auto& files = fake::Disk().files;
+        const auto it = files.find(TInterfaceList::IntfsFilePath());
+        return it == files.end() ? std::int64_t{0} : static_cast<std::int64_t>(it->second.capacity());
+    };
+    const std::int64_t warm = test::LiveHeapBytes() - diskHeld();
+    const std::int64_t warmFile = static_cast<std::int64_t>(file().size());
+    for (int i = 0; i < kCycles; ++i) ASSERT_NO_FATAL_FAILURE(cycle());
+    const std::int64_t grown = test::LiveHeapBytes() - diskHeld() - warm;
+    const std::int64_t perCycle = grown / kCycles;
+    const std::int64_t filePerCycle = (static_cast<std::int64_t>(file().size()) - warmFile) / kCycles;
+    RecordProperty("grown_bytes_per_cycle", std::to_string(perCycle));
+    ASSERT_GT(filePerCycle, 100) << "every interface left its section";
+    // A GUID in a hash table, with room to spare: a few dozen bytes.
+    EXPECT_LE(perCycle, 96) << "the program kept " << perCycle << " bytes per interface gone (the file grew by "
+                            << filePerCycle << ")";
+}
+
 }  // namespace
 }  // namespace pv

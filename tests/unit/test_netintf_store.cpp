@@ -330,5 +330,133 @@ TEST_F(IntfStoreTest, AFileThatChangedAndCannotBeReadIsNeitherTrustedNorOverwrit
     EXPECT_EQ(Writes(), 0) << "the file holds its choices";
 }
 
+// Between reads, most sections (those that hold what every interface starts with) are kept as
+// their GUIDs alone; what an interface reads and whether its leaving writes must stay exactly what
+// the file says, whatever the form of its sections.
+TEST_F(IntfStoreTest, TheKeptCopyAnswersAsTheFileDoes) {
+    std::vector<TMibIfRow2> rows;
+    for (std::uint32_t n = 1; n <= 12; ++n) rows.push_back(fake::MakeRow(n));
+    const auto name = [&](int n) { return u"[" + KeyOf(rows[n - 1]) + u"]\r\n"; };
+    std::u16string lower = KeyOf(rows[1]);
+    for (char16_t& c : lower) c = fake::SimpleLower(c);
+    const std::u16string starting = u"OwnIcon=0\r\nInetIcon=1\r\nIconSet=Default2\r\n";
+    const std::u16string text =
+        u"[{PULSIVO-ALL}]\r\nOwnIcon=0\r\nIconSet=Mono\r\n" +
+        name(1) + starting +                                            // as the program writes it
+        u"[" + lower + u"]\r\nownicon=0\r\nINETICON=1\r\niconset=Default2\r\n" +  // names in other cases
+        name(3) + starting + u"note\r\nExtra=5\r\n" +                  // more lines than the three
+        name(4) + starting + name(4) + u"OwnIcon=1\r\n" +               // the first of two serves
+        name(5) + u"OwnIcon=1\r\n" + name(5) + starting +               // likewise
+        name(6) + u"OwnIcon='0'\r\nInetIcon=1\r\nIconSet=Default2\r\n" +  // reads the same, holds another text
+        name(7) + u"InetIcon=1\r\nIconSet=Default2\r\n" +             // a choice missing
+        name(8) + u"OwnIcon=0\r\nOwnIcon=1\r\nInetIcon=1\r\nIconSet=Default2\r\n" +  // the first key serves
+        name(9) + u"OwnIcon=0\r\nInetIcon=0\r\nIconSet=Default2\r\n" +  // not the starting choices
+        u"[" + KeyOf(rows[9]).substr(1, 36) + u"]\r\n" + u"OwnIcon=1\r\n" +  // no braces: another name
+        name(11) + u"OwnIcon=0\r\nInetIcon=1\r\nIconSet=Default2 \r\n";  // a blank is trimmed
+    // rows[11]: no section at all.
+    disk.AddFile(kIntfsFile, Utf16File(text));
+    TIniDocument file;
+    file.LoadFromText(text);
+
+    TInterfaceList& list = MakeList();
+    for (const TMibIfRow2& row : rows) {
+        const std::u16string key = KeyOf(row);
+        SCOPED_TRACE(U8(key));
+        TInterfaceEntry expected;
+        expected.Key = key;
+        TInterfaceList::LoadFrom(file, expected, false);
+        TInterfaceEntry* e = list.AddIntf(row);
+        EXPECT_EQ(e->OwnIcon, expected.OwnIcon);
+        EXPECT_EQ(e->InetIcon, expected.InetIcon);
+        EXPECT_EQ(U8(e->IconSet), U8(expected.IconSet));
+        // Leaving with the choices as read, and then with one changed: a write exactly when the
+        // file does not hold them already.
+        for (const bool change : {false, true}) {
+            TInterfaceEntry leaving = *e;
+            if (change) leaving.InetIcon = !leaving.InetIcon;
+            const bool holds = file.Holds(key, kIniOwnIcon, BoolToStr(leaving.OwnIcon)) &&
+                               file.Holds(key, kIniInetIcon, BoolToStr(leaving.InetIcon)) &&
+                               file.Holds(key, kIniIconSet, leaving.IconSet);
+            e->InetIcon = leaving.InetIcon;
+            const std::string before = disk.files.at(kIntfsFile);
+            disk.log.clear();
+            list.Remove(key);
+            EXPECT_EQ(Writes() == 0, holds) << (change ? "changed" : "as read");
+            // Put back for the next round: the file as it was, the entry again.
+            disk.AddFile(kIntfsFile, before);
+            e = list.AddIntf(row);
+            e->InetIcon = expected.InetIcon;
+        }
+    }
+    list.LoadIntf(All(), true);
+    EXPECT_FALSE(All().OwnIcon);
+    EXPECT_EQ(U8(All().IconSet), "Mono");
+    EXPECT_TRUE(ReportedErrors().empty());
+}
+
+// An interface seen for the first time leaves a section of its own. On a file in the form the
+// program writes, that section is written after the file's bytes, and the copy kept in memory
+// follows without reading the file again; the bytes are those a rewrite would give. Any other
+// form is rewritten whole, as always.
+TEST_F(IntfStoreTest, ANewInterfaceLeavingAddsItsSectionAsARewriteWould) {
+    const std::u16string canonical =
+        u"[{PULSIVO-ALL}]\r\nOwnIcon=1\r\nInetIcon=1\r\nIconSet=Mono\r\n\r\n[" + KeyOf(fake::MakeRow(1)) +
+        u"]\r\nOwnIcon=0\r\nInetIcon=1\r\nIconSet=Default2\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string file;  // empty: none
+        bool appended;
+    } cases[] = {
+        {"no file", "", true},
+        {"a file as the program writes it", Utf16File(canonical), true},
+        {"a comment in it", Utf16File(u"; mine\r\n" + canonical), false},
+        {"no empty line at its end", Utf16File(canonical.substr(0, canonical.size() - 2)), false},
+        {"in UTF-8", "[{PULSIVO-ALL}]\r\nOwnIcon=1\r\n", false},
+        {"empty", std::string(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        disk.DeleteFile(kIntfsFile);
+        if (!c.file.empty() || std::string_view(c.what) == "empty") disk.AddFile(kIntfsFile, c.file);
+        TInterfaceList& list = MakeList();
+        const TMibIfRow2 first = fake::MakeRow(20), second = fake::MakeRow(21);
+        std::string expected = disk.FileExists(kIntfsFile) ? disk.files.at(kIntfsFile) : std::string();
+        for (const TMibIfRow2& row : {first, second}) {
+            TInterfaceEntry* e = list.AddIntf(row);
+            e->OwnIcon = row.InterfaceGuid == second.InterfaceGuid;  // one plain, one with a choice
+            TIniDocument rewrite;
+            rewrite.LoadFromBytes(expected);
+            rewrite.WriteString(e->Key, kIniOwnIcon, BoolToStr(e->OwnIcon));
+            rewrite.WriteString(e->Key, kIniInetIcon, BoolToStr(e->InetIcon));
+            rewrite.WriteString(e->Key, kIniIconSet, e->IconSet);
+            expected = rewrite.SaveToBytes();
+            disk.log.clear();
+            list.Remove(e->Key);
+            EXPECT_EQ(disk.files.at(kIntfsFile), expected);
+            EXPECT_LE(Ops(u"read "), 1) << "read for its bytes, or to be rewritten";
+            // The kept copy follows an append; a rewrite is read again. A rewritten file has the
+            // program's form, so the second section is appended whatever the first found.
+            disk.log.clear();
+            list.LoadIntf(All(), true);
+            const bool appended = c.appended || row.InterfaceGuid == second.InterfaceGuid;
+            EXPECT_EQ(Ops(u"read "), appended ? 0 : 1);
+        }
+        disk.log.clear();
+        const TInterfaceEntry* back = list.AddIntf(second);
+        EXPECT_EQ(Ops(u"read "), 0);
+        EXPECT_TRUE(back->OwnIcon);
+        EXPECT_FALSE(list.AddIntf(first)->OwnIcon);
+        // Leaving unchanged, both write nothing.
+        disk.log.clear();
+        list.Remove(KeyOf(first));
+        list.Remove(KeyOf(second));
+        EXPECT_EQ(Writes(), 0);
+        // An edit by another program after the append is seen.
+        disk.AddFile(kIntfsFile, Utf16File(u"[" + KeyOf(first) + u"]\r\nOwnIcon=1\r\n"));
+        EXPECT_TRUE(list.AddIntf(first)->OwnIcon);
+        EXPECT_TRUE(ReportedErrors().empty());
+    }
+}
+
 }  // namespace
 }  // namespace pv::test
