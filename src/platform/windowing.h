@@ -18,7 +18,7 @@ using MessageHandler = std::function<std::intptr_t(std::uint32_t, std::uintptr_t
 // windows are told apart from outside.
 enum class HiddenWindowKind {
     TrayIcon,  // a tray icon's identity for the shell and the receiver of its callback messages
-    Utility,   // the periodic timer's receiver of ticks
+    Utility,   // the periodic timer's receiver of ticks (receives nothing but what is posted to it)
 };
 
 class IWindowing {

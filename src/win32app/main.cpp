@@ -27,9 +27,12 @@ int Run() {
     // window's controls): the first tray icon does not wait for them. The main thread's apartment
     // is single-threaded, entered with its first COM object.
 
-    TheApplication().CreateOwnerWindow();
     {
-        MainWindow window(reinterpret_cast<HWND>(TheApplication().OwnerWindow()));
+        // The owner window comes with the main window, once the clock runs.
+        MainWindow window([] {
+            TheApplication().CreateOwnerWindow();
+            return reinterpret_cast<HWND>(TheApplication().OwnerWindow());
+        });
         TProgram program(window);
         window.Attach(&program);
         TheApplication().SetOnClose([&program] { program.CloseRequested(); });

@@ -25,6 +25,7 @@ MainWindow::~MainWindow() noexcept { Destroy(); }
 
 void MainWindow::HandleNeeded() {
     if (hwnd_ != nullptr) return;
+    if (owner_ == nullptr && makeOwner_) owner_ = makeOwner_();
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = WndProcThunk;

@@ -4,6 +4,7 @@
 // shows the tray icons' menus.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,9 @@ public:
 
     // Prepares the window; HandleNeeded creates it hidden. The program is attached before that.
     explicit MainWindow(HWND owner) : owner_(owner) {}
+    // The owner is made by HandleNeeded, just before the window itself: the start-up makes its
+    // first top-level windows after the clock has started.
+    explicit MainWindow(std::function<HWND()> makeOwner) : makeOwner_(std::move(makeOwner)) {}
     void Attach(TProgram* program) {
         program_ = program;
         if (controls_) controls_->Attach(program);
@@ -70,6 +74,7 @@ private:
     HWND MenuOwner() const;
 
     HWND owner_ = nullptr;
+    std::function<HWND()> makeOwner_;
     HWND hwnd_ = nullptr;
     const RECT* placing_ = nullptr;  // the bounds SetBounds is giving the window
     TProgram* program_ = nullptr;

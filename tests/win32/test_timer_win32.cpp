@@ -56,11 +56,13 @@ TEST_F(Win32TimerTest, TicksArriveOnTheMainThreadWithTheRealTable) {
     }
     EXPECT_FALSE(offThread);
 
-    // The snapshot holds the machine's table as the IP Helper reports it.
+    // The snapshot holds the machine's table as the IP Helper reports it (the rows that count).
     const test::IfTable table;
     ASSERT_TRUE(table);
     std::set<std::u16string> realKeys;
     for (ULONG i = 0; i < table->NumEntries; ++i) {
+        // Rows whose media state is unknown are never monitored and are left out of the copy.
+        if (table->Table[i].MediaConnectState == MediaConnectStateUnknown) continue;
         const GUID& g = table->Table[i].InterfaceGuid;
         TGuid t{g.Data1, g.Data2, g.Data3, {}};
         for (int k = 0; k < 8; ++k) t.Data4[k] = g.Data4[k];

@@ -1,5 +1,6 @@
-// The hidden windows of the main thread against the real API: each kind a top-level window of its
-// own class, its handler, its window timers, posted messages and the system's default answers.
+// The hidden windows of the main thread against the real API: each kind a window of its own class
+// (a tray icon's top-level, for the shell's broadcasts; the timer's message-only), its handler, its
+// window timers, posted messages and the system's default answers.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -16,13 +17,14 @@ constexpr UINT kAsk = WM_USER + 5;
 constexpr UINT kPosted = WM_USER + 6;
 constexpr std::uintptr_t kTimerId = 7;
 
-TEST(Win32HiddenWindows, EachKindIsAHiddenTopLevelWindowOfItsClassWhoseHandlerGetsItsMessages) {
+TEST(Win32HiddenWindows, EachKindIsAHiddenWindowOfItsClassWhoseHandlerGetsItsMessages) {
     const struct {
         HiddenWindowKind kind;
         std::wstring className;  // other processes find the program's windows by it
+        bool topLevel;
     } cases[] = {
-        {HiddenWindowKind::TrayIcon, L"PulsivoTrayIconWindow"},
-        {HiddenWindowKind::Utility, L"PulsivoUtilWindow"},
+        {HiddenWindowKind::TrayIcon, L"PulsivoTrayIconWindow", true},
+        {HiddenWindowKind::Utility, L"PulsivoUtilWindow", false},
     };
     IWindowing& windowing = Windowing();
     for (const auto& c : cases) {
@@ -51,7 +53,15 @@ TEST(Win32HiddenWindows, EachKindIsAHiddenTopLevelWindowOfItsClassWhoseHandlerGe
         ::GetClassNameW(hwnd, name, 64);
         EXPECT_EQ(std::wstring(name), c.className);
         EXPECT_FALSE(::IsWindowVisible(hwnd));
-        EXPECT_EQ(::GetAncestor(hwnd, GA_PARENT), ::GetDesktopWindow()) << "a top-level window, not a message-only one";
+        const HWND parent = ::GetAncestor(hwnd, GA_PARENT);
+        if (c.topLevel) {
+            EXPECT_EQ(parent, ::GetDesktopWindow()) << "a top-level window, not a message-only one";
+        } else {
+            EXPECT_NE(parent, ::GetDesktopWindow());
+            wchar_t parentClass[64] = {};
+            ::GetClassNameW(parent, parentClass, 64);
+            EXPECT_EQ(std::wstring(parentClass), L"Message") << "a message-only window";
+        }
 
         EXPECT_EQ(::SendMessageW(hwnd, kAsk, 0, 0), 42);
         ::SetWindowTextW(hwnd, L"text");

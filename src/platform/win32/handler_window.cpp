@@ -41,13 +41,26 @@ bool RegisterHandlerClass(const wchar_t* className, HICON icon) {
 
 }  // namespace
 
-HWND CreateHandlerWindow(const wchar_t* className, MessageHandler handler, const wchar_t* title, HICON classIcon) {
+namespace {
+
+HWND CreateWithHandler(const wchar_t* className, MessageHandler handler, const wchar_t* title, HICON classIcon,
+                       HWND parent) {
     if (!RegisterHandlerClass(className, classIcon)) return nullptr;
-    HWND hwnd = ::CreateWindowExW(WS_EX_TOOLWINDOW, className, title, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+    HWND hwnd = ::CreateWindowExW(WS_EX_TOOLWINDOW, className, title, WS_POPUP, 0, 0, 0, 0, parent, nullptr,
                                   Instance(), nullptr);
     if (hwnd == nullptr) return nullptr;
     ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new HandlerWindow{std::move(handler)}));
     return hwnd;
+}
+
+}  // namespace
+
+HWND CreateHandlerWindow(const wchar_t* className, MessageHandler handler, const wchar_t* title, HICON classIcon) {
+    return CreateWithHandler(className, std::move(handler), title, classIcon, nullptr);
+}
+
+HWND CreateMessageOnlyWindow(const wchar_t* className, MessageHandler handler) {
+    return CreateWithHandler(className, std::move(handler), L"", nullptr, HWND_MESSAGE);
 }
 
 void DestroyHandlerWindow(HWND hwnd) noexcept {

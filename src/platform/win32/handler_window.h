@@ -1,7 +1,8 @@
 #pragma once
-// Hidden top-level windows whose messages go to a handler: real windows that are never shown (so
-// they also receive broadcasts such as "TaskbarCreated"), not message-only ones. The tray icons',
-// the timer's and the application's owner window are all of this kind.
+// Hidden windows whose messages go to a handler. Most are real top-level windows that are never
+// shown (so they also receive broadcasts such as "TaskbarCreated"): the tray icons' and the
+// application's owner window. A window that only receives what is posted to it (the timer's) may
+// be message-only, which is cheaper to make.
 #include <windows.h>
 
 #include "platform/windowing.h"
@@ -14,6 +15,8 @@ namespace pv::win32 {
 // cannot be created.
 HWND CreateHandlerWindow(const wchar_t* className, MessageHandler handler, const wchar_t* title = L"",
                          HICON classIcon = nullptr);
+// The same as a message-only window: no broadcasts reach it.
+HWND CreateMessageOnlyWindow(const wchar_t* className, MessageHandler handler);
 // Detaches the handler first (the destruction messages no longer reach it), then destroys the window.
 void DestroyHandlerWindow(HWND window) noexcept;
 

@@ -20,6 +20,10 @@ const wchar_t* ClassOf(HiddenWindowKind kind) {
 class Win32Windowing : public IWindowing {
 public:
     WindowHandle CreateHiddenWindow(HiddenWindowKind kind, MessageHandler handler) override {
+        // The timer's window only receives what is posted to it; a tray icon's must be top-level,
+        // for the shell's broadcasts.
+        if (kind == HiddenWindowKind::Utility)
+            return reinterpret_cast<WindowHandle>(CreateMessageOnlyWindow(ClassOf(kind), std::move(handler)));
         return reinterpret_cast<WindowHandle>(CreateHandlerWindow(ClassOf(kind), std::move(handler)));
     }
     void DestroyHiddenWindow(WindowHandle window) override { DestroyHandlerWindow(AsWindow(window)); }
