@@ -215,6 +215,7 @@ private:
     std::u16string StorePath_;
     std::optional<TFileStamp> StoreStamp_;  // taken before the read; none for an absent file
     bool StoreCurrent_ = false;  // Store_ is the file as it was at StoreStamp_
+    std::uint64_t StoreHash_ = 0;  // of the bytes Store_ was made from
 
     // Entries whose settings could not be saved when their interface went away.
     std::unordered_set<const TInterfaceEntry*> PendingRemoval_;

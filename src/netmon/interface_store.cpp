@@ -1,6 +1,8 @@
 // The per-interface settings: three choices per entry in "PvoIntfs.ini", one section per key.
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "netmon/interface_list.h"
@@ -13,6 +15,13 @@ namespace pv {
 namespace {
 
 constexpr std::size_t kByteOrderMarkBytes = 2;  // U+FEFF in UTF-16LE
+
+// FNV-1a: tells whether the file's bytes are still those the kept copy was made from.
+std::uint64_t BytesHash(std::string_view bytes) {
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+    return h;
+}
 
 struct TStoredChoice {
     const char16_t* Key;
@@ -131,6 +140,7 @@ bool TInterfaceList::UpdateStore() {
     if (read) document.LoadFromBytes(bytes);
     const bool canonical = read ? document.SaveToBytes() == bytes : true;
     Store_.Assign(std::move(document), canonical);
+    StoreHash_ = BytesHash(bytes);
     const bool exists = stamp.has_value();
     // Kept when it was read, or when there is no file. A file that could not be read is tried
     // again next time; so is one read without a stamp, since nothing would tell when it changes.
@@ -158,7 +168,9 @@ bool TInterfaceList::AppendIntf(const std::u16string& path, const TInterfaceEntr
     if (!UpdateStore() || !StoreCurrent_ || !Store_.Canonical() || Store_.HasSection(entry.Key)) return false;
     std::string bytes;
     if (StoreStamp_) {
-        if (!Files().ReadFile(path, bytes) || bytes.size() != StoreStamp_->Size) return false;
+        // Another program may have written it since the look, keeping its stamp or not.
+        if (!Files().ReadFile(path, bytes) || bytes.size() != StoreStamp_->Size || BytesHash(bytes) != StoreHash_)
+            return false;
     } else if (Files().FileExists(path)) {
         return false;  // made since the look: the rewrite reads it
     }
@@ -173,6 +185,7 @@ bool TInterfaceList::AppendIntf(const std::u16string& path, const TInterfaceEntr
     // The file is what was just written, unless another program wrote it since.
     StoreStamp_ = Files().FileStamp(path);
     StoreCurrent_ = StoreStamp_ && StoreStamp_->Size == bytes.size();
+    StoreHash_ = BytesHash(bytes);
     return true;
 }
 

@@ -458,5 +458,25 @@ TEST_F(IntfStoreTest, ANewInterfaceLeavingAddsItsSectionAsARewriteWould) {
     }
 }
 
+// The stamp of a file can stay the same through another program's write (a coarse clock, a tool
+// that sets the time back): before the bytes are added to, they are checked against the kept copy.
+TEST_F(IntfStoreTest, AnEditThatKeptTheStampIsNotOverlookedWhenASectionIsAdded) {
+    const TMibIfRow2 known = fake::MakeRow(1), leaving = fake::MakeRow(2);
+    const auto file = [&](const char16_t* set) {
+        return Utf16File(u"[" + KeyOf(known) + u"]\r\nOwnIcon=1\r\nInetIcon=1\r\nIconSet=" + set + u"\r\n\r\n");
+    };
+    disk.AddFile(kIntfsFile, file(u"Mono"));
+    TInterfaceList& list = MakeList();
+    list.AddIntf(leaving);
+    // Same size, same stamp, other bytes.
+    const std::uint64_t stamp = disk.writeTimes.at(kIntfsFile);
+    disk.AddFile(kIntfsFile, file(u"Fire"));
+    disk.writeTimes[kIntfsFile] = stamp;
+    list.Remove(KeyOf(leaving));
+    EXPECT_EQ(U8(FileText()), U8(u"[" + KeyOf(known) + u"]\r\nOwnIcon=1\r\nInetIcon=1\r\nIconSet=Fire\r\n\r\n[" +
+                                KeyOf(leaving) + u"]\r\nOwnIcon=0\r\nInetIcon=1\r\nIconSet=Default2\r\n\r\n"));
+    EXPECT_EQ(U8(list.AddIntf(known)->IconSet), "Fire") << "the kept copy holds the edit";
+}
+
 }  // namespace
 }  // namespace pv::test
