@@ -1,7 +1,7 @@
 #pragma once
-// A program on in-memory services for long runs of the activity tick: two icon sets of 16-pixel
-// pictures, the texts the tips need, the interface-table functions bound and an empty table. The
-// test sets the table and ticks.
+// A program on in-memory services for the activity tick: the texts the tips need, the
+// interface-table functions bound and an empty table; the test adds icon sets, makes the program,
+// sets the table and ticks. SoakTest, for long runs, adds two icon sets of 16-pixel pictures.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -39,17 +39,10 @@ struct Lcg {
     std::uint32_t Below(std::uint32_t n) { return Next() % n; }
 };
 
-class SoakTest : public ::testing::Test {
+class ProgramOnFakesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fake::ResetMachine(kSoakLocal, kSoakSets);
-        for (const char16_t* name : {u"Default1", u"Default2"}) {
-            const std::u16string folder = std::u16string(kSoakSets) + name;
-            fake::Dirs().AddFolder(folder);
-            for (int n = 1; n <= 6; ++n)
-                fake::Dirs().AddFile(folder + u"/00" + static_cast<char16_t>(u'0' + n) + u".png",
-                                     test::SolidPng(16, 16, 0xFF000000u | static_cast<std::uint32_t>(n)));
-        }
         LangTable().LoadFromText(
             u"[English]\n3=All interfaces\n4=Summary\n28=Speed\n29=bit/s\n30=kbit/s\n31=Mbit/s\n32=Gbit/s\n"
             u"35=B\n36=KB\n37=MB\n38=GB\n39=TB\n45=Sent\n46=Received\n");
@@ -67,14 +60,28 @@ protected:
         Snapshot().Table = std::move(rows);
     }
     void Tick() { program->ActivityTick(*program->Timer()); }
+
+    fake::FakeMainWindowView view;
+    std::unique_ptr<TProgram> program;
+};
+
+class SoakTest : public ProgramOnFakesTest {
+protected:
+    void SetUp() override {
+        ProgramOnFakesTest::SetUp();
+        for (const char16_t* name : {u"Default1", u"Default2"}) {
+            const std::u16string folder = std::u16string(kSoakSets) + name;
+            fake::Dirs().AddFolder(folder);
+            for (int n = 1; n <= 6; ++n)
+                fake::Dirs().AddFile(folder + u"/00" + static_cast<char16_t>(u'0' + n) + u".png",
+                                     test::SolidPng(16, 16, 0xFF000000u | static_cast<std::uint32_t>(n)));
+        }
+    }
     int VisibleIcons() const {
         int n = 0;
         for (int i = 0; i < program->Intfs()->Count(); ++i) n += program->Display()->TrayIconOf(*program->Intfs()->ByIndex(i))->Visible() ? 1 : 0;
         return n;
     }
-
-    fake::FakeMainWindowView view;
-    std::unique_ptr<TProgram> program;
 };
 
 }  // namespace pv::test

@@ -22,13 +22,14 @@
 #include "settings/language_table.h"
 #include "settings/paths_and_text.h"
 #include "timing/tick_timer.h"
+#include "unit/soak_fixture.h"
 #include "unit/test_png_writer.h"
 
 namespace pv {
 namespace {
 
-constexpr char16_t kSets[] = u"/opt/pulsivo/IconSets/";
-constexpr char16_t kLocal[] = u"C:\\Users\\me\\AppData\\Local";
+constexpr const char16_t* kSets = test::kSoakSets;
+constexpr const char16_t* kLocal = test::kSoakLocal;
 constexpr char16_t kCrLf[] = u"\r\n";
 
 TEST(PictureChoice, ByLinkActivityAndInternet) {
@@ -63,23 +64,8 @@ TEST(PictureChoice, ByLinkActivityAndInternet) {
     }
 }
 
-class TrayDisplayTest : public ::testing::Test {
+class TrayDisplayTest : public test::ProgramOnFakesTest {
 protected:
-    void SetUp() override {
-        fake::ResetMachine(kLocal, kSets);
-        LangTable().LoadFromText(
-            u"[English]\n3=All interfaces\n4=Summary\n28=Speed\n29=bit/s\n30=kbit/s\n31=Mbit/s\n32=Gbit/s\n"
-            u"35=B\n36=KB\n37=MB\n38=GB\n39=TB\n45=Sent\n46=Received\n");
-        BindIpHelper();
-        SetTable({});
-    }
-    void TearDown() override {
-        program.reset();
-        FreeLangTable();
-        UnbindIpHelper();
-        SetTable({});
-    }
-
     // An icon set folder whose pictures are told apart by their blue channel (base + n).
     void AddSet(const std::u16string& name, int base) {
         fake::Dirs().AddFolder(kSets + name);
@@ -100,11 +86,6 @@ protected:
         program->Initialise();
         ASSERT_FALSE(program->Terminated());
     }
-    void SetTable(std::vector<TMibIfRow2> rows) {
-        Snapshot().NumEntries = static_cast<std::uint32_t>(rows.size());
-        Snapshot().Table = std::move(rows);
-    }
-    void Tick() { program->ActivityTick(*program->Timer()); }
     // The settings file as a user leaves it who chose "only" for the all-interfaces icon.
     static void StoreAllInterfacesShowOnly() {
         fake::Disk().AddFile(std::u16string(kLocal) + u"\\Pulsivo\\PvoIntfs.ini",
@@ -132,9 +113,6 @@ protected:
     }
 
     std::map<std::u16string, std::uint32_t> NumbersOfAStart(const std::vector<std::uint32_t>& rows);
-
-    fake::FakeMainWindowView view;
-    std::unique_ptr<TProgram> program;
 };
 
 TEST_F(TrayDisplayTest, EveryEntryHasAnIconOfItsOwnThatLeavesTheTrayWithIt) {
