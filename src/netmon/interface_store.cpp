@@ -56,6 +56,11 @@ std::optional<TGuid> TKeptStore::PlainKey(std::u16string_view key) {
     return guid;
 }
 
+bool TKeptStore::IsPlain(std::u16string_view key) const {
+    const std::optional<TGuid> guid = PlainKey(key);
+    return guid && Plain_.Find(*guid) != nullptr;
+}
+
 bool TKeptStore::HasStartingChoices(const TInterfaceEntry& entry) {
     return !entry.OwnIcon && entry.InetIcon && entry.IconSet == kIntfDefaultIconSet;
 }
@@ -89,26 +94,19 @@ void TKeptStore::Clear() {
 }
 
 void TKeptStore::LoadInto(TInterfaceEntry& entry, bool isAll) const {
-    if (!Others_.HasSection(entry.Key)) {
-        if (const std::optional<TGuid> guid = PlainKey(entry.Key); guid && Plain_.Find(*guid) != nullptr) {
-            SetStartingChoices(entry);  // what the section holds
-            return;
-        }
+    if (!Others_.HasSection(entry.Key) && IsPlain(entry.Key)) {
+        SetStartingChoices(entry);  // what the section holds
+        return;
     }
     TInterfaceList::LoadFrom(Others_, entry, isAll);
 }
 
 bool TKeptStore::Holds(const TInterfaceEntry& entry) const {
     if (Others_.HasSection(entry.Key)) return HoldsEntry(Others_, entry);
-    const std::optional<TGuid> guid = PlainKey(entry.Key);
-    return guid && Plain_.Find(*guid) != nullptr && HasStartingChoices(entry);
+    return IsPlain(entry.Key) && HasStartingChoices(entry);
 }
 
-bool TKeptStore::HasSection(std::u16string_view key) const {
-    if (Others_.HasSection(key)) return true;
-    const std::optional<TGuid> guid = PlainKey(key);
-    return guid && Plain_.Find(*guid) != nullptr;
-}
+bool TKeptStore::HasSection(std::u16string_view key) const { return Others_.HasSection(key) || IsPlain(key); }
 
 void TKeptStore::AddAppended(const TInterfaceEntry& entry) {
     if (const std::optional<TGuid> guid = PlainKey(entry.Key); guid && HasStartingChoices(entry)) {

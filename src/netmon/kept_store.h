@@ -34,6 +34,8 @@ private:
     // The GUID of a key that names its section the way the registry form of the GUID does (without
     // regard to case); none for any other key.
     static std::optional<TGuid> PlainKey(std::u16string_view key);
+    // Whether the key's section is kept as its GUID alone.
+    bool IsPlain(std::u16string_view key) const;
     // The choices a new interface starts with ("0", "1" and the interfaces' default set, as written).
     static bool HasStartingChoices(const TInterfaceEntry& entry);
     static void SetStartingChoices(TInterfaceEntry& entry);

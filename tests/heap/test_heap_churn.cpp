@@ -66,6 +66,12 @@ protected:
         Tick();
         ASSERT_EQ(program->Intfs()->Count(), 1);
     }
+    void Start() {
+        program = std::make_unique<TProgram>(view);
+        program->Initialise();
+        ASSERT_FALSE(program->Terminated());
+        Tick();
+    }
     // The fakes keep a record of every call they get; that memory is theirs, not the program's.
     static void ForgetFakeRecords() {
         fake::Shell().requests.clear();
@@ -74,10 +80,7 @@ protected:
 };
 
 TEST_F(HeapChurnTest, LiveHeapIsFlatOverThousandsOfAppearVanishCycles) {
-    program = std::make_unique<TProgram>(view);
-    program->Initialise();
-    ASSERT_FALSE(program->Terminated());
-    Tick();
+    ASSERT_NO_FATAL_FAILURE(Start());
     for (int cycle = 0; cycle < kWarmCycles; ++cycle) {
         ASSERT_NO_FATAL_FAILURE(Cycle(cycle));
         ForgetFakeRecords();
@@ -100,10 +103,7 @@ TEST_F(HeapChurnTest, LiveHeapIsFlatOverThousandsOfAppearVanishCycles) {
 // switch: a new GUID each time), and the settings file keeps a section for each. What the program
 // keeps in memory for them must stay far below what the file itself grows by.
 TEST_F(HeapChurnTest, InterfacesThatNeverComeBackCostLittleMemoryEach) {
-    program = std::make_unique<TProgram>(view);
-    program->Initialise();
-    ASSERT_FALSE(program->Terminated());
-    Tick();
+    ASSERT_NO_FATAL_FAILURE(Start());
     std::uint32_t next = 1000;
     const auto cycle = [&] {
         SetTable({fake::MakeRow(1, u"LAN", u"Adapter"), fake::MakeRow(next++, u"tun", u"Tunnel")});
@@ -114,20 +114,11 @@ TEST_F(HeapChurnTest, InterfacesThatNeverComeBackCostLittleMemoryEach) {
     };
     for (int i = 0; i < kWarmCycles; ++i) ASSERT_NO_FATAL_FAILURE(cycle());
     // The fake disk holds the file in this heap too: that memory is the file's, not the program's.
-    const auto file = [] {
-        const auto& files = fake::Disk().files;
-        const auto it = files.find(TInterfaceList::IntfsFilePath());
-        return it == files.end() ? std::string() : it->second;
-    };
-    const auto diskHeld = [] {
-        const auto& files = fake::Disk().files;
-        const auto it = files.find(TInterfaceList::IntfsFilePath());
-        return it == files.end() ? std::int64_t{0} : static_cast<std::int64_t>(it->second.capacity());
-    };
-    const std::int64_t warm = test::LiveHeapBytes() - diskHeld();
+    const auto file = []() -> const std::string& { return fake::Disk().files.at(TInterfaceList::IntfsFilePath()); };
+    const std::int64_t warm = test::LiveHeapBytes() - static_cast<std::int64_t>(file().capacity());
     const std::int64_t warmFile = static_cast<std::int64_t>(file().size());
     for (int i = 0; i < kCycles; ++i) ASSERT_NO_FATAL_FAILURE(cycle());
-    const std::int64_t grown = test::LiveHeapBytes() - diskHeld() - warm;
+    const std::int64_t grown = test::LiveHeapBytes() - static_cast<std::int64_t>(file().capacity()) - warm;
     const std::int64_t perCycle = grown / kCycles;
     const std::int64_t filePerCycle = (static_cast<std::int64_t>(file().size()) - warmFile) / kCycles;
     RecordProperty("grown_bytes_per_cycle", std::to_string(perCycle));

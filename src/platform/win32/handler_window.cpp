@@ -39,10 +39,6 @@ bool RegisterHandlerClass(const wchar_t* className, HICON icon) {
     return ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-}  // namespace
-
-namespace {
-
 HWND CreateWithHandler(const wchar_t* className, MessageHandler handler, const wchar_t* title, HICON classIcon,
                        HWND parent) {
     if (!RegisterHandlerClass(className, classIcon)) return nullptr;
