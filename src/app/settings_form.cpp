@@ -106,7 +106,7 @@ void TSettingsForm::CBIconsDrawItem(int index, const TRect& rect, std::uintptr_t
     const int inset = (ScaleByDpi(design::kPreviewCell, dpi) - size) / 2;
     const int top = rect.Top + ScaleByDpi(design::kPreviewTop, dpi) + inset;
     for (int i = 0; i < 6; ++i) {
-        const IconHandle picture = Sets_.Picture(*set, pictures[i], size, false);
+        const IconHandle picture = Sets_.Picture(*set, pictures[i], size, kLightWindowPictures);
         if (picture == 0) continue;
         const int left = rect.Left + ScaleByDpi(design::kPreviewLeft + i * design::kPreviewStep, dpi) + inset;
         Icons().DrawIcon(picture, dc, left, top, size);

@@ -130,7 +130,7 @@ IconHandle TTrayMenus::IntfMenuPicture(const TInterfaceEntry& intf, int size) co
     if (set == nullptr) return 0;
     TPictureKind kind = TPictureKind::Down;
     if (intf.LinkState == kLinkUp) kind = intf.InetIcon && intf.Internet ? TPictureKind::IdleInet : TPictureKind::Idle;
-    return Sets_.Picture(*set, kind, size, false);
+    return Sets_.Picture(*set, kind, size, kLightWindowPictures);
 }
 
 void TTrayMenus::ShowIntfMenu(TInterfaceEntry& entry) {

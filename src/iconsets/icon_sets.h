@@ -41,6 +41,9 @@ enum class TPictureKind : int {
 inline constexpr int kPictureKindCount = 10;
 inline constexpr int kBasePictureSize = 16;  // the pictures at a set's top level
 inline constexpr char16_t kLightFolder[] = u"light";
+// Menus and the settings window are drawn on light backgrounds whatever the taskbar's mode, so
+// their pictures are a set's light ones where it has them.
+inline constexpr bool kLightWindowPictures = true;
 
 // The pictures of one folder of a set (its own, or its "light" folder): the sizes of which it
 // holds every state picture (the top level's 16 pixels first), and those of which it holds the

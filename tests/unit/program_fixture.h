@@ -20,6 +20,8 @@
 #include "fakes/fake_tray.h"
 #include "netmon/interface_table.h"
 #include "platform/errors.h"
+#include "platform/taskbar.h"
+#include "platform/types.h"
 #include "settings/language_table.h"
 #include "settings/paths_and_text.h"
 #include "unit/test_png_writer.h"
@@ -98,6 +100,20 @@ protected:
             const std::u16string file = kUiSets + name + u"/00" + static_cast<char16_t>(u'0' + n) + u".png";
             fake::Dirs().AddFile(file, SolidPng(16, 16, 0xFF000000u | static_cast<std::uint32_t>(n * 10)));
         }
+    }
+    // The set's pictures for a light taskbar, in its "light" folder: file n is blue 100 + n * 10.
+    static void AddLightPictures(const std::u16string& name, std::vector<int> files) {
+        for (int n : files) {
+            const std::u16string file = kUiSets + name + u"/light/00" + static_cast<char16_t>(u'0' + n) + u".png";
+            fake::Dirs().AddFile(file, SolidPng(16, 16, 0xFF000000u | static_cast<std::uint32_t>(100 + n * 10)));
+        }
+    }
+    // Tells the program that the taskbar's colour mode is now the one given.
+    void SwitchTaskbarMode(bool light) {
+        fake::TaskbarFake().light = light;
+        const std::u16string setting = kImmersiveColorSet;
+        std::intptr_t result = 0;
+        program->WndProc(msg::kSettingChange, 0, reinterpret_cast<std::intptr_t>(setting.c_str()), result);
     }
     static void SetTable(std::vector<TMibIfRow2> rows) {
         TInterfaceTable& s = Snapshot();

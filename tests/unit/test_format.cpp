@@ -128,6 +128,7 @@ TEST_F(FormatTexts, SpeedsAndSizesWithCommaAndPoint) {
         {true, 1000 * 1000, u"1.0 Mbit/s"},
         {true, 1150000, u"1.2 Mbit/s"},
         {true, 1000ull * 1000 * 1000 - 1, u"1,000.0 Mbit/s"},
+        {true, 1000ull * 1000 * 1000, u"1.0 Gbit/s"},
         {true, 10ull * 1000 * 1000 * 1000, u"10.0 Gbit/s"},
         {true, kMax, u"18,446,744,073.7 Gbit/s"},
         {false, 0, u"0 B"},

@@ -162,8 +162,8 @@ TEST_F(IconSetsTest, OnlyVisibleNamedFoldersAreSets) {
     AddSet(u"\t");
     AddSet(u"Hidden");
     AddSet(u"System");
-    AddSet(u"Alpha");
-    AddSet(u"beta");
+    AddSet(u"alpha");
+    AddSet(u"Beta");
     AddSet(u" padded ");
     fake::Dirs().AddFolder(std::u16string(kSets) + u"Hidden", true, false);
     fake::Dirs().AddFolder(std::u16string(kSets) + u"System", false, true);
@@ -174,8 +174,9 @@ TEST_F(IconSetsTest, OnlyVisibleNamedFoldersAreSets) {
     sets.LoadFromFolder();
     std::vector<std::u16string> names;
     for (int i = 0; i < sets.Count(); ++i) names.push_back(sets.GetIconSet(i)->Name);
-    // Sorted by name without regard to case; names kept as listed, blanks and all.
-    EXPECT_EQ(names, (std::vector<std::u16string>{u" padded ", u"Alpha", u"beta", u"zeta"}));
+    // Sorted by name without regard to case ("alpha" before "Beta"); names kept as listed, blanks
+    // and all.
+    EXPECT_EQ(names, (std::vector<std::u16string>{u" padded ", u"alpha", u"Beta", u"zeta"}));
 }
 
 TEST_F(IconSetsTest, LoadFromFolderStartsAfresh) {

@@ -10,6 +10,7 @@
 #include "fakes/fake_platform.h"
 #include "netmon/interface_table.h"
 #include "platform/errors.h"
+#include "platform/utf.h"
 #include "settings/autostart.h"
 #include "settings/language_table.h"
 #include "settings/paths_and_text.h"
@@ -292,8 +293,13 @@ TEST_F(ProgramTest, SessionEndAnswersYesThenTearsDownAtOnce) {
     static int reports;
     reports = 0;
     SetErrorHandler([](const std::u16string&) noexcept { ++reports; });
+    const std::size_t logged = fake::Disk().log.size();
     Program().ShutDown();
     EXPECT_EQ(reports, 0);
+    std::vector<std::string> written;  // every step of the teardown on the disk but reading
+    for (std::size_t i = logged; i < fake::Disk().log.size(); ++i)
+        if (fake::Disk().log[i].rfind(u"read ", 0) != 0) written.push_back(Utf16ToUtf8(fake::Disk().log[i]));
+    EXPECT_EQ(written, std::vector<std::string>{});
     EXPECT_EQ(Program().Intfs(), nullptr);
     SetErrorHandler(nullptr);
 }

@@ -24,6 +24,29 @@ protected:
     }
     TProgram& F() { return *program; }
     const TSettingsControls& C() { return program->Settings()->Controls(); }
+    // Each picture the preview of a set draws, as (its blue channel, which tells the file apart; x;
+    // y; size).
+    using TDrawn = std::vector<std::tuple<int, int, int, int>>;
+    TDrawn PreviewDraws(int index, TRect rect, int dpi) {
+        fake::IconStore().draws.clear();
+        F().Settings()->CBIconsDrawItem(index, rect, 0x77, dpi);
+        TDrawn out;
+        for (const auto& d : fake::IconStore().draws) {
+            EXPECT_EQ(d.dc, 0x77u);
+            const fake::FakePicture* p = fake::IconStore().Picture(d.icon);
+            const int blue = p == nullptr || p->argb.empty()
+                                 ? -1
+                                 : static_cast<int>(p->argb[static_cast<std::size_t>(p->height / 2 * p->width + p->width / 2)] & 0xFF);
+            EXPECT_EQ(p != nullptr ? p->width : 0, d.size) << "drawn at its own size";
+            out.emplace_back(blue, d.x, d.y, d.size);
+        }
+        return out;
+    }
+    std::vector<int> PreviewBlues(int index, int dpi = 96) {
+        std::vector<int> blues;
+        for (const auto& d : PreviewDraws(index, {0, 0, 229, 22}, dpi)) blues.push_back(std::get<0>(d));
+        return blues;
+    }
     static int RadiosChecked(const TSettingsControls& c) {
         return static_cast<int>(c.RadioBtnAlways.Checked) + static_cast<int>(c.RadioBtnOnly.Checked);
     }
@@ -312,38 +335,48 @@ TEST_F(SettingsFormTest, WithoutIconSetsNothingCanBeAppliedAndOkKeepsTheWindowOp
 TEST_F(SettingsFormTest, PreviewDrawsSixPictures34PixelsApartAndSkipsMissingOnes) {
     Start();
     ASSERT_TRUE(F().Sets()->Family(*F().Sets()->GetIconSet(1), false).OverlaySizes.empty());
-    // Each drawn picture as (its blue channel, which tells the file apart; x; y; size).
-    auto draws = [&](int index, TRect rect, int dpi) {
-        fake::IconStore().draws.clear();
-        F().Settings()->CBIconsDrawItem(index, rect, 0x77, dpi);
-        std::vector<std::tuple<int, int, int, int>> out;
-        for (const auto& d : fake::IconStore().draws) {
-            EXPECT_EQ(d.dc, 0x77u);
-            const fake::FakePicture* p = fake::IconStore().Picture(d.icon);
-            const int blue = p == nullptr || p->argb.empty()
-                                 ? -1
-                                 : static_cast<int>(p->argb[static_cast<std::size_t>(p->height / 2 * p->width + p->width / 2)] & 0xFF);
-            EXPECT_EQ(p != nullptr ? p->width : 0, d.size) << "drawn at its own size";
-            out.emplace_back(blue, d.x, d.y, d.size);
-        }
-        return out;
-    };
-    using T4 = std::vector<std::tuple<int, int, int, int>>;
     // Default1's files 001-006 are blue 10, 20, ... 60 (the overlay 60 at its centre).
     const auto blueOf = [](int file) { return file * 10; };
-    EXPECT_EQ(draws(0, {10, 50, 239, 72}, 96),
-              (T4{{blueOf(1), 14, 53, 16}, {blueOf(2), 48, 53, 16}, {blueOf(3), 82, 53, 16}, {blueOf(4), 116, 53, 16},
+    EXPECT_EQ(PreviewDraws(0, {10, 50, 239, 72}, 96),
+              (TDrawn{{blueOf(1), 14, 53, 16}, {blueOf(2), 48, 53, 16}, {blueOf(3), 82, 53, 16}, {blueOf(4), 116, 53, 16},
                   {blueOf(5), 150, 53, 16}, {blueOf(6), 184, 53, 16}}));
-    EXPECT_EQ(draws(1, {0, 0, 229, 22}, 96).size(), 5u) << "no overlay picture: an empty sixth place";
+    EXPECT_EQ(PreviewDraws(1, {0, 0, 229, 22}, 96).size(), 5u) << "no overlay picture: an empty sixth place";
     // At 150 %: the cells are 24 wide, 51 apart, and the pictures are 24 pixels too (the set's
     // 16-pixel picture centred on margins: the size rule).
-    EXPECT_EQ(draws(0, {0, 0, 344, 33}, 144),
-              (T4{{blueOf(1), 6, 5, 24}, {blueOf(2), 57, 5, 24}, {blueOf(3), 108, 5, 24}, {blueOf(4), 159, 5, 24},
+    EXPECT_EQ(PreviewDraws(0, {0, 0, 344, 33}, 144),
+              (TDrawn{{blueOf(1), 6, 5, 24}, {blueOf(2), 57, 5, 24}, {blueOf(3), 108, 5, 24}, {blueOf(4), 159, 5, 24},
                   {blueOf(5), 210, 5, 24}, {blueOf(6), 261, 5, 24}}));
     // At 200 %: 32-pixel pictures, twice the 16-pixel ones.
-    EXPECT_EQ(std::get<3>(draws(0, {0, 0, 458, 44}, 192).front()), 32);
-    EXPECT_TRUE(draws(3, {0, 0, 229, 22}, 96).empty()) << "no set at that index";
-    EXPECT_TRUE(draws(-1, {0, 0, 229, 22}, 96).empty());
+    EXPECT_EQ(std::get<3>(PreviewDraws(0, {0, 0, 458, 44}, 192).front()), 32);
+    EXPECT_TRUE(PreviewDraws(3, {0, 0, 229, 22}, 96).empty()) << "no set at that index";
+    EXPECT_TRUE(PreviewDraws(-1, {0, 0, 229, 22}, 96).empty());
+}
+
+TEST_F(SettingsFormTest, PreviewTakesTheLightPicturesOfASetThatHasThemWhateverTheTaskbar) {
+    // The window is light on either taskbar: a set's light pictures are those that show on it.
+    AddLightPictures(u"Default2", {1, 2, 3, 4, 5, 6});
+    AddLightPictures(u"Mono", {1, 2, 3, 4, 5});
+    AddSet(u"Partial");
+    AddLightPictures(u"Partial", {1, 2, 3, 4});
+    Start();
+    const struct {
+        const char* what;
+        int index;
+        std::vector<int> blues;
+    } cases[] = {
+        {"no light pictures: its own", 0, {10, 20, 30, 40, 50, 60}},
+        {"light pictures with their own overlay", 1, {110, 120, 130, 140, 150, 160}},
+        {"light pictures and the set's overlay", 2, {110, 120, 130, 140, 150, 60}},
+        {"a light folder without 005: its own", 3, {10, 20, 30, 40, 50, 60}},
+    };
+    for (const bool lightTaskbar : {false, true}) {
+        SwitchTaskbarMode(lightTaskbar);
+        const char* taskbar = lightTaskbar ? " (light taskbar)" : " (dark taskbar)";
+        for (const auto& c : cases) {
+            EXPECT_EQ(PreviewBlues(c.index), c.blues) << c.what << taskbar;
+            EXPECT_EQ(PreviewBlues(c.index, 144), c.blues) << c.what << " at 150 %" << taskbar;
+        }
+    }
 }
 
 TEST_F(SettingsFormTest, OpenedListWidth) {

@@ -330,20 +330,25 @@ TEST_F(TrayDisplayTest, VisibilityFollowsTheChoices) {
         const char* what;
         bool allOwn, own1, own2;
         bool allShown, allFallback;
+        int shellCalls;  // requests the refresh makes to the shell
     };
     const Case cases[] = {
-        {"show always, no interface", true, false, false, true, false},
-        {"show always, one interface", true, true, false, true, false},
-        {"show only, no interface", false, false, false, true, true},
-        {"show only, one interface", false, true, false, false, false},
-        {"show only, last interface unticked", false, false, false, true, true},
-        {"show only, two interfaces", false, true, true, false, false},
+        {"show always, no interface", true, false, false, true, false, 0},
+        {"show always, one interface", true, true, false, true, false, 1},
+        {"show only, no interface", false, false, false, true, true, 3},
+        {"show only, one interface", false, true, false, false, false, 2},
+        {"show only, last interface unticked", false, false, false, true, true, 2},
+        {"nothing changed while the fallback shows", false, false, false, true, true, 0},
+        {"show only, two interfaces", false, true, true, false, false, 3},
+        {"nothing changed", false, true, true, false, false, 0},
     };
     for (const Case& c : cases) {
         All().OwnIcon = c.allOwn;
         Entry(1).OwnIcon = c.own1;
         Entry(2).OwnIcon = c.own2;
+        const int before = fake::Shell().Count();
         program->Display()->RefreshIconVisibility();
+        EXPECT_EQ(fake::Shell().Count() - before, c.shellCalls) << c.what;
         EXPECT_EQ(IconOf(All()).Visible(), c.allShown) << c.what;
         EXPECT_EQ(All().FallbackIcon, c.allFallback) << c.what;
         EXPECT_EQ(IconOf(Entry(1)).Visible(), c.own1) << c.what;

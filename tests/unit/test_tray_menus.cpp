@@ -338,6 +338,31 @@ TEST_F(ContextMenuTest, SubItemsShowTheStatePictureOfTheirSet) {
     }
 }
 
+TEST_F(ContextMenuTest, SubItemsTakeTheLightPicturesOfASetThatHasThemWhateverTheTaskbar) {
+    // The menu is light on either taskbar: a set's light pictures are those that show on it.
+    AddSet(u"Default1");
+    AddSet(u"Mono");
+    AddLightPictures(u"Mono", {1, 2, 3, 4, 5});
+    Start();
+    AddIntf(1, u"Plain").IconSet = u"Default1";
+    AddIntf(2, u"Light").IconSet = u"Mono";
+    AddIntf(3, u"LightDown", u"x", false).IconSet = u"Mono";
+    // The blue channel at each picture's centre tells the file apart.
+    const std::vector<int> expected = {10, 110, 150};
+    for (const bool lightTaskbar : {false, true}) {
+        SwitchTaskbarMode(lightTaskbar);
+        program->Menus()->ShowIntfMenu(Entry(0));
+        const TMenuItem& parent = *program->Menus()->IntfMenu()->Items.Items[0];
+        std::vector<int> blues;
+        for (const auto& sub : parent.Items) {
+            const fake::FakePicture* p = fake::IconStore().Picture(sub->Picture);
+            const std::size_t centre = p == nullptr ? 0 : static_cast<std::size_t>(p->height / 2 * p->width + p->width / 2);
+            blues.push_back(p == nullptr || p->argb.size() <= centre ? -1 : static_cast<int>(p->argb[centre] & 0xFF));
+        }
+        EXPECT_EQ(blues, expected) << (lightTaskbar ? "light taskbar" : "dark taskbar");
+    }
+}
+
 TEST_F(ContextMenuTest, WithoutIconSetsSubItemsHaveNoPictureButStillOpenProperties) {
     Start();
     ASSERT_EQ(program->Sets()->Count(), 0);

@@ -94,6 +94,9 @@ struct MenuBuilder {
         HBITMAP bmp = item.Picture != 0 ? PremultipliedBitmap(reinterpret_cast<HICON>(item.Picture))
                                         : PremultipliedBitmap(images, item.ImageIndex);
         if (bmp != nullptr) {
+            // Windows blends a 32-bit premultiplied item bitmap onto the menu's light background,
+            // which is why menus take a set's light pictures; Wine draws its transparent pixels
+            // black.
             out.Bitmaps.emplace_back(bmp);
             mii.fMask |= MIIM_BITMAP;
             mii.hbmpItem = bmp;
