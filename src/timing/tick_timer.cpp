@@ -63,6 +63,13 @@ void TTickTimer::SetOnTimer(TTimerEvent handler) {
     Rearm();
 }
 
+void TTickTimer::Restart() {
+    if (!Enabled_) return;
+    const bool inHandler = InHandler_;
+    Rearm();
+    InHandler_ = inHandler;  // the handler may be in a nested message loop, and still runs
+}
+
 void TTickTimer::KillEvent() {
     if (TimerId_ == 0) return;
     // Armed with TIME_KILL_SYNCHRONOUS: when this returns no callback of the event runs any more.
