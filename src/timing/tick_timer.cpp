@@ -64,10 +64,15 @@ void TTickTimer::SetOnTimer(TTimerEvent handler) {
 }
 
 void TTickTimer::Restart() {
-    if (!Enabled_) return;
-    const bool inHandler = InHandler_;
-    Rearm();
-    InHandler_ = inHandler;  // the handler may be in a nested message loop, and still runs
+    if (!Enabled_ || Interval_ == 0 || !OnTimer_) return;
+    // The new event first: when it cannot be had, the old one stays (it may well be running).
+    const std::uint32_t fresh = MultimediaTimer().SetEvent(Interval_, Interval_, &TTickTimer::TimerCallback, Window_,
+                                                           mmt::kPeriodic | mmt::kKillSynchronous);
+    if (fresh == 0) throw EOutOfResources(std::u16string(kTimerErrorPrefix) + kNotEnoughTimers);
+    KillEvent();
+    // A tick of the old event still queued no longer matches and is dropped. A handler that runs
+    // now (in a nested message loop) is still running.
+    TimerId_ = fresh;
 }
 
 void TTickTimer::KillEvent() {

@@ -309,6 +309,22 @@ TEST_F(TimerTickTest, RestartArmsANewEventOfTheSameInterval) {
     EXPECT_EQ(inner, 1);
     EXPECT_FALSE(timer->InHandler());
 
+    // No new event to be had: the old one goes on, and the error is the timer's.
+    const std::uint32_t running = Id();
+    mm.failSetEvent = true;
+    try {
+        timer->Restart();
+        ADD_FAILURE() << "no error raised";
+    } catch (const EOutOfResources& e) {
+        EXPECT_EQ(e.Message, u"MyTimer: Not enough timers available");
+    }
+    mm.failSetEvent = false;
+    EXPECT_EQ(Id(), running);
+    EXPECT_EQ(mm.events.count(running), 1u);
+    mm.Fire(running);
+    wins.DispatchPosted();
+    EXPECT_EQ(inner, 2) << "its ticks still run the handler";
+
     timer->SetEnabled(false);
     const int setEvents = mm.setEventCalls;
     timer->Restart();

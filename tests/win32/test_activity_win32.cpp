@@ -182,8 +182,9 @@ TEST_F(ActivityTest, WatchedInterfaceShowsTrafficThenIdles) {
     EXPECT_TRUE(WaitForIdle()) << "back to idle once the traffic stopped";
 }
 
-// The sleep and the resume come as the system announces them, to the main window; the program
-// arms its timer anew, the ticks go on, the icons follow the traffic, and the rates start afresh.
+// The sleep and the resume come as Windows announces them, to the main window (Wine never does:
+// the test posts them); the program arms its timer anew, the ticks go on, the icons follow the
+// traffic, and the rates start afresh.
 TEST_F(ActivityTest, AfterSuspendAndResumeTheIconsFollowTraffic) {
     ASSERT_NO_FATAL_FAILURE(StartWatching());
     program->Opts()->ShowRates = true;
