@@ -1,12 +1,11 @@
 // The tray display: which icons are in the notification area, and the picture and tip of each.
 #include "app/tray_display.h"
 
-#include "app/tip_text.h"
-
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "app/tip_text.h"
 #include "settings/language_table.h"
 #include "settings/number_format.h"
 #include "settings/paths_and_text.h"
