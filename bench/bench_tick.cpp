@@ -1,5 +1,6 @@
-// The activity tick at steady state: 8 to 512 shown icons, idle and busy counters. Reports the
-// time per shown entry and the shell calls per tick (an idle tick must make none).
+// The activity tick at steady state: 8 to 4096 shown icons, idle and busy counters, with and
+// without the transfer rates in the tips. Reports the time per shown entry and the shell calls per
+// tick (an idle tick must make none, also with the rates shown).
 #include <benchmark/benchmark.h>
 
 #include "app/program.h"
@@ -45,12 +46,19 @@ void SetTable(const std::vector<TMibIfRow2>& rows) {
     Snapshot().Table = rows;
 }
 
-void Tick(benchmark::State& state, bool busy) {
+// The next period's table: read one second after the last one, in the current counter epoch.
+void NextReading() {
+    Snapshot().ReadTime += 1000000;
+    Snapshot().Epoch = CounterEpoch();
+}
+
+void Tick(benchmark::State& state, bool busy, bool rates) {
     const int n = static_cast<int>(state.range(0));
     fake::ResetMachine(kLocal, kSets);
     AddSet(u"Default1");
     AddSet(u"Default2");
-    LangTable().LoadFromText(u"[English]\n3=All\n4=Sum\n28=Speed\n31=Mbit/s\n35=B\n36=KB\n45=Sent\n46=Received\n");
+    LangTable().LoadFromText(
+        u"[English]\n3=All\n4=Sum\n28=Speed\n31=Mbit/s\n35=B\n36=KB\n45=Sent\n46=Received\n49=B/s\n50=KB/s\n");
     BindIpHelper();
     CountingShell shell;
     Service<IShellNotify>::Override(&shell);
@@ -58,6 +66,7 @@ void Tick(benchmark::State& state, bool busy) {
     fake::FakeMainWindowView view;
     TProgram program(view);
     program.Initialise();
+    program.Opts()->ShowRates = rates;
     std::vector<TMibIfRow2> rows;
     for (int i = 0; i < n; ++i) {
         TMibIfRow2 r = fake::MakeRow(static_cast<std::uint32_t>(i + 1), u"Ethernet", u"Adapter");
@@ -65,11 +74,14 @@ void Tick(benchmark::State& state, bool busy) {
         rows.push_back(r);
     }
     SetTable(rows);
+    NextReading();
     program.ActivityTick(*program.Timer());
     for (int i = 1; i <= n; ++i) program.Intfs()->ByIndex(i)->OwnIcon = true;
     program.Display()->RefreshIconVisibility();
-    program.ActivityTick(*program.Timer());
-    program.ActivityTick(*program.Timer());
+    for (int i = 0; i < 2; ++i) {
+        NextReading();
+        program.ActivityTick(*program.Timer());
+    }
 
     const int callsBefore = shell.calls;
     std::uint64_t step = 0;
@@ -80,6 +92,7 @@ void Tick(benchmark::State& state, bool busy) {
             ++step;
             for (auto& r : Snapshot().Table) r.OutOctets = r.OutUcastOctets = 1024 * 1024 + (step % 50) * 10486;
         }
+        NextReading();
         program.ActivityTick(*program.Timer());
     }
     const double ticks = static_cast<double>(state.iterations());
@@ -93,11 +106,15 @@ void Tick(benchmark::State& state, bool busy) {
     UnbindIpHelper();
 }
 
-void BM_TickIdle(benchmark::State& state) { Tick(state, false); }
-void BM_TickBusy(benchmark::State& state) { Tick(state, true); }
+void BM_TickIdle(benchmark::State& state) { Tick(state, false, false); }
+void BM_TickBusy(benchmark::State& state) { Tick(state, true, false); }
+void BM_TickIdleWithRates(benchmark::State& state) { Tick(state, false, true); }
+void BM_TickBusyWithRates(benchmark::State& state) { Tick(state, true, true); }
 
 BENCHMARK(BM_TickIdle)->Arg(8)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_TickBusy)->Arg(8)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(BM_TickIdleWithRates)->Arg(8)->Arg(512)->Arg(4096);
+BENCHMARK(BM_TickBusyWithRates)->Arg(8)->Arg(512)->Arg(4096);
 
 }  // namespace
 }  // namespace pv

@@ -254,6 +254,22 @@ bool TProgram::WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr
 }
 
 // ---------------------------------------------------------------------------------------------
+// Sleep and resume
+
+void TProgram::Suspending() {
+    if (Intfs_) Intfs_->Suspending();
+}
+
+void TProgram::Resumed() {
+    if (Run_.Exiting) return;
+    // The interfaces' counters may have been reset, and the time asleep is no period: the rates
+    // start afresh from the tables read from now on.
+    if (Intfs_) Intfs_->Resumed();
+    // A multimedia timer does not always outlive a sleep; arming it anew costs nothing if it did.
+    if (Timer_) Timer_->Restart();
+}
+
+// ---------------------------------------------------------------------------------------------
 // The tick and the texts
 
 void TProgram::ActivityTick(TTickTimer& timer) {

@@ -60,6 +60,11 @@ public:
     // A request to close the main window (its close button, Alt+F4, WM_CLOSE, or ExitProgram).
     void CloseRequested();
 
+    // The computer is about to sleep, and has resumed (the resume may come twice: once for every
+    // wake-up, once more when the user is there).
+    void Suspending();
+    void Resumed();
+
     // The timer's tick: the first one switches to the steady period; each one updates the tray.
     void ActivityTick(TTickTimer& timer);
     // The list of interfaces changed: texts, the settings window's list and the tray follow it.

@@ -221,6 +221,7 @@ void TSettingsForm::ApplyTexts() {
     MenuItemStartup_->Caption = T(kTextStartAtLogon);
     MenuItemExcludeSvc_->Caption = T(kTextIgnoreBroadcast);
     MenuItemBytes_->Caption = T(kTextRoundAmounts);
+    MenuItemShowRates_->Caption = T(kTextShowRates);
     MenuItemExit_->Caption = T(kTextExit);
     const std::u16string language = T(kTextLanguage);
     MenuItemLang_->Caption = LowerCaseText(language) != u"language" ? u"Language/" + language : language;

@@ -23,6 +23,7 @@ inline constexpr std::uint16_t kCmdExit = 100;        // MenuItemExit
 inline constexpr std::uint16_t kCmdStartup = 101;     // MenuItemStartup
 inline constexpr std::uint16_t kCmdExcludeSvc = 102;  // MenuItemExcludeSvc
 inline constexpr std::uint16_t kCmdBytes = 103;       // MenuItemBytes
+inline constexpr std::uint16_t kCmdShowRates = 104;   // MenuItemShowRates
 
 // What the window's choices do beyond the window.
 struct TSettingsActions {
@@ -84,6 +85,7 @@ public:
     void ToggleStartAtLogon();
     void ToggleExcludeBroadcast();
     void ToggleRoundedAmounts();
+    void ToggleTransferRates();
     void OpenHomePage();
     TMenuItem& MainMenu() { return MainMenu_; }
     TMenuItem& MenuItemLang() { return *MenuItemLang_; }
@@ -92,6 +94,8 @@ public:
 private:
     std::u16string T(TTextId id) const;
     void BuildMainMenu();
+    // An option's menu item clicked: its mark and the option flip together.
+    void ToggleOption(TMenuItem& item, bool& option);
     void SyncControls();
 
     ISettingsView& View_;
@@ -106,6 +110,7 @@ private:
     TMenuItem* MenuItemStartup_ = nullptr;
     TMenuItem* MenuItemExcludeSvc_ = nullptr;
     TMenuItem* MenuItemBytes_ = nullptr;
+    TMenuItem* MenuItemShowRates_ = nullptr;
     TMenuItem* MenuItemExit_ = nullptr;
     TMenuItem* MenuItemLang_ = nullptr;
 };

@@ -23,6 +23,10 @@ void TSettingsForm::BuildMainMenu() {
     MenuItemBytes_->Command = kCmdBytes;
     MenuItemBytes_->OnClick = [this](TMenuItem&) { ToggleRoundedAmounts(); };
     MenuItemBytes_->Checked = Opts_.UseRound;
+    MenuItemShowRates_ = MenuItemOpts_->Add(u"MenuItemShowRates");
+    MenuItemShowRates_->Command = kCmdShowRates;
+    MenuItemShowRates_->OnClick = [this](TMenuItem&) { ToggleTransferRates(); };
+    MenuItemShowRates_->Checked = Opts_.ShowRates;
     MenuItemOpts_->Add(u"MenuItemDiv1", u"-");
     MenuItemExit_ = MenuItemOpts_->Add(u"MenuItemExit");
     MenuItemExit_->Command = kCmdExit;
@@ -66,16 +70,16 @@ void TSettingsForm::ToggleStartAtLogon() {
 
 void TSettingsForm::OpenHomePage() { OpenLink(std::u16string(u"http://") + kHomePage); }
 
-void TSettingsForm::ToggleExcludeBroadcast() {
-    MenuItemExcludeSvc_->Checked = !MenuItemExcludeSvc_->Checked;
-    Opts_.ExcludeSvc = MenuItemExcludeSvc_->Checked;
+void TSettingsForm::ToggleOption(TMenuItem& item, bool& option) {
+    item.Checked = !item.Checked;
+    option = item.Checked;
     View_.MenuChanged(MainMenu_);
 }
 
-void TSettingsForm::ToggleRoundedAmounts() {
-    MenuItemBytes_->Checked = !MenuItemBytes_->Checked;
-    Opts_.UseRound = MenuItemBytes_->Checked;
-    View_.MenuChanged(MainMenu_);
-}
+void TSettingsForm::ToggleExcludeBroadcast() { ToggleOption(*MenuItemExcludeSvc_, Opts_.ExcludeSvc); }
+
+void TSettingsForm::ToggleRoundedAmounts() { ToggleOption(*MenuItemBytes_, Opts_.UseRound); }
+
+void TSettingsForm::ToggleTransferRates() { ToggleOption(*MenuItemShowRates_, Opts_.ShowRates); }
 
 }  // namespace pv

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/tip_text.h"
 #include "settings/language_table.h"
 #include "settings/number_format.h"
 #include "settings/paths_and_text.h"
@@ -13,8 +14,11 @@ namespace pv {
 
 namespace {
 
-constexpr char16_t kLineBreak[] = u"\r\n";
 constexpr char16_t kLabelSep[] = u": ";
+// The rate line marks the directions with the arrows of the icons' pictures: down receives, up
+// sends. It is the widest line of a tip, and words would leave the name no room in some languages.
+constexpr char16_t kReceivingMark[] = u"\u2193 ";
+constexpr char16_t kSendingMark[] = u"  \u2191 ";
 
 }  // namespace
 
@@ -66,32 +70,33 @@ void TTrayDisplay::SetTaskbar(int pictureSize, bool light) {
     }
 }
 
-std::u16string TTrayDisplay::TrafficText(const TInterfaceEntry& e, const TNumberFormat& format) const {
-    std::u16string text = T(kTextSent) + kLabelSep;
-    if (Opts_.UseRound) {
-        text += FormatSize(Opts_.Language, e.SentUnicast, format);
-        text += kLineBreak;
-        text += T(kTextReceived) + kLabelSep;
-        text += FormatSize(Opts_.Language, e.RecvUnicast, format);
-    } else {
-        const std::u16string bytes = T(kTextBytes);
-        text += GroupDigits(e.SentUnicast) + u' ' + bytes;
-        text += kLineBreak;
-        text += T(kTextReceived) + kLabelSep;
-        text += GroupDigits(e.RecvUnicast) + u' ' + bytes;
-    }
-    return text;
+std::vector<std::u16string> TTrayDisplay::FigureLines(const TInterfaceEntry& e, const TNumberFormat& format,
+                                                     bool rounded, bool withSpeed) const {
+    const std::u16string& lang = Opts_.Language;
+    const auto amount = [&](std::uint64_t bytes) {
+        return rounded ? FormatSize(lang, bytes, format) : GroupDigits(bytes) + u' ' + T(kTextBytes);
+    };
+    std::vector<std::u16string> lines;
+    if (withSpeed && e.Key != kAllIntfsKey) lines.push_back(T(kTextLinkSpeed) + kLabelSep + FormatSpeed(lang, e.LinkSpeed, format));
+    lines.push_back(T(kTextSent) + kLabelSep + amount(e.SentUnicast));
+    lines.push_back(T(kTextReceived) + kLabelSep + amount(e.RecvUnicast));
+    if (Opts_.ShowRates)
+        lines.push_back(kReceivingMark + FormatRate(lang, e.RecvRate, rounded, format) + kSendingMark +
+                        FormatRate(lang, e.SentRate, rounded, format));
+    return lines;
 }
 
 std::u16string TTrayDisplay::IntfHint(const TInterfaceEntry& e, const TNumberFormat& format) const {
-    if (e.LinkState != kLinkUp) return IntfCaption(e);
-    if (e.Key == kAllIntfsKey) return IntfCaption(e) + kLineBreak + TrafficText(e, format);
-    std::u16string hint = !e.Alias.empty() ? e.Alias : e.Description;
-    hint += kLineBreak;
-    hint += T(kTextLinkSpeed) + kLabelSep + FormatSpeed(Opts_.Language, e.LinkSpeed, format);
-    hint += kLineBreak;
-    hint += TrafficText(e, format);
-    return hint;
+    if (e.LinkState != kLinkUp) return ShortenName(IntfCaption(e), kMaxTipLength);
+    const bool all = e.Key == kAllIntfsKey;
+    const std::u16string name = all ? IntfCaption(e) : !e.Alias.empty() ? e.Alias : e.Description;
+    // The figures as the options ask for them; rounded when exact ones would leave the name too
+    // little room; and without the link speed when even those would (only a speed or amounts
+    // near the 64-bit limit take that much).
+    std::vector<std::u16string> lines = FigureLines(e, format, Opts_.UseRound, true);
+    if (!FiguresFit(name.size(), lines, kMaxTipLength) && !Opts_.UseRound) lines = FigureLines(e, format, true, true);
+    if (!FiguresFit(name.size(), lines, kMaxTipLength) && !all) lines = FigureLines(e, format, true, false);
+    return JoinTip(name, lines, kMaxTipLength);
 }
 
 void TTrayDisplay::Tick() {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "app/run_state.h"
 #include "iconsets/icon_sets.h"
@@ -64,13 +65,16 @@ public:
 
     // The picture of an entry's state.
     static TPictureKind PictureKindOf(const TInterfaceEntry& entry);
-    // The locale's number separators are read once per tick and passed down.
-    std::u16string TrafficText(const TInterfaceEntry& entry, const TNumberFormat& format) const;
-    // The tip of a shown entry's icon.
+    // The tip of a shown entry's icon, within the shell's limit. The locale's number separators
+    // are read once per tick and passed down.
     std::u16string IntfHint(const TInterfaceEntry& entry, const TNumberFormat& format) const;
 
 private:
     std::u16string T(TTextId id) const;
+    // The lines of a tip below the name: the link speed (when wanted and the entry has one), the
+    // amounts sent and received, and the rates when they are shown.
+    std::vector<std::u16string> FigureLines(const TInterfaceEntry& entry, const TNumberFormat& format, bool rounded,
+                                            bool withSpeed) const;
 
     TInterfaceList& Intfs_;
     const TIconSets& Sets_;

@@ -39,6 +39,18 @@ inline constexpr std::int32_t kLinkDown = 2;
 inline constexpr std::int32_t kNlmCounterLast = 10;
 inline constexpr std::int32_t kNlmCounterStart = -1;
 
+// A rate is measured only between two table reads at most this far apart (microseconds): a longer
+// gap is a sleep or a clock that jumped, and the rate over it would say nothing about now.
+inline constexpr std::uint64_t kMaxRateSpanUs = 60ull * 1000 * 1000;
+// No interface moves more than this (bytes per second, 8.8 Tbit/s): a counter that appears to is
+// one that jumped, and its rate is not shown. The all-interfaces rate stops there as well.
+inline constexpr std::uint64_t kMaxRate = 1ull << 40;
+
+// Bytes per second of a counter that went from `before` to `after` in `elapsedUs` microseconds,
+// rounded to the nearest whole byte: 0 when the counter went back or no time passed, and when the
+// result is above kMaxRate.
+std::uint64_t TransferRate(std::uint64_t before, std::uint64_t after, std::uint64_t elapsedUs);
+
 // One monitored interface, or the all-interfaces entry.
 struct TInterfaceEntry {
     std::u16string Key;  // upper-case GUID text in braces, or kAllIntfsKey; never changed
@@ -58,6 +70,14 @@ struct TInterfaceEntry {
     bool Internet = false;
     bool InetIcon = false;
     bool Present = false;  // work mark of one refresh
+    // Bytes per second of RecvUnicast and SentUnicast between the last two table reads (0 when
+    // they could not be measured); for the all-interfaces entry, the sums over the interfaces.
+    std::uint64_t RecvRate = 0;
+    std::uint64_t SentRate = 0;
+    // Work marks of the sampling pass: the last pass that measured the entry, and the last one in
+    // which two rows of the table held its key.
+    std::uint64_t MeasuredPass = 0;
+    std::uint64_t RepeatedPass = 0;
 };
 
 // An entry's name as lists and tips show it: "alias (description)", or whichever of the two it has.
@@ -138,6 +158,15 @@ public:
         return operStatus == kIfOperStatusUp ? kLinkUp : kLinkDown;
     }
 
+    // --- Sleep and resume ------------------------------------------------------------------------------
+    // The computer is about to sleep: until it resumes, no rate is measured (a table read just
+    // after the wake-up would be compared with one from before the sleep).
+    void Suspending();
+    // The computer resumed: a new counter epoch begins, and rates are measured again between the
+    // tables read in it.
+    void Resumed();
+    bool Suspended() const { return Suspended_; }
+
     // --- State ---------------------------------------------------------------------------------------
     const std::unordered_set<std::u16string>& TcpipKeys() const { return TcpipKeys_; }
     // Upper-case keys of the table seen by the last refresh.
@@ -191,6 +220,16 @@ private:
     bool SkipInfo(const TRowInfo& row) const;
     void RefreshRows(const TInterfaceTable& table);
     void ReportPendingSaveError() noexcept;
+    // How the rates of this pass are taken from the table: over how many microseconds (0: they
+    // are 0), or kept as they are (the same reading again).
+    struct TRateSpan {
+        std::uint64_t ElapsedUs = 0;
+        bool Keep = false;
+    };
+    TRateSpan NextRateSpan(const TInterfaceTable& table);
+    // The all-interfaces rates: the sum of the rates the pass measured; entries it did not
+    // measure, or that two rows held, have none.
+    void SumRates(TInterfaceEntry* all, bool keep);
 
     std::vector<std::unique_ptr<TInterfaceEntry>> Items_;
     std::vector<std::u16string> UpperKeys_;                    // UpperCaseText of each key, parallel to Items_
@@ -204,6 +243,12 @@ private:
     TGuidMap<std::uint64_t> TableKeys_;
     std::uint64_t KeyWalk_ = 0;
     std::int32_t NlmCounter_ = kNlmCounterStart;
+
+    std::uint64_t Pass_ = 0;                    // sampling passes so far
+    std::optional<std::uint64_t> LastReadTime_;  // of the table the previous pass sampled
+    std::uint32_t LastEpoch_ = 0;
+    bool Suspended_ = false;
+    std::uint64_t SuspendedAt_ = 0;  // the steady clock when the sleep was announced
 
     std::vector<TRowInfo> RowInfo_;        // reused between passes
     std::vector<TAcceptedRow> Accepted_;  // reused between passes

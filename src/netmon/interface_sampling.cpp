@@ -5,9 +5,12 @@
 // letters are upper case already; keys compare equal exactly when their GUIDs do, so the pass looks
 // rows up by GUID in flat hash maps and formats no text and maps no case for a row it knows.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "netmon/connectivity_map.h"
 #include "netmon/interface_list.h"
+#include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
 #include "settings/paths_and_text.h"
@@ -25,7 +28,29 @@ const std::u16string& AllKey() {
     return key;
 }
 
+constexpr std::uint64_t kMicrosecondsPerSecond = 1000000;
+
+constexpr std::uint64_t kMaxCount = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) { return a > kMaxCount - b ? kMaxCount : a + b; }
+
 }  // namespace
+
+std::uint64_t TransferRate(std::uint64_t before, std::uint64_t after, std::uint64_t elapsedUs) {
+    if (after < before || elapsedUs == 0) return 0;
+    const std::uint64_t delta = after - before;
+    const std::uint64_t whole = delta / elapsedUs;  // bytes per microsecond
+    if (whole > kMaxRate / kMicrosecondsPerSecond) return 0;
+    // The part of the remainder is below one million: exact in whole numbers for every span a rate
+    // is measured over, and in floating point (far within its precision) beyond.
+    const std::uint64_t rest = delta % elapsedUs;
+    const std::uint64_t restRate =
+        elapsedUs <= kMaxCount / (2 * kMicrosecondsPerSecond)
+            ? (rest * kMicrosecondsPerSecond + elapsedUs / 2) / elapsedUs
+            : static_cast<std::uint64_t>(std::llround(static_cast<double>(rest) * 1e6 / static_cast<double>(elapsedUs)));
+    const std::uint64_t rate = whole * kMicrosecondsPerSecond + restRate;
+    return rate > kMaxRate ? 0 : rate;
+}
 
 // --- Counters, link state, filter ----------------------------------------------------------------
 
@@ -205,6 +230,56 @@ void TInterfaceList::Refresh(const TInterfaceTable& table, std::vector<std::uint
     ReportPendingSaveError();
 }
 
+// --- Rates, sleep and resume ---------------------------------------------------------------------------
+
+void TInterfaceList::Suspending() {
+    Suspended_ = true;
+    SuspendedAt_ = Clock().NowMicroseconds();
+}
+
+void TInterfaceList::Resumed() {
+    Suspended_ = false;
+    StartCounterEpoch();
+}
+
+TInterfaceList::TRateSpan TInterfaceList::NextRateSpan(const TInterfaceTable& table) {
+    // A sleep announced without a resume (one that failed, say) ends when a rate could not have
+    // been measured over it anyway.
+    if (Suspended_ && table.ReadTime > SuspendedAt_ && table.ReadTime - SuspendedAt_ > kMaxRateSpanUs)
+        Suspended_ = false;
+    const bool sameEpoch = table.Epoch == LastEpoch_ && table.Epoch == CounterEpoch();
+    TRateSpan span;
+    if (LastReadTime_ && table.ReadTime == *LastReadTime_ && table.Epoch == LastEpoch_) {
+        span.Keep = true;  // the same reading again: nothing new to measure
+    } else if (LastReadTime_ && sameEpoch && !Suspended_ && table.ReadTime > *LastReadTime_ &&
+               table.ReadTime - *LastReadTime_ <= kMaxRateSpanUs) {
+        span.ElapsedUs = table.ReadTime - *LastReadTime_;
+    }
+    LastReadTime_ = table.ReadTime;
+    LastEpoch_ = table.Epoch;
+    return span;
+}
+
+void TInterfaceList::SumRates(TInterfaceEntry* all, bool keep) {
+    std::uint64_t recv = 0;
+    std::uint64_t sent = 0;
+    for (std::size_t pos = 1; pos < Items_.size(); ++pos) {
+        TInterfaceEntry& e = *Items_[pos];
+        // Two rows of one key take turns in its counters: no rate comes from them while that
+        // lasts, nor in the pass after it.
+        const bool repeated = e.RepeatedPass != 0 && Pass_ - e.RepeatedPass <= 1;
+        if ((e.MeasuredPass != Pass_ && !keep) || repeated) {
+            e.RecvRate = 0;
+            e.SentRate = 0;
+        }
+        recv = SaturatingAdd(recv, e.RecvRate);
+        sent = SaturatingAdd(sent, e.SentRate);
+    }
+    if (all == nullptr) return;
+    all->RecvRate = std::min(recv, kMaxRate);
+    all->SentRate = std::min(sent, kMaxRate);
+}
+
 // --- The sampling pass ---------------------------------------------------------------------------------
 
 void TInterfaceList::Sample(bool excludeSvc) {
@@ -220,6 +295,8 @@ void TInterfaceList::Sample(bool excludeSvc) {
             ++NlmCounter_;
         }
         const bool connectivityPass = NlmCounter_ == 0;
+        ++Pass_;
+        const TRateSpan span = NextRateSpan(table);
 
         bool allDown = true;
         bool anyReceived = false;
@@ -235,6 +312,13 @@ void TInterfaceList::Sample(bool excludeSvc) {
             TInterfaceEntry* entry = entriesValid ? accepted.Entry : FindGuid(row.InterfaceGuid);
             if (entry == nullptr) continue;
             const TIntfCounters c = ReadCounters(row, recvSum, sentSum);
+            if (entry->MeasuredPass == Pass_) entry->RepeatedPass = Pass_;
+            // The rates follow the amounts the tips show: the unicast-based counters.
+            if (!span.Keep) {
+                entry->RecvRate = TransferRate(entry->RecvUnicast, c.RecvUnicast, span.ElapsedUs);
+                entry->SentRate = TransferRate(entry->SentUnicast, c.SentUnicast, span.ElapsedUs);
+            }
+            entry->MeasuredPass = Pass_;
             // Any difference counts, a falling counter too.
             if (excludeSvc) {
                 entry->Received = entry->RecvUnicast != c.RecvUnicast;
@@ -257,7 +341,9 @@ void TInterfaceList::Sample(bool excludeSvc) {
         }
 
         int index = -1;
-        if (TInterfaceEntry* all = FindUpper(AllKey(), index)) {
+        TInterfaceEntry* all = FindUpper(AllKey(), index);
+        SumRates(all, span.Keep);
+        if (all != nullptr) {
             all->Received = anyReceived;
             all->Sent = anySent;
             all->Internet = anyInternet;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/clock.h"
 #include "platform/iphlpapi.h"
 
 namespace pv {
@@ -20,6 +21,7 @@ bool gLoaded = false;
 
 std::mutex gSnapshotLock;
 std::atomic<bool> gBusy{false};
+std::atomic<std::uint32_t> gCounterEpoch{0};
 // The timer thread's own copy, filled outside the lock and then traded with the snapshot: the two
 // swap their rows' storage, so nothing allocates while the table keeps its size.
 TInterfaceTable gTimerCopy;
@@ -65,7 +67,13 @@ void ClearSnapshot() {
     std::lock_guard<std::mutex> guard(gSnapshotLock);
     Snapshot().NumEntries = 0;
     Snapshot().Table.clear();
+    Snapshot().ReadTime = 0;
+    Snapshot().Epoch = 0;
 }
+
+std::uint32_t CounterEpoch() { return gCounterEpoch.load(); }
+
+void StartCounterEpoch() { ++gCounterEpoch; }
 
 bool IsBusy() { return gBusy.load(); }
 
@@ -79,8 +87,11 @@ bool TakeTableIntoSnapshot() noexcept {
         {
             // The system call may take long: it runs outside the lock, so the main thread never
             // waits for it.
+            // The epoch is taken before the read: a read that spans a resume counts to the old one.
+            gTimerCopy.Epoch = gCounterEpoch.load();
             TIfTableRead read;
             if (read.Read() != 0) return false;
+            gTimerCopy.ReadTime = Clock().NowMicroseconds();
             SnapshotTable(read.Table(), gTimerCopy);
         }
         std::unique_lock<std::mutex> lock(gSnapshotLock, std::try_to_lock);

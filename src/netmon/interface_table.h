@@ -22,7 +22,17 @@ void SetIfString(std::array<char16_t, kIfStringChars>& field, std::u16string_vie
 struct TInterfaceTable {
     std::uint32_t NumEntries = 0;
     std::vector<TMibIfRow2> Table;  // Table.size() == NumEntries
+    // When the table was read (the steady clock's microseconds; 0 for a table never read), and the
+    // counter epoch the read began in.
+    std::uint64_t ReadTime = 0;
+    std::uint32_t Epoch = 0;
 };
+
+// The counter epoch: a new one begins when the computer resumes from sleep. Two tables of
+// different epochs are never compared for a rate: the interfaces' counters may have been reset in
+// between, and the time between the reads says nothing about the traffic.
+std::uint32_t CounterEpoch();
+void StartCounterEpoch();
 
 // The process-wide snapshot. The timer thread fills a copy of its own and swaps it in; the
 // sampling pass reads it; the two never touch it at once (see TSnapshotPass below).

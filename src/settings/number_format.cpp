@@ -338,16 +338,34 @@ std::u16string FormatSpeed(std::u16string_view language, std::uint64_t v) {
     return FormatSpeed(language, v, LocaleNumberFormat());
 }
 
-std::u16string FormatSize(std::u16string_view language, std::uint64_t v, const TNumberFormat& format) {
-    if (v < kKibi) return Decimal(v) + u" " + GetLangText(language, kTextBytes);
-    static constexpr std::array<TTextId, 4> kUnits = {kTextKiB, kTextMiB, kTextGiB, kTextTiB};
+namespace {
+
+// The units of a 1024-based scale: bytes, then KB to TB (or their rates).
+using TByteUnits = std::array<TTextId, 5>;
+constexpr TByteUnits kSizeUnits = {kTextBytes, kTextKiB, kTextMiB, kTextGiB, kTextTiB};
+constexpr TByteUnits kRateUnits = {kTextBytesPerSec, kTextKiBPerSec, kTextMiBPerSec, kTextGiBPerSec, kTextTiBPerSec};
+
+std::u16string FormatScaled(std::u16string_view language, std::uint64_t v, const TNumberFormat& format,
+                            const TByteUnits& units) {
+    if (v < kKibi) return Decimal(v) + u" " + GetLangText(language, units[0]);
     std::uint64_t unit = kKibi;
-    std::size_t k = 0;
-    while (k + 1 < kUnits.size() && v / unit >= kKibi) {
+    std::size_t k = 1;
+    while (k + 1 < units.size() && v / unit >= kKibi) {
         unit *= kKibi;
         ++k;
     }
-    return FormatFloatExact(kPatternSize, v, unit, format) + GetLangText(language, kUnits[k]);
+    return FormatFloatExact(kPatternSize, v, unit, format) + GetLangText(language, units[k]);
+}
+
+}  // namespace
+
+std::u16string FormatSize(std::u16string_view language, std::uint64_t v, const TNumberFormat& format) {
+    return FormatScaled(language, v, format, kSizeUnits);
+}
+
+std::u16string FormatRate(std::u16string_view language, std::uint64_t v, bool rounded, const TNumberFormat& format) {
+    if (rounded) return FormatScaled(language, v, format, kRateUnits);
+    return GroupDigits(v) + u" " + GetLangText(language, kTextBytesPerSec);
 }
 
 std::u16string FormatSize(std::u16string_view language, std::uint64_t v) {

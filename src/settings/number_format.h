@@ -42,6 +42,10 @@ std::u16string FormatSpeed(std::u16string_view language, std::uint64_t bitsPerSe
 // An amount in bytes with 1024-based units and two decimals; the unit text is appended as it is.
 std::u16string FormatSize(std::u16string_view language, std::uint64_t bytes);
 std::u16string FormatSize(std::u16string_view language, std::uint64_t bytes, const TNumberFormat& format);
+// A transfer rate in bytes per second, as the amounts are shown: rounded, with 1024-based units
+// and two decimals like FormatSize; else the exact count of bytes, digits grouped like GroupDigits.
+std::u16string FormatRate(std::u16string_view language, std::uint64_t bytesPerSecond, bool rounded,
+                          const TNumberFormat& format);
 // The count's digits in groups of three, separated by one blank ("1 234 567").
 std::u16string GroupDigits(std::uint64_t value);
 

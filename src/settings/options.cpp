@@ -14,6 +14,7 @@ void TOptions::Load() {
     StartUp = IniReadBool(path, kOptsSection, kKeyStartUp, defaults.StartUp);
     UseRound = IniReadBool(path, kOptsSection, kKeyUseRound, defaults.UseRound);
     ExcludeSvc = IniReadBool(path, kOptsSection, kKeyExcludeSvc, defaults.ExcludeSvc);
+    ShowRates = IniReadBool(path, kOptsSection, kKeyShowRates, defaults.ShowRates);
 }
 
 void TOptions::Save() const {
@@ -24,6 +25,7 @@ void TOptions::Save() const {
     doc.WriteBool(kOptsSection, kKeyStartUp, StartUp);
     doc.WriteBool(kOptsSection, kKeyUseRound, UseRound);
     doc.WriteBool(kOptsSection, kKeyExcludeSvc, ExcludeSvc);
+    doc.WriteBool(kOptsSection, kKeyShowRates, ShowRates);
     doc.SaveToFile(path);
 }
 

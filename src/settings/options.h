@@ -10,6 +10,7 @@ inline constexpr char16_t kKeyCurLang[] = u"CurLang";
 inline constexpr char16_t kKeyStartUp[] = u"StartUp";
 inline constexpr char16_t kKeyUseRound[] = u"UseRound";
 inline constexpr char16_t kKeyExcludeSvc[] = u"ExcludeSvc";
+inline constexpr char16_t kKeyShowRates[] = u"ShowRates";
 inline constexpr char16_t kDefaultLanguage[] = u"English";
 
 struct TOptParams {
@@ -17,6 +18,7 @@ struct TOptParams {
     bool StartUp = true;                          // start at log-on
     bool UseRound = true;                         // traffic amounts in 1024-based units
     bool ExcludeSvc = false;                      // activity from unicast counters only
+    bool ShowRates = false;                       // the tips show the transfer rates too
 };
 
 // The options are plain fields that the program's parts read and write; a change reaches the file
@@ -31,7 +33,7 @@ public:
 
     // Reads every option from the file on disk; what is missing or malformed keeps its default.
     void Load();
-    // Writes the four options into the file, keeping its other sections and keys; throws
+    // Writes the options into the file, keeping its other sections and keys; throws
     // EFileError naming the file when it cannot be written (the old file then stays intact).
     void Save() const;
 };

@@ -40,6 +40,7 @@ inline constexpr TTextId kTextLanguage = 21;
 inline constexpr TTextId kTextStartAtLogon = 22;
 inline constexpr TTextId kTextRoundAmounts = 40;
 inline constexpr TTextId kTextIgnoreBroadcast = 41;
+inline constexpr TTextId kTextShowRates = 48;
 
 // The context menu of a tray icon (besides kTextSettings and kTextExit).
 inline constexpr TTextId kTextStatus = 15;
@@ -67,5 +68,12 @@ inline constexpr TTextId kTextKiB = 36;
 inline constexpr TTextId kTextMiB = 37;
 inline constexpr TTextId kTextGiB = 38;
 inline constexpr TTextId kTextTiB = 39;
+
+// Units of transfer rates.
+inline constexpr TTextId kTextBytesPerSec = 49;
+inline constexpr TTextId kTextKiBPerSec = 50;
+inline constexpr TTextId kTextMiBPerSec = 51;
+inline constexpr TTextId kTextGiBPerSec = 52;
+inline constexpr TTextId kTextTiBPerSec = 53;
 
 }  // namespace pv

@@ -63,6 +63,18 @@ void TTickTimer::SetOnTimer(TTimerEvent handler) {
     Rearm();
 }
 
+void TTickTimer::Restart() {
+    if (!Enabled_ || Interval_ == 0 || !OnTimer_) return;
+    // The new event first: when it cannot be had, the old one stays (it may well be running).
+    const std::uint32_t fresh = MultimediaTimer().SetEvent(Interval_, Interval_, &TTickTimer::TimerCallback, Window_,
+                                                           mmt::kPeriodic | mmt::kKillSynchronous);
+    if (fresh == 0) throw EOutOfResources(std::u16string(kTimerErrorPrefix) + kNotEnoughTimers);
+    KillEvent();
+    // A tick of the old event still queued no longer matches and is dropped. A handler that runs
+    // now (in a nested message loop) is still running.
+    TimerId_ = fresh;
+}
+
 void TTickTimer::KillEvent() {
     if (TimerId_ == 0) return;
     // Armed with TIME_KILL_SYNCHRONOUS: when this returns no callback of the event runs any more.

@@ -31,6 +31,10 @@ public:
     void SetEnabled(bool value);
     void SetInterval(std::uint32_t value);
     void SetOnTimer(TTimerEvent handler);
+    // Arms the event anew, with the same interval, when the timer is on (after a resume from
+    // sleep: an event the system let go of runs again). A handler that runs now is not disturbed.
+    // When no new event can be had the old one stays, and the timer's error is raised.
+    void Restart();
 
     bool Enabled() const { return Enabled_; }
     bool InHandler() const { return InHandler_; }

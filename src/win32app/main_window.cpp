@@ -217,6 +217,14 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_CLOSE:
             return 0;  // closing is the program's decision (handled above once attached)
+        case WM_POWERBROADCAST:
+            if (program_ != nullptr) {
+                if (wParam == PBT_APMSUSPEND) program_->Suspending();
+                if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND ||
+                    wParam == PBT_APMRESUMECRITICAL)
+                    program_->Resumed();
+            }
+            return TRUE;
         default:
             break;
     }

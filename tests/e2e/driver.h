@@ -166,6 +166,7 @@ inline constexpr int kIdBtnCancel = 1010;
 inline constexpr UINT kCmdStartup = 101;
 inline constexpr UINT kCmdExcludeSvc = 102;
 inline constexpr UINT kCmdBytes = 103;
+inline constexpr UINT kCmdShowRates = 104;
 inline constexpr UINT kCmdFirstLanguage = 0x1000;
 
 inline std::wstring WindowText(HWND h) {

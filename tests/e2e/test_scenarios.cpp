@@ -113,6 +113,31 @@ std::vector<std::wstring> WaitForWholeBytes() {
 
 class Scenario : public PulsivoTest {};
 
+// A tip as UTF-8, for the log.
+std::string Utf8(const std::wstring& text) {
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// Waits for a tip in the notification area whose last line gives both rates in one of the units
+// (a pattern such as "B|KB|MB"); the tip, or "" when none came.
+std::wstring WaitForRateTip(const std::wstring& units) {
+    const std::wregex rateLine(L"\u2193 [0-9][0-9 .,\u00A0]* (" + units + L")/s  \u2191 [0-9][0-9 .,\u00A0]* (" + units + L")/s");
+    std::wstring found;
+    WaitUntil(
+        [&] {
+            for (const std::wstring& tip : TrayTips()) {
+                const std::vector<std::wstring> lines = TextLines(tip);
+                if (lines.size() >= 3 && std::regex_match(lines.back(), rateLine)) found = tip;
+            }
+            return !found.empty();
+        },
+        10000);
+    return found;
+}
+
 TEST_F(Scenario, FirstStartChoicesExitAndRestart) {
     bool network = false;
     for (const IfRow& r : InterfaceRows()) network = network || r.type != IF_TYPE_SOFTWARE_LOOPBACK;
@@ -234,6 +259,36 @@ TEST_F(Scenario, FirstStartChoicesExitAndRestart) {
     EXPECT_TRUE(HasLine(again, L"ExcludeSvc=1"));
     EXPECT_TRUE(HasLine(again, L"UseRound=0"));
     EXPECT_EQ(IniSection(ReadUtf16File(IntfsFile()), key), IniSection(intfsAtExit, key));
+}
+
+// The rates option of the menu: the tips in Wine's notification area get their rate line, in the
+// units of the language chosen, and the option is kept for the next start.
+TEST_F(Scenario, TheRatesOptionAddsARateLineToTheTips) {
+    {
+        Pulsivo p(L"/tray");
+        ASSERT_TRUE(p.WaitForWindow());
+        HWND w = p.Window();
+        ASSERT_TRUE(WaitForTrayCount(1)) << "the all-interfaces icon; tray shows " << TrayIconCount();
+        ASSERT_TRUE(Settle(w));
+        for (const std::wstring& tip : TrayTips())
+            EXPECT_EQ(tip.find(L"\u2193"), std::wstring::npos) << "no rates unless asked for: " << Utf8(tip);
+
+        ::PostMessageW(w, WM_COMMAND, kCmdShowRates, 0);
+        const std::wstring english = WaitForRateTip(L"B|KB|MB|GB");
+        EXPECT_FALSE(english.empty()) << "a tip with its rate line";
+        EXPECT_NE(english.find(L"\r\nSent: "), std::wstring::npos) << Utf8(english);
+        std::cout << "tip (English):\n" << Utf8(english) << "\n";
+
+        ::PostMessageW(w, WM_COMMAND, kCmdFirstLanguage + 2, 0);  // the third language of the file
+        const std::wstring french = WaitForRateTip(L"o|Ko|Mo|Go");
+        EXPECT_FALSE(french.empty()) << "the rates in the language's units";
+        EXPECT_NE(french.find(L"\r\nEnvoy"), std::wstring::npos) << Utf8(french);
+        std::cout << "tip (French):\n" << Utf8(french) << "\n";
+
+        p.Exit();
+        EXPECT_TRUE(WaitForTrayCount(0));
+    }
+    EXPECT_TRUE(HasLine(IniSection(ReadUtf16File(OptsFile()), L"Options"), L"ShowRates=1"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ template <> IMonitors& DefaultService<IMonitors>() { return fake::Screens(); }
 template <> IWindowing& DefaultService<IWindowing>() { return fake::Windows(); }
 template <> IMultimediaTimer& DefaultService<IMultimediaTimer>() { return fake::MmTimer(); }
 template <> IIpHelper& DefaultService<IIpHelper>() { return fake::IpHelp(); }
+template <> IClock& DefaultService<IClock>() { return fake::SteadyClock(); }
 
 // A table handed out by the fake GetIfTable2: a copy of the rows at that moment.
 struct RawIfTable {
@@ -57,6 +58,10 @@ FakeIpHelper& IpHelp() {
     static FakeIpHelper s;
     return s;
 }
+FakeClock& SteadyClock() {
+    static FakeClock s;
+    return s;
+}
 
 void ResetFakes() {
     Application() = FakeApplication{};
@@ -68,6 +73,7 @@ void ResetFakes() {
     MmTimer() = FakeMultimediaTimer{};
     for (const RawIfTable* t : IpHelp().outstanding) delete t;
     IpHelp() = FakeIpHelper{};
+    SteadyClock().now = FakeClock::kStart;
     Disk() = FakeFiles{};
     UserLocale() = FakeLocale{};
 }

@@ -2,6 +2,7 @@
 // In-memory implementations of the platform services of the spine, for the native unit tests.
 // Each is the default service of the native build; tests reach them through the Fake*() accessors
 // and reset them with ResetFakes().
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "app/settings_controls.h"
 #include "netmon/interface_table.h"
 #include "platform/application.h"
+#include "platform/clock.h"
 #include "platform/main_window_view.h"
 #include "platform/iphlpapi.h"
 #include "platform/menu.h"
@@ -192,6 +194,16 @@ public:
     int setEventCalls = 0;
 };
 
+// A clock that moves only when a test moves it (any way it likes: on, by hours, even back).
+class FakeClock : public IClock {
+public:
+    // The time a reset clock starts from: not 0, so that a reading of 0 stands out.
+    static constexpr std::uint64_t kStart = 1000000;
+    std::uint64_t NowMicroseconds() noexcept override { return now.load(); }
+    void AdvanceMs(std::uint64_t ms) { now += ms * 1000; }
+    std::atomic<std::uint64_t> now{kStart};
+};
+
 class FakeIpHelper : public IIpHelper {
 public:
     void Load(bool& getIfTable2, bool& freeMibTable) override {
@@ -288,6 +300,7 @@ FakeMonitors& Screens();
 FakeWindowing& Windows();
 FakeMultimediaTimer& MmTimer();
 FakeIpHelper& IpHelp();
+FakeClock& SteadyClock();
 
 // Puts every fake of this header back into its initial state.
 void ResetFakes();

@@ -105,6 +105,7 @@ protected:
     void SetUp() override {
         LangTable().LoadFromText(
             u"[English]\n29=bit/s\n30=kbit/s\n31=Mbit/s\n32=Gbit/s\n35=B\n36=KB\n37=MB\n38=GB\n39=TB\n"
+            u"49=B/s\n50=KB/s\n51=MB/s\n52=GB/s\n53=TB/s\n"
             u"[Odd]\n30=k.b#\n31='0.0'x\n32=;neg\n35=0,#\n36=0.0 KiB\n");
         fake::UserLocale() = fake::FakeLocale{};
     }
@@ -145,6 +146,38 @@ TEST_F(FormatTexts, SpeedsAndSizesWithCommaAndPoint) {
         const std::u16string text = c.speed ? FormatSpeed(u"English", c.value) : FormatSize(u"English", c.value);
         EXPECT_EQ(U8(text), U8(c.text)) << (c.speed ? "FormatSpeed " : "FormatSize ") << c.value;
     }
+}
+
+// Rates follow the amounts: 1024-based units with two decimals when amounts are rounded, else the
+// exact count with grouped digits; the units are those of rates.
+TEST_F(FormatTexts, RatesInTheStyleOfTheAmounts) {
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    struct Case {
+        std::uint64_t value;
+        const char16_t* rounded;
+        const char16_t* exact;
+    } cases[] = {
+        {0, u"0 B/s", u"0 B/s"},
+        {1023, u"1023 B/s", u"1 023 B/s"},
+        {1024, u"1.00 KB/s", u"1 024 B/s"},
+        {1152, u"1.13 KB/s", u"1 152 B/s"},
+        {1048575, u"1,024.00 KB/s", u"1 048 575 B/s"},
+        {1048576, u"1.00 MB/s", u"1 048 576 B/s"},
+        {125000000, u"119.21 MB/s", u"125 000 000 B/s"},  // a busy gigabit link
+        {1024ull * 1024 * 1024, u"1.00 GB/s", u"1 073 741 824 B/s"},
+        {1024ull * 1024 * 1024 * 1024, u"1.00 TB/s", u"1 099 511 627 776 B/s"},
+        {kMax, u"16,777,216.00 TB/s", u"18 446 744 073 709 551 615 B/s"},
+    };
+    const TNumberFormat fmt;
+    for (const Case& c : cases) {
+        EXPECT_EQ(U8(FormatRate(u"English", c.value, true, fmt)), U8(c.rounded)) << c.value;
+        EXPECT_EQ(U8(FormatRate(u"English", c.value, false, fmt)), U8(c.exact)) << c.value;
+    }
+    // The unit is shown as it is, like an amount's; a missing one leaves the blank.
+    EXPECT_EQ(FormatRate(u"Klingon", 2048, true, fmt), u"2.00 ");
+    EXPECT_EQ(FormatRate(u"Klingon", 2048, false, fmt), u"2 048 ");
+    const TNumberFormat german{u".", u","};
+    EXPECT_EQ(FormatRate(u"English", 1048575, true, german), u"1.024,00 KB/s");
 }
 
 TEST_F(FormatTexts, LocaleSeparatorsAreUsed) {

@@ -169,8 +169,8 @@ TEST_F(LangsTest, ShippedFileServesEveryTextInEveryLanguage) {
     std::vector<std::u16string> ownNames;
     for (const std::u16string& language : languages) {
         const std::string name = Utf16ToUtf8(language);
-        for (TTextId id = 0; id <= 47; ++id) {
-            const bool used = id != 12 && id != 13 && id != 14 && id != 33 && id != 34;
+        for (TTextId id = 0; id <= kTextTiBPerSec + 1; ++id) {
+            const bool used = id != 12 && id != 13 && id != 14 && id != 33 && id != 34 && id <= kTextTiBPerSec;
             EXPECT_EQ(!GetLangText(language, id).empty(), used) << name << " " << id;
         }
         ownNames.push_back(GetLangText(language, kTextLanguageName));

@@ -85,6 +85,13 @@ protected:
         s.Table = std::move(rows);
     }
     static std::u16string KeyOf(const TMibIfRow2& row) { return GuidToString(row.InterfaceGuid); }
+    // A row with only kind-specific counters set, so that both counter pairs see the same change.
+    static TMibIfRow2 CountedRow(std::uint32_t n, std::uint64_t in = 0, std::uint64_t out = 0) {
+        TMibIfRow2 r = fake::MakeRow(n);
+        r.InOctets = r.InUcastOctets = in;
+        r.OutOctets = r.OutUcastOctets = out;
+        return r;
+    }
     // Entry keys in list order.
     std::vector<std::u16string> Keys() const {
         std::vector<std::u16string> keys;

@@ -17,13 +17,7 @@ protected:
         std::vector<std::u16string>& names = registry.keys[kTcpipInterfacesKey];
         for (const TMibIfRow2& r : rows) names.push_back(KeyOf(r));
     }
-    // A row with only kind-specific counters set, so that both counter pairs see the same change.
-    static TMibIfRow2 Row(std::uint32_t n, std::uint64_t in = 0, std::uint64_t out = 0) {
-        TMibIfRow2 r = fake::MakeRow(n);
-        r.InOctets = r.InUcastOctets = in;
-        r.OutOctets = r.OutUcastOctets = out;
-        return r;
-    }
+    static TMibIfRow2 Row(std::uint32_t n, std::uint64_t in = 0, std::uint64_t out = 0) { return CountedRow(n, in, out); }
     static TGuid Guid(std::uint32_t n) { return fake::MakeRow(n).InterfaceGuid; }
     TInterfaceEntry& E(const TMibIfRow2& row) const {
         TInterfaceEntry* e = intfs->Find(KeyOf(row));

@@ -52,6 +52,7 @@ TEST_F(OptsTest, DefaultsWithoutAFile) {
     EXPECT_TRUE(opts.StartUp);
     EXPECT_TRUE(opts.UseRound);
     EXPECT_FALSE(opts.ExcludeSvc);
+    EXPECT_FALSE(opts.ShowRates);
     EXPECT_FALSE(disk.FileExists(kFile));  // loading writes nothing
 }
 
@@ -59,18 +60,22 @@ TEST_F(OptsTest, ReadsValuesAndMalformedBooleans) {
     struct Case {
         const char16_t* file;
         const char16_t* language;
-        bool startUp, useRound, excludeSvc;
+        bool startUp, useRound, excludeSvc, showRates;
     } cases[] = {
-        {u"[Options]\r\nCurLang=Deutsch\r\nStartUp=0\r\nUseRound=0\r\nExcludeSvc=1\r\n", u"Deutsch", false, false, true},
-        {u"[Options]\r\nStartUp=yes\r\nUseRound=no\r\nExcludeSvc=true\r\n", u"English", true, true, false},
-        {u"[Options]\r\nStartUp=0x0\r\nUseRound=$1\r\nExcludeSvc=2\r\n", u"English", false, true, true},
-        {u"[options]\r\n startup = 0 \r\nCURLANG =  Français  \r\nExcludeSvc=\r\n", u"Français", false, true, false},
-        {u"[Other]\r\nStartUp=0\r\n", u"English", true, true, false},
-        {u"StartUp=0\r\n[Options]\r\n", u"English", true, true, false},
-        {u"[Options]\r\nCurLang=\r\n", u"", true, true, false},
+        {u"[Options]\r\nCurLang=Deutsch\r\nStartUp=0\r\nUseRound=0\r\nExcludeSvc=1\r\nShowRates=1\r\n", u"Deutsch",
+         false, false, true, true},
+        {u"[Options]\r\nStartUp=yes\r\nUseRound=no\r\nExcludeSvc=true\r\nShowRates=on\r\n", u"English", true, true,
+         false, false},
+        {u"[Options]\r\nStartUp=0x0\r\nUseRound=$1\r\nExcludeSvc=2\r\nShowRates=0x1\r\n", u"English", false, true,
+         true, true},
+        {u"[options]\r\n startup = 0 \r\nCURLANG =  Français  \r\nExcludeSvc=\r\nshowrates = 7 \r\n", u"Français",
+         false, true, false, true},
+        {u"[Other]\r\nStartUp=0\r\nShowRates=1\r\n", u"English", true, true, false, false},
+        {u"StartUp=0\r\n[Options]\r\n", u"English", true, true, false, false},
+        {u"[Options]\r\nCurLang=\r\nShowRates=0\r\n", u"", true, true, false, false},
         // Hand-edited values in quotes.
         {u"[Options]\r\nCurLang=\"Deutsch\"\r\nStartUp=\"0\"\r\nUseRound='0'\r\nExcludeSvc=\"1\"\r\n", u"Deutsch",
-         false, false, true},
+         false, false, true, false},
     };
     for (const Case& c : cases) {
         disk.AddFile(kFile, Utf16File(c.file));
@@ -79,17 +84,21 @@ TEST_F(OptsTest, ReadsValuesAndMalformedBooleans) {
         EXPECT_EQ(opts.StartUp, c.startUp) << Utf16ToUtf8(c.file);
         EXPECT_EQ(opts.UseRound, c.useRound) << Utf16ToUtf8(c.file);
         EXPECT_EQ(opts.ExcludeSvc, c.excludeSvc) << Utf16ToUtf8(c.file);
+        EXPECT_EQ(opts.ShowRates, c.showRates) << Utf16ToUtf8(c.file);
     }
 }
 
-TEST_F(OptsTest, SaveFromScratchWritesTheFourKeysInOrder) {
+TEST_F(OptsTest, SaveFromScratchWritesTheKeysInOrder) {
     TOptions opts;
     opts.UseRound = false;
+    opts.ShowRates = true;
     opts.Save();
-    EXPECT_EQ(FileText(), u"[Options]\r\nCurLang=English\r\nStartUp=1\r\nUseRound=0\r\nExcludeSvc=0\r\n\r\n");
+    EXPECT_EQ(FileText(),
+              u"[Options]\r\nCurLang=English\r\nStartUp=1\r\nUseRound=0\r\nExcludeSvc=0\r\nShowRates=1\r\n\r\n");
     TOptions again;
     EXPECT_FALSE(again.UseRound);
     EXPECT_TRUE(again.StartUp);
+    EXPECT_TRUE(again.ShowRates);
 }
 
 TEST_F(OptsTest, SaveKeepsOtherSectionsAndKeysButNotComments) {
@@ -102,12 +111,12 @@ TEST_F(OptsTest, SaveKeepsOtherSectionsAndKeysButNotComments) {
     opts.Save();
     EXPECT_EQ(FileText(),
               u"[Window]\r\nLeft=10\r\n\r\n"
-              u"[OPTIONS]\r\nexcludesvc=0\r\nExtra=kept\r\nCurLang=Polski\r\nStartUp=0\r\nUseRound=1\r\n\r\n"
+              u"[OPTIONS]\r\nexcludesvc=0\r\nExtra=kept\r\nCurLang=Polski\r\nStartUp=0\r\nUseRound=1\r\nShowRates=0\r\n\r\n"
               u"[Last]\r\nz=1\r\n\r\n");
     // Booleans read "1" or "0" after any save.
     TIniDocument doc;
     doc.LoadFromFile(kFile);
-    for (const char16_t* key : {u"StartUp", u"UseRound", u"ExcludeSvc"}) {
+    for (const char16_t* key : {u"StartUp", u"UseRound", u"ExcludeSvc", u"ShowRates"}) {
         const std::u16string v = doc.ReadString(u"Options", key, u"?");
         EXPECT_TRUE(v == u"1" || v == u"0") << Utf16ToUtf8(key);
     }

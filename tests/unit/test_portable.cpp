@@ -151,7 +151,7 @@ TEST_F(PortableTest, AnEmptyOptionsFileGivesTheDefaultsAndIsWrittenInPlace) {
         opts.Save();
     }
     EXPECT_EQ(disk.files[kBesideOpts],
-              Utf16File(u"[Options]\r\nCurLang=Deutsch\r\nStartUp=1\r\nUseRound=1\r\nExcludeSvc=0\r\n\r\n"));
+              Utf16File(u"[Options]\r\nCurLang=Deutsch\r\nStartUp=1\r\nUseRound=1\r\nExcludeSvc=0\r\nShowRates=0\r\n\r\n"));
     EXPECT_EQ(TOptions().Language, u"Deutsch");
     EXPECT_EQ(disk.FilesIn(u"/opt/pulsivo"), std::vector<std::u16string>{u"PvoOpts.ini"});
     EXPECT_FALSE(disk.DirectoryExists(kLocalData));

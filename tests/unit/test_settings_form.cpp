@@ -77,11 +77,12 @@ TEST_F(SettingsFormTest, StartUpFillsBothListsAndTheTexts) {
     std::vector<std::u16string> names;
     for (const auto& i : opts.Items) names.push_back(i->Name);
     EXPECT_EQ(names, (std::vector<std::u16string>{u"MenuItemStartup", u"MenuItemExcludeSvc", u"MenuItemBytes",
-                                                   u"MenuItemDiv1", u"MenuItemExit"}));
-    EXPECT_TRUE(opts.Items[3]->IsSeparator());
+                                                   u"MenuItemShowRates", u"MenuItemDiv1", u"MenuItemExit"}));
+    EXPECT_TRUE(opts.Items[4]->IsSeparator());
     EXPECT_TRUE(F().Settings()->MainMenu().Find(u"MenuItemStartup")->Checked);
     EXPECT_FALSE(F().Settings()->MainMenu().Find(u"MenuItemExcludeSvc")->Checked);
     EXPECT_TRUE(F().Settings()->MainMenu().Find(u"MenuItemBytes")->Checked);
+    EXPECT_FALSE(F().Settings()->MainMenu().Find(u"MenuItemShowRates")->Checked);
 }
 
 TEST_F(SettingsFormTest, LanguageMenuCaptionKeepsAnEnglishWordAlone) {
@@ -423,6 +424,13 @@ TEST_F(SettingsFormTest, OptionItemsToggleTheirOptionsAndWriteNothing) {
     svc.OnClick(svc);
     EXPECT_TRUE(F().Opts()->ExcludeSvc);
     EXPECT_TRUE(svc.Checked);
+    TMenuItem& rates = *F().Settings()->MainMenu().Find(u"MenuItemShowRates");
+    EXPECT_EQ(rates.Command, kCmdShowRates);
+    rates.OnClick(rates);
+    EXPECT_TRUE(F().Opts()->ShowRates);
+    EXPECT_TRUE(rates.Checked);
+    EXPECT_EQ(F().Opts()->UseRound, round) << "each item flips its own option";
+    EXPECT_TRUE(F().Opts()->ExcludeSvc);
     EXPECT_EQ(fake::Disk().files, filesBefore) << "the options file is written only at the next save";
 }
 

@@ -278,6 +278,77 @@ TEST_F(TimerTickTest, QueuedTickOfReplacedEventDoesNotRunHandler) {
     EXPECT_EQ(ticks, 1);
 }
 
+// After a resume the event is armed anew: a new event of the same interval whose ticks run the
+// handler; a tick of the old one still queued is dropped; a handler that runs meanwhile (in a
+// nested message loop) is not taken for finished, and a switched-off timer stays off.
+TEST_F(TimerTickTest, RestartArmsANewEventOfTheSameInterval) {
+    timer->SetInterval(1600);
+    const std::uint32_t old = Id();
+    mm.Fire(old);
+    timer->Restart();
+    ASSERT_NE(Id(), 0u);
+    EXPECT_NE(Id(), old);
+    EXPECT_EQ(mm.events.count(old), 0u) << "the old event is killed";
+    ASSERT_EQ(mm.events.count(Id()), 1u);
+    EXPECT_EQ(mm.events[Id()].delay, 1600u);
+    EXPECT_EQ(mm.events[Id()].flags, mmt::kPeriodic | mmt::kKillSynchronous);
+    wins.DispatchPosted();
+    EXPECT_EQ(ticks, 0) << "the old event's queued tick";
+    mm.Fire(Id());
+    wins.DispatchPosted();
+    EXPECT_EQ(ticks, 1);
+
+    int inner = 0;
+    timer->SetOnTimer([&](TTickTimer& t) {
+        ++inner;
+        t.Restart();  // the resume arrives inside the handler's message loop
+        EXPECT_TRUE(t.InHandler());
+        wins.Send(t.Window(), msg::kTimer, t.TimerId(), 0);  // and is not run inside itself
+    });
+    wins.Send(timer->Window(), msg::kTimer, Id(), 0);
+    EXPECT_EQ(inner, 1);
+    EXPECT_FALSE(timer->InHandler());
+
+    // No new event to be had: the old one goes on, and the error is the timer's.
+    const std::uint32_t running = Id();
+    mm.failSetEvent = true;
+    try {
+        timer->Restart();
+        ADD_FAILURE() << "no error raised";
+    } catch (const EOutOfResources& e) {
+        EXPECT_EQ(e.Message, u"MyTimer: Not enough timers available");
+    }
+    mm.failSetEvent = false;
+    EXPECT_EQ(Id(), running);
+    EXPECT_EQ(mm.events.count(running), 1u);
+    mm.Fire(running);
+    wins.DispatchPosted();
+    EXPECT_EQ(inner, 2) << "its ticks still run the handler";
+
+    timer->SetEnabled(false);
+    const int setEvents = mm.setEventCalls;
+    timer->Restart();
+    EXPECT_EQ(timer->TimerId(), 0u);
+    EXPECT_EQ(mm.setEventCalls, setEvents);
+}
+
+// Every copy says when it was read and in which counter epoch the read began.
+TEST_F(TimerTickTest, CopiesCarryTheirReadTimeAndEpoch) {
+    fake::SteadyClock().now = 5000000;
+    mm.Fire(Id());
+    EXPECT_EQ(Snapshot().ReadTime, 5000000u);
+    const std::uint32_t epoch = CounterEpoch();
+    EXPECT_EQ(Snapshot().Epoch, epoch);
+    StartCounterEpoch();
+    fake::IpHelp().duringRead = [] { fake::SteadyClock().now = 6500000; };  // a slow read
+    mm.Fire(Id());
+    EXPECT_EQ(Snapshot().ReadTime, 6500000u) << "the time the table came back";
+    EXPECT_EQ(Snapshot().Epoch, epoch + 1);
+    fake::IpHelp().duringRead = [] { StartCounterEpoch(); };  // a resume while the table is read
+    mm.Fire(Id());
+    EXPECT_EQ(Snapshot().Epoch, epoch + 1) << "a read counts to the epoch it began in";
+}
+
 TEST_F(TimerTickTest, SnapshotFollowsTableSizes) {
     fake::IpHelp().rows.clear();
     mm.Fire(Id());

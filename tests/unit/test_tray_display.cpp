@@ -19,6 +19,7 @@
 #include "fakes/fake_tray.h"
 #include "netmon/interface_table.h"
 #include "platform/taskbar.h"
+#include "platform/utf.h"
 #include "settings/language_table.h"
 #include "settings/paths_and_text.h"
 #include "timing/tick_timer.h"
@@ -308,6 +309,37 @@ TEST_F(TrayDisplayTest, TipsHaveOneThreeOrFourLines) {
     Tick();
     EXPECT_EQ(IconOf(Entry(1)).Hint(), std::u16string(u"LAN") + kCrLf + u"Speed: 100.0 Mbit/s" + kCrLf +
                                              u"Sent: 1 234 567 B" + kCrLf + u"Received: 1 152 B");
+}
+
+// The shell shows 127 characters of a tip: a long name gives way in its middle, the figures stay
+// whole, with the options of amounts as they are and for the caption of a link that is down.
+TEST_F(TrayDisplayTest, ALongNameIsShortenedAndNoFigureIsCut) {
+    StartWithTwoSets();
+    const std::u16string alias = u"Intel(R) Ethernet" + std::u16string(kIfStringChars - 1 - 17 - 3, u'e') + u" #2";
+    TMibIfRow2 up = Row(1, alias, u"Intel");
+    up.InUcastOctets = 123456789;
+    up.OutUcastOctets = 987654321;
+    TMibIfRow2 down = Row(2, alias, std::u16string(kIfStringChars - 1, u'd'));
+    down.OperStatus = 2;
+    SetTable({up, down});
+    Tick();
+    Entry(1).OwnIcon = true;
+    Entry(2).OwnIcon = true;
+    program->Display()->RefreshIconVisibility();
+    for (const bool rounded : {true, false}) {
+        program->Opts()->UseRound = rounded;
+        Tick();
+        const std::u16string tip = IconOf(Entry(1)).Hint();
+        const std::u16string figures = rounded ? u"\r\nSpeed: 100.0 Mbit/s\r\nSent: 941.90 MB\r\nReceived: 117.74 MB"
+                                               : u"\r\nSpeed: 100.0 Mbit/s\r\nSent: 987 654 321 B\r\nReceived: 123 456 789 B";
+        EXPECT_EQ(tip.size(), 127u) << rounded;
+        EXPECT_TRUE(tip.ends_with(u"ee #2" + figures)) << Utf16ToUtf8(tip);
+        EXPECT_EQ(tip.substr(0, 17), u"Intel(R) Ethernet");
+        EXPECT_NE(tip.find(u'\u2026'), std::u16string::npos) << "the mark where the name was shortened";
+        const std::u16string caption = IconOf(Entry(2)).Hint();
+        EXPECT_EQ(caption.size(), 127u);
+        EXPECT_TRUE(caption.ends_with(u"ddd)")) << "the caption keeps its end too";
+    }
 }
 
 TEST_F(TrayDisplayTest, BlankAliasShowsInTheTipButNotInTheCaption) {
