@@ -608,11 +608,11 @@ TEST_F(TrayPicturesOnLightTaskbar, EveryWindowOfTheProgramLeadsToTheTaskbarCheck
         {"WM_DPICHANGED", WM_DPICHANGED,
          [](const std::u16string&, RECT& bounds) { return reinterpret_cast<LPARAM>(&bounds); }},
     };
-    bool light = false;
     for (const auto& message : messages) {
         for (const auto& to : windows) {
             SCOPED_TRACE(std::string(message.What) + " to " + to.What);
-            light = !light;
+            // Each time the other mode than the tray shows: only the check makes the tray follow.
+            const bool light = !program->Display()->LightTaskbar();
             ASSERT_TRUE(TaskbarColourSetting::Write(light ? 1 : 0));
             RECT bounds{};
             ::GetWindowRect(to.Window, &bounds);
