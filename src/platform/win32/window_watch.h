@@ -8,9 +8,10 @@
 // - News that a setting, the display or a window's DPI changed leads to the program's one check
 //   of the taskbar, whichever window it reaches: the taskbar's monitor may be another than the
 //   settings window's.
-// A thread-local WH_CBT hook subclasses each window as it is made (its list is made a child of the
-// combo box and only then moved to the desktop, so the rule cannot depend on being top-level at
-// creation); windows of the thread made before the watch starts are subclassed when it starts.
+// A thread-local WH_CBT hook subclasses every window as it is made, whatever its parent then: Windows
+// makes a drop-down's list a child of the desktop, Wine a child of the combo box that it moves to
+// the desktop afterwards. Windows of the thread made before the watch starts are subclassed when it
+// starts.
 #include <windows.h>
 
 #include <functional>
