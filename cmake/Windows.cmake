@@ -83,6 +83,8 @@ if(BUILD_TESTING)
   endif()
   add_dependencies(e2e_tests Pulsivo)
   add_dependencies(win32_tests planted_iphlpapi)
+  # The tray picture tests run the program under Pulsivo.exe's own manifest.
+  add_dependencies(win32_tests Pulsivo)
   # A stand-in DLL for the test that plants one beside the program under a system DLL's name.
   add_library(planted_iphlpapi SHARED tests/e2e/planted/dllmain.cpp)
   set_target_properties(planted_iphlpapi PROPERTIES OUTPUT_NAME iphlpapi PREFIX ""

@@ -208,11 +208,10 @@ bool TProgram::SaveSettings(bool report) noexcept {
 
 bool TProgram::WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t /*lParam*/,
                           std::intptr_t& result) {
-    // The taskbar's size or colour may have changed: a new DPI or display, a setting (the colour
-    // mode comes as "ImmersiveColorSet", several times per switch), a restarted shell. The window
-    // goes on handling these messages as well.
-    if (message == msg::kSettingChange || message == msg::kDisplayChange || message == msg::kDpiChanged ||
-        (message == TaskbarCreatedMsg() && message != 0)) {
+    // A restarted shell may have another taskbar. (News of a setting, the display or a DPI reaches
+    // FollowTaskbar from every window of the program, through the backend.) The window goes on
+    // handling the message as well.
+    if (message == TaskbarCreatedMsg() && message != 0) {
         FollowTaskbar();
         return false;
     }

@@ -71,7 +71,9 @@ public:
     void InterfacesChanged();
     // Every text in the current language.
     void ApplyLangTexts();
-    // The taskbar's icon size and colour mode read again; the tray follows a change.
+    // The taskbar's icon size or colour mode may have changed (a setting, the display, a DPI: the
+    // colour mode comes as "ImmersiveColorSet", several times per switch): they are read again and
+    // the tray follows a change. The backends call this whichever window of the program the news reaches.
     void FollowTaskbar();
 
     // The parts; null before Initialise, after a start-up that ended, and after ShutDown.

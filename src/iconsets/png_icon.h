@@ -9,9 +9,6 @@
 
 namespace pv {
 
-// Common controls 6.0 draw 32-bit pictures with alpha; older versions need colour plus mask.
-inline constexpr std::uint32_t kComCtlVersion6 = 0x60000;
-
 // Colour of a pixel under an overlay: the mean of both colours weighted by the base alpha e and
 // the overlay weight h (not source-over compositing).
 TColor MixColor(TColor base, TColor overlay, std::uint8_t baseAlpha, std::uint8_t overlayWeight);

@@ -9,6 +9,9 @@
 
 namespace pv {
 
+// Common controls 6.0 draw 32-bit pictures with alpha; older versions need colour plus mask.
+inline constexpr std::uint32_t kComCtlVersion6 = 0x60000;
+
 class IIconBuilder {
 public:
     virtual ~IIconBuilder() = default;

@@ -36,9 +36,6 @@ inline constexpr std::uint32_t kClose = 0x0010;
 inline constexpr std::uint32_t kTimer = 0x0113;
 inline constexpr std::uint32_t kSysCommand = 0x0112;
 inline constexpr std::uint32_t kUser = 0x0400;
-inline constexpr std::uint32_t kSettingChange = 0x001A;  // lParam: the name of the setting, or 0
-inline constexpr std::uint32_t kDisplayChange = 0x007E;
-inline constexpr std::uint32_t kDpiChanged = 0x02E0;
 }  // namespace msg
 
 // ShowWindow commands.

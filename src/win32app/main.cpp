@@ -7,6 +7,7 @@
 #include "platform/win32/application.h"
 #include "platform/win32/com.h"
 #include "platform/win32/system_dll.h"
+#include "platform/win32/window_watch.h"
 #include "platform/win32/wstr.h"
 #include "win32app/main_window.h"
 
@@ -34,7 +35,10 @@ int Run() {
         });
         TProgram program(window);
         window.Attach(&program);
-        TheApplication().SetOnClose([&program] { program.CloseRequested(); });
+        // Before the program's first window: from then on no window of this thread is destroyed by
+        // a close request, and every one of them passes news of the taskbar on.
+        ThreadWindowWatch watch({.CloseRequested = [&program] { program.CloseRequested(); },
+                                 .TaskbarMayHaveChanged = [&program] { program.FollowTaskbar(); }});
 
         bool started = false;
         try {
@@ -47,7 +51,6 @@ int Run() {
             ReportException();  // the start-up ends in order
         }
         if (started) MainWindow::RunMessageLoop(window.Hwnd());
-        TheApplication().SetOnClose(nullptr);
         program.ShutDown();
         window.Destroy();
     }

@@ -18,11 +18,6 @@ namespace pv::win32 {
 
 namespace {
 
-LRESULT CALLBACK IgnoreCloseRequests(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
-    if (message == WM_CLOSE) return 0;
-    return comctl::DefSubclassProc(hwnd, message, wParam, lParam);
-}
-
 // Desktop composition and themed text, bound at run time: neither DLL is a KnownDLL, and both may
 // be missing or inert (as under Wine).
 struct GlassApi {
@@ -232,8 +227,6 @@ void SettingsControls::SetHint(HWND control, const std::u16string& hint) {
                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent_, nullptr,
                                      Instance(), nullptr);
         if (tooltip_ == nullptr) return;
-        // A top-level window of ours too: a close request from outside must not take the hints away.
-        comctl::SetWindowSubclass(tooltip_, IgnoreCloseRequests, 0, 0);
     }
     TOOLINFOW ti{};
     ti.cbSize = sizeof ti;

@@ -9,7 +9,10 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <string>
 #include <utility>
 
 namespace pv::e2e {
@@ -205,34 +208,96 @@ TEST_F(Robustness, ShellRestartBringsEveryShownIconBack) {
     EXPECT_TRUE(WaitForTrayCount(0));
 }
 
+// The top-level windows a running program has once its settings window's controls exist, by
+// class: its own, and the ones the system makes for its controls. The timer's window is
+// message-only and never listed.
+struct TExpectedWindows {
+    const wchar_t* Class;
+    std::size_t AtLeast;
+    const char* What;
+};
+constexpr TExpectedWindows kTopLevelWindows[] = {
+    {L"TfrmMainPLV", 1, "the settings window"},
+    {L"PulsivoOwner", 1, "its owner"},
+    {L"PulsivoTrayIconWindow", 1, "the all-interfaces icon's window"},
+    {L"ComboLBox", 2, "the lists of the two drop-downs"},
+    {TOOLTIPS_CLASSW, 1, "the hints of the settings window"},
+};
+
+// The settings window's drop-downs.
+struct TDropDown {
+    int Id;
+    const char* What;
+};
+constexpr TDropDown kDropDowns[] = {{kIdCBIntf, "the interface drop-down"}, {kIdCBIcons, "the icon set drop-down"}};
+
+// The lists of the process's drop-downs that show.
+int ShownLists(DWORD pid) {
+    int shown = 0;
+    for (HWND h : TopLevelWindows(pid, L"ComboLBox")) shown += ::IsWindowVisible(h) != FALSE;
+    return shown;
+}
+
+// Opens a drop-down as a click on it does and closes it again; says what went wrong, or "" when its
+// list showed with `items` items in it.
+std::string OpenDropDown(DWORD pid, HWND combo, int items) {
+    DWORD_PTR r = 0;
+    ::SendMessageTimeoutW(combo, CB_SHOWDROPDOWN, TRUE, 0, SMTO_ABORTIFHUNG, 5000, &r);
+    std::string wrong;
+    if (::SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == FALSE) {
+        wrong = "does not open";
+    } else if (const int lists = ShownLists(pid); lists != 1) {
+        wrong = "shows " + std::to_string(lists) + " lists";
+    } else if (ComboCount(combo) != items) {
+        wrong = "lists " + std::to_string(ComboCount(combo)) + " of " + std::to_string(items) + " items";
+    }
+    ::SendMessageTimeoutW(combo, CB_SHOWDROPDOWN, FALSE, 0, SMTO_ABORTIFHUNG, 5000, &r);
+    if (wrong.empty() && ShownLists(pid) != 0) wrong = "does not close";
+    return wrong;
+}
+
 TEST_F(Robustness, APoliteCloseOfEveryWindowLeavesAProcessThatStillAnswers) {
     ASSERT_TRUE(ShowEveryIcon());
     Pulsivo p(L"/tray");
     ASSERT_TRUE(p.WaitForWindow());
     const int shown = SteadyTrayIconCount();
     ASSERT_GE(shown, 1);
+    ASSERT_TRUE(WaitForControls(p.Window()));
+    int items[std::size(kDropDowns)] = {};
+    for (std::size_t i = 0; i < std::size(kDropDowns); ++i) {
+        items[i] = ComboCount(::GetDlgItem(p.Window(), kDropDowns[i].Id));
+        ASSERT_GT(items[i], 0) << kDropDowns[i].What;
+    }
 
     // What taskkill without /f, an installer or the Restart Manager does: a close request to every
-    // top-level window of the process.
+    // top-level window of the process, posted; and the same request sent.
     const std::vector<HWND> windows = AllTopLevelWindows(p.ProcessId());
-    std::vector<std::pair<HWND, std::wstring>> ours;  // the windows the program made, by class
-    for (HWND h : windows) {
-        wchar_t name[64] = {};
-        ::GetClassNameW(h, name, 64);
-        for (const wchar_t* cls : {L"TfrmMainPLV", L"PulsivoOwner", L"PulsivoTrayIconWindow", L"PulsivoUtilWindow"})
-            if (lstrcmpW(name, cls) == 0) ours.emplace_back(h, name);
+    std::vector<std::pair<HWND, const TExpectedWindows*>> expected;
+    for (const TExpectedWindows& kind : kTopLevelWindows) {
+        const std::vector<HWND> found = TopLevelWindows(p.ProcessId(), kind.Class);
+        EXPECT_GE(found.size(), kind.AtLeast) << kind.What;
+        for (HWND h : found) expected.emplace_back(h, &kind);
     }
-    ASSERT_GE(ours.size(), 4u) << "the main window, its owner, the timer's and the icons' windows";
     for (HWND h : windows) ::PostMessageW(h, WM_CLOSE, 0, 0);
     ASSERT_TRUE(Settle(p.Window()));
+    for (HWND h : windows) {
+        DWORD_PTR r = 0;
+        ::SendMessageTimeoutW(h, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
+    }
+    ASSERT_TRUE(Settle(p.Window()));
     ::Sleep(1000);
-    for (const auto& [h, cls] : ours) EXPECT_TRUE(::IsWindow(h)) << Narrow(cls) << " was destroyed";
+    for (const auto& [h, kind] : expected) EXPECT_TRUE(::IsWindow(h)) << kind->What << " destroyed";
     EXPECT_TRUE(p.Running());
     EXPECT_EQ(TrayIconCount(), shown);
 
     // Message 1034 still opens the settings window.
     p.ShowViaMessage();
     EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(p.Window()) != FALSE; }, 5000));
+    // Each drop-down still opens with all its items.
+    for (std::size_t i = 0; i < std::size(kDropDowns); ++i) {
+        const std::string wrong = OpenDropDown(p.ProcessId(), ::GetDlgItem(p.Window(), kDropDowns[i].Id), items[i]);
+        EXPECT_EQ(wrong, "") << kDropDowns[i].What;
+    }
     // A restarted taskbar gets every icon back.
     ForgetIcons(p.ProcessId(), InterfaceKeys());
     ASSERT_TRUE(WaitForTrayCount(0));

@@ -521,35 +521,38 @@ TEST_F(TrayDisplayTest, ANewScaleOrColourModeRenewsEveryShownIconOnceAndRepeatsR
     ASSERT_EQ(picture(Entry(1))->width, 16);
     ASSERT_EQ(ShownBlue(Entry(1)), 11);
     const int shownIcons = 2;  // the all-interfaces icon and LAN's
-    const std::u16string colourSetting = kImmersiveColorSet;
-    const auto send = [&](std::uint32_t message, std::intptr_t lParam = 0) {
+    // The news: a restarted shell reaches the main window; a setting, the display or a DPI reaches
+    // FollowTaskbar through whichever window of the program gets it.
+    const auto news = [&](bool shellRestarted) {
         std::intptr_t result = 0;
-        program->WndProc(message, 0, lParam, result);
+        if (shellRestarted) {
+            program->WndProc(TaskbarCreatedMsg(), 0, 0, result);
+        } else {
+            program->FollowTaskbar();
+        }
     };
     struct Step {
         const char* what;
         std::function<void()> change;
-        std::uint32_t message;
-        bool settingName;
-        int requests;  // shell requests the message makes
+        bool shellRestarted;
+        int requests;  // shell requests the news makes
         int size;
         int blue;
     };
     const Step steps[] = {
-        {"the display moves to 150 %", [] { fake::TaskbarFake().dpi = 144; }, msg::kDisplayChange, false, shownIcons, 24, 11},
-        {"the same again", [] {}, msg::kDisplayChange, false, 0, 24, 11},
-        {"the DPI message, no change", [] {}, msg::kDpiChanged, false, 0, 24, 11},
-        {"the taskbar turns light", [] { fake::TaskbarFake().light = true; }, msg::kSettingChange, true, shownIcons, 24, 51},
-        {"the colour message again", [] {}, msg::kSettingChange, true, 0, 24, 51},
-        {"and once more", [] {}, msg::kSettingChange, true, 0, 24, 51},
-        {"a restarted shell at 200 %", [] { fake::TaskbarFake().dpi = 192; }, TaskbarCreatedMsg(), false, shownIcons, 32, 51},
-        {"dark again at 100 %", [] { fake::TaskbarFake().light = false; fake::TaskbarFake().dpi = 96; },
-         msg::kSettingChange, true, shownIcons, 16, 11},
+        {"the display moves to 150 %", [] { fake::TaskbarFake().dpi = 144; }, false, shownIcons, 24, 11},
+        {"the same again", [] {}, false, 0, 24, 11},
+        {"the taskbar turns light", [] { fake::TaskbarFake().light = true; }, false, shownIcons, 24, 51},
+        {"the colour message again", [] {}, false, 0, 24, 51},
+        {"and once more", [] {}, false, 0, 24, 51},
+        {"a restarted shell at 200 %", [] { fake::TaskbarFake().dpi = 192; }, true, shownIcons, 32, 51},
+        {"dark again at 100 %", [] { fake::TaskbarFake().light = false; fake::TaskbarFake().dpi = 96; }, false,
+         shownIcons, 16, 11},
     };
     for (const Step& step : steps) {
         step.change();
         const int before = fake::Shell().Count();
-        send(step.message, step.settingName ? reinterpret_cast<std::intptr_t>(colourSetting.c_str()) : 0);
+        news(step.shellRestarted);
         EXPECT_EQ(fake::Shell().Count() - before, step.requests) << step.what;
         EXPECT_EQ(picture(Entry(1))->width, step.size) << step.what;
         EXPECT_EQ(ShownBlue(Entry(1)), step.blue) << step.what;
@@ -557,7 +560,7 @@ TEST_F(TrayDisplayTest, ANewScaleOrColourModeRenewsEveryShownIconOnceAndRepeatsR
     }
     // A hidden icon gets the current size and mode when it is shown.
     fake::TaskbarFake().light = true;
-    send(msg::kSettingChange);
+    news(false);
     Entry(2).OwnIcon = true;
     program->Display()->RefreshIconVisibility();
     EXPECT_EQ(ShownBlue(Entry(2)), 55) << "the light link-down picture";

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "app/program.h"
 #include "netmon/interface_table.h"
 #include "platform/win32/application.h"
 #include "platform/win32/com.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/window_watch.h"
 #include "settings/language_table.h"
 #include "tray/tray_icon.h"
 #include "win32app/main_window.h"
@@ -40,6 +42,10 @@ protected:
         InitTrayUnit();
         BindIpHelper();
         LoadLangTable();
+        // As the program does: every window of the thread, its owner included, follows the rules
+        // of the watch from before the program's first window.
+        watch.emplace(win32::WindowWatchHandlers{.CloseRequested = [this] { if (program) program->CloseRequested(); },
+                                                 .TaskbarMayHaveChanged = [this] { if (program) program->FollowTaskbar(); }});
         win32::TheApplication().CreateOwnerWindow();
         CreateProgramWindow(window, program);
     }
@@ -47,6 +53,7 @@ protected:
         if (program) program->ShutDown();
         program.reset();
         window.reset();
+        watch.reset();
         FreeLangTable();
         UnbindIpHelper();
     }
@@ -54,6 +61,7 @@ protected:
     win32::ComScope com{COINIT_APARTMENTTHREADED};
     std::unique_ptr<win32::MainWindow> window;
     std::unique_ptr<TProgram> program;
+    std::optional<win32::ThreadWindowWatch> watch;
 };
 
 }  // namespace pv::test

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The tray's pictures at 100, 125, 150 and 200 % under Wine. For each scale, the tray picture tests
-# of win32_tests run in a copy of the test prefix whose LogPixels (HKCU\Control Panel\Desktop) holds
-# the scale's DPI. Wine reads it once per process, at its start, and has no DPI per monitor: every
-# process of the prefix, Wine's tray (explorer.exe) among them, ends between two scales. While the
-# scale test keeps the icon Pulsivo.exe would make in the tray, a screenshot of the Xvfb screen is
-# taken and Wine's tray window is searched for the set's picture of the scale's small-icon size.
+# The tray's pictures at 100, 125, 150, 175, 200 and 250 % under Wine. For each scale, the tray
+# picture tests of win32_tests run in a copy of the test prefix whose LogPixels (HKCU\Control
+# Panel\Desktop) holds the scale's DPI. Wine reads it once per process, at its start, and has no DPI
+# per monitor: every process of the prefix, Wine's tray (explorer.exe) among them, ends between two
+# scales. Each test that keeps the icon Pulsivo.exe would make in the tray (a shipped set's, and a
+# set of fully opaque pictures) leaves the picture the tray must show beside its flag file; a
+# screenshot of the Xvfb screen is taken and Wine's tray window is searched for that picture.
 # The screenshots go to the folder given, for the documentation.
 # Usage: scales.sh <win32_tests.exe> <screenshot folder>. Exit 77 (skipped) without an X display.
 set -euo pipefail
@@ -20,12 +21,10 @@ for tool in import convert identify xwininfo python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool (tools/deps.sh installs it)"; exit 1; }
 done
 
-# The picture the all-interfaces icon shows before its first tick: its set's link-down picture.
-sets="$(dirname "$exe")/IconSets"
-set_name=Default1
-picture=005.png
 # PV_SCALES may name fewer scales, e.g. "144".
-read -r -a scales <<<"${PV_SCALES:-96 120 144 192}"
+read -r -a scales <<<"${PV_SCALES:-96 120 144 168 192 240}"
+# The tests that hold their icon for a screenshot, by the name each gives its screenshot.
+held=(shipped opaque)
 
 base="${PV_WINEPREFIX:-$root/build/mingw/wineprefix}"
 mkdir -p "$(dirname "$base")"
@@ -46,9 +45,6 @@ if [[ -f "$base/system.reg" ]]; then
 fi
 mkdir -p "$shots"
 
-# The small-icon size at a DPI: 16 pixels at 96 DPI, scaled, as Wine rounds it (to an even number).
-small_icon_size() { echo $(( ($1 * 16 / 96) & ~1 )); }
-
 # Wine's tray on a screen without a window manager or a system tray of its own: explorer's
 # stand-alone window (class Shell_TrayWnd, X window named "Wine System Tray") at the top-left, its
 # client area a row of cells two pixels wider each way than explorer's small-icon size, every icon
@@ -63,28 +59,34 @@ tray_geometry() {
     END { printf "%sx%s+%s+%s\n", w, h, x, y }'
 }
 
-# Takes the screenshot while the scale test holds its icon in the tray, and looks for the picture
-# anywhere in the tray window: explorer draws every icon at its own small-icon size, so a picture
-# of another size, scaled by explorer, is not found.
-check_screen() {
-  local dpi="$1" flag="$2" size expected shot region
-  size="$(small_icon_size "$dpi")"
-  expected="$sets/$set_name/$size/$picture"
-  [[ "$size" -eq 16 ]] && expected="$sets/$set_name/$picture"
-  shot="$shots/tray-${dpi}dpi.png"
-  for _ in $(seq 600); do
-    [[ -e "$flag" ]] && break
-    kill -0 "$tests" 2>/dev/null || { echo "the tests ended before showing their icon"; return 1; }
-    sleep 0.1
+# Takes a screenshot each time a test holds its icon in the tray, until the tests end, and looks
+# for the picture the test left beside its flag anywhere in the tray window: explorer draws every
+# icon at its own small-icon size, so a picture of another size, scaled by explorer, is not found.
+# Every test of $held must have held its icon.
+check_screens() {
+  local dpi="$1" flag="$2" name shot region expected status=0 seen=" "
+  while :; do
+    while [[ ! -e "$flag" ]]; do
+      kill -0 "$tests" 2>/dev/null || break 2
+      sleep 0.1
+    done
+    sleep 1  # explorer paints the new icon; the test has written its name by now
+    name="$(cat "$flag")"
+    expected="$work/expected-$name.png"
+    cp "$flag.png" "$expected"
+    shot="$shots/tray-${dpi}dpi-$name.png"
+    import -window root "$shot"
+    rm -f "$flag" "$flag.png"
+    seen+="$name "
+    region="$(tray_geometry)" || { echo "no Wine tray window on the screen"; xwininfo -root -tree; status=1; continue; }
+    convert "$shot" -crop "$region" +repage "$shots/tray-window-${dpi}dpi-$name.png"
+    echo "screenshot $shot, tray window $region"
+    python3 "$here/find_picture.py" "$shot" "$region" "$expected" || status=1
   done
-  [[ -e "$flag" ]] || { echo "the icon was not shown in time"; return 1; }
-  sleep 1  # explorer paints the new icon
-  import -window root "$shot"
-  rm -f "$flag"
-  region="$(tray_geometry)" || { echo "no Wine tray window on the screen"; xwininfo -root -tree; return 1; }
-  convert "$shot" -crop "$region" +repage "$shots/tray-window-${dpi}dpi.png"
-  echo "screenshot $shot, tray window $region"
-  python3 "$here/find_picture.py" "$shot" "$region" "$expected"
+  for name in "${held[@]}"; do
+    [[ "$seen" == *" $name "* ]] || { echo "the $name icon was not held for a screenshot"; status=1; }
+  done
+  return "$status"
 }
 
 status=0
@@ -98,8 +100,8 @@ for dpi in "${scales[@]}"; do
     --gtest_filter='*TrayPictures*' --gtest_color=no &
   tests=$!
   screen_status=0
-  check_screen "$dpi" "$flag" || screen_status=$?
-  rm -f "$flag"
+  check_screens "$dpi" "$flag" || screen_status=$?
+  rm -f "$flag" "$flag.png"
   tests_status=0
   wait "$tests" || tests_status=$?
   tests=

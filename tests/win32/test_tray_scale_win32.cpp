@@ -1,7 +1,9 @@
 // The tray's pictures at the scale the system runs at, and a light taskbar followed while the
-// program runs: the icon the program hands to the shell against the shipped set's picture of the
-// system's small-icon size, decoded here from the sets beside the test program.
-// tests/win32/scales.sh runs these at 100, 125, 150 and 200 % and checks Wine's tray on the screen.
+// program runs: the icon the program hands to the shell against the set's picture of the system's
+// small-icon size, decoded here from the set's files (the shipped sets beside the test program, and
+// a set of fully opaque pictures made by the test).
+// tests/win32/scales.sh runs these at 100, 125, 150, 175, 200 and 250 % and checks Wine's tray on
+// the screen.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -25,9 +27,11 @@
 #include "platform/utf.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/application.h"
 #include "settings/ini_document.h"
 #include "settings/options.h"
 #include "unit/test_iconsets_pixels.h"
+#include "unit/test_png_writer.h"
 #include "win32/icon_pixels.h"
 #include "win32/program_window.h"
 #include "win32/pump.h"
@@ -40,14 +44,15 @@ struct TScaleStep {
     UINT Dpi;
     int SmallIcon;
 };
-constexpr TScaleStep kScaleSteps[] = {{96, 16}, {120, 20}, {144, 24}, {192, 32}};
+constexpr TScaleStep kScaleSteps[] = {{96, 16}, {120, 20}, {144, 24}, {168, 28}, {192, 32}, {240, 40}};
 
 // A hidden icon is shown with its set's link-down picture; it keeps it until a tick (none runs
 // here: the program's timer is not started).
 constexpr char16_t kDownFile[] = u"005.png";
 
 // Environment set by tests/win32/scales.sh: the DPI it gave the Wine prefix, and the file by which
-// the test says its icon is in the tray and the script says its screenshot is taken.
+// the test says its icon is in the tray and the script says its screenshot is taken. Beside it,
+// in the file of the same name with ".png" added, the test leaves the picture the tray must show.
 constexpr char kScaleDpiVariable[] = "PV_SCALE_DPI";
 constexpr char kScreenshotFlagVariable[] = "PV_TRAY_SHOT_FLAG";
 constexpr DWORD kScreenshotWaitMs = 120000;
@@ -162,6 +167,39 @@ public:
 private:
     std::uint32_t version_;
     IIconBuilder& real_ = DefaultService<IIconBuilder>();
+};
+
+// Pulsivo.exe's manifest (beside the test program) active on the test's thread: the common controls
+// it asks for, as the program gets them.
+class ProgramManifest {
+public:
+    ProgramManifest() {
+        const std::u16string self = win32::TheApplication().ExePath();
+        const std::u16string exe = self.substr(0, self.find_last_of(u'\\') + 1) + u"Pulsivo.exe";
+        ACTCTXW request{};
+        request.cbSize = sizeof request;
+        request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+        request.lpSource = reinterpret_cast<const wchar_t*>(exe.c_str());
+        request.lpResourceName = MAKEINTRESOURCEW(1);  // the manifest of an executable
+        context_ = ::CreateActCtxW(&request);
+        if (context_ == INVALID_HANDLE_VALUE) return;
+        if (!::ActivateActCtx(context_, &cookie_)) {
+            ::ReleaseActCtx(context_);
+            context_ = INVALID_HANDLE_VALUE;
+        }
+    }
+    ~ProgramManifest() {
+        if (!Active()) return;
+        ::DeactivateActCtx(0, cookie_);
+        ::ReleaseActCtx(context_);
+    }
+    ProgramManifest(const ProgramManifest&) = delete;
+    ProgramManifest& operator=(const ProgramManifest&) = delete;
+    bool Active() const { return context_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE context_ = INVALID_HANDLE_VALUE;
+    ULONG_PTR cookie_ = 0;
 };
 
 // The common-controls versions the program knows: before 6.0 icons of colour and mask, from 6.0
@@ -281,11 +319,21 @@ void ExpectIconShows(IconHandle icon, const TPngImage& picture, const char* what
 // The program with its real window, the all-interfaces icon showing a chosen set on a dark taskbar.
 class TrayPicturesTest : public test::ProgramWindowTest {
 protected:
-    TrayPicturesTest(std::u16string set, const TCommonControls& controls)
-        : set_(std::move(set)), controls_(controls.Version) {}
+    // With no common-controls version given, the program makes its icons as Pulsivo.exe does: with
+    // the real icon builder, under the program's own manifest.
+    TrayPicturesTest(std::u16string set, std::optional<TCommonControls> controls) : set_(std::move(set)) {
+        if (controls) {
+            controls_.emplace(controls->Version);
+        } else {
+            manifest_.emplace();
+        }
+    }
 
     void SetUp() override {
         if (!awareness_.Active()) GTEST_SKIP() << "the thread cannot be made DPI aware on this system";
+        if (manifest_) {
+            ASSERT_TRUE(manifest_->Active()) << "Pulsivo.exe's manifest, beside the test program";
+        }
         ASSERT_TRUE(TaskbarColourSetting::Write(0));
         // The all-interfaces icon's set goes into the settings file before the program reads it.
         optionsFile_.emplace(OptsFilePath());
@@ -318,16 +366,28 @@ protected:
     }
 
     // With the flag variable set (by tests/win32/scales.sh), keeps the icon in the tray until the
-    // script has taken its screenshot: the test creates the flag file once its icon is shown, the
-    // script deletes it when the screenshot is taken.
-    static void HoldForScreenshot() {
+    // script has taken its screenshot: the test writes the picture the tray must show, then creates
+    // the flag file, whose text names the screenshot, once its icon is shown; the script deletes it
+    // when the screenshot is taken.
+    static void HoldForScreenshot(const TPngImage& picture, const char* name) {
         const char* flag = std::getenv(kScreenshotFlagVariable);
         if (flag == nullptr || *flag == '\0') return;
         // The script names the file by its Linux path, which Wine shows as drive Z:.
         std::u16string path = u"Z:" + Utf8ToUtf16(flag);
         for (char16_t& c : path)
             if (c == u'/') c = u'\\';
-        ASSERT_TRUE(Files().WriteFile(path, "shown\n")) << flag;
+        std::vector<std::uint32_t> argb;
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x) {
+                const TColor c = picture.Pixel(x, y);
+                const std::uint32_t alpha = picture.HasAlpha() ? picture.AlphaScanline(y)[x] : 255u;
+                argb.push_back(alpha << 24 | static_cast<std::uint32_t>(RedOf(c)) << 16 |
+                               static_cast<std::uint32_t>(GreenOf(c)) << 8 | BlueOf(c));
+            }
+        const std::vector<std::uint8_t> png = test::RgbaPng(static_cast<std::uint32_t>(picture.Width()),
+                                                            static_cast<std::uint32_t>(picture.Height()), argb);
+        ASSERT_TRUE(Files().WriteFile(path + u".png", std::string(png.begin(), png.end()))) << flag;
+        ASSERT_TRUE(Files().WriteFile(path, name)) << flag;
         const ULONGLONG end = ::GetTickCount64() + kScreenshotWaitMs;
         while (Files().FileExists(path) && ::GetTickCount64() < end) test::PumpFor(100);
         EXPECT_FALSE(Files().FileExists(path)) << "the screenshot was not taken";
@@ -339,7 +399,8 @@ private:
     // In place before the program starts in SetUp: its windows are DPI aware, its icons of the
     // chosen kind; the registry value and both settings files are put back after it has ended.
     PerMonitorAwareThread awareness_;
-    CommonControlsVersion controls_;
+    std::optional<CommonControlsVersion> controls_;
+    std::optional<ProgramManifest> manifest_;
     TaskbarColourSetting colour_;
     std::optional<SettingsFileKeeper> optionsFile_;
     std::optional<SettingsFileKeeper> settingsFile_;
@@ -371,11 +432,12 @@ TEST_P(TrayPicturesAtScale, AllInterfacesIconHasTheSmallIconSizeAndTheSetsPictur
     const test::IconPixels shown = test::ReadIcon(AllIcon().CurrentIcon());
     EXPECT_EQ(shown.Width, size);
     EXPECT_EQ(shown.Height, size);
-    ExpectIconShows(AllIcon().CurrentIcon(), ExpectedPicture(set_, false, size), "the all-interfaces icon");
+    const TPngImage picture = ExpectedPicture(set_, false, size);
+    ExpectIconShows(AllIcon().CurrentIcon(), picture, "the all-interfaces icon");
     // The screenshots show the icons Pulsivo.exe makes. (Wine's shell32 also sends the tray a
     // colour-and-mask icon whose width is no multiple of 16 with its mask cut short, so such an icon
     // loses its last rows in Wine's tray at 125 and 150 %; Windows hands the shell the icon itself.)
-    if (GetParam().Version == kCommonControls6.Version) HoldForScreenshot();
+    if (GetParam().Version == kCommonControls6.Version) HoldForScreenshot(picture, "shipped");
 }
 
 INSTANTIATE_TEST_SUITE_P(IconKinds, TrayPicturesAtScale, ::testing::Values(kCommonControls5, kCommonControls6),
@@ -413,6 +475,152 @@ TEST_F(TrayPicturesOnLightTaskbar, MonoTurnsBlackWhenTheTaskbarTurnsLightAndWhit
         const IconHandle shown = AllIcon().CurrentIcon();
         BroadcastColourChange();
         EXPECT_EQ(AllIcon().CurrentIcon(), shown) << to.What << ", the message repeated";
+    }
+}
+
+// The program run from a folder of the test's own: its language file copied from beside the test
+// program, and an icon set whose pictures are fully opaque (PNG colour type 2: no alpha channel, no
+// transparent colour), at 16 pixels and in size folders of 20, 24, 28 and 40: the sizes whose rows
+// of mask bits are padded. The rest of the application is the real one.
+class ProgramWithOpaqueSet : public IApplication {
+public:
+    static constexpr char16_t kSet[] = u"Opaque";
+    static constexpr int kSizes[] = {kBasePictureSize, 20, 24, 28, 40};
+
+    ProgramWithOpaqueSet() {
+        wchar_t temp[MAX_PATH];
+        ::GetTempPathW(MAX_PATH, temp);
+        folder_ = std::u16string(reinterpret_cast<const char16_t*>(temp)) + u"pulsivo-opaque-set\\";
+        RemoveAll();
+        const std::u16string real = win32::TheApplication().ExePath();
+        const std::u16string sets = folder_ + u"IconSets\\" + kSet + u"\\";
+        for (const std::u16string& dir : {folder_, folder_ + u"IconSets\\", sets}) Files().CreateDir(dir);
+        std::string languages;
+        Files().ReadFile(real.substr(0, real.find_last_of(u'\\') + 1) + u"PvoLangs.ini", languages);
+        Files().WriteFile(folder_ + u"PvoLangs.ini", languages);
+        for (const int size : kSizes) {
+            std::u16string dir = sets;
+            if (size != kBasePictureSize) {
+                dir += Utf8ToUtf16(std::to_string(size)) + u"\\";
+                Files().CreateDir(dir);
+            }
+            for (int n = 1; n <= 6; ++n)
+                Files().WriteFile(dir + u"00" + static_cast<char16_t>(u'0' + n) + u".png", OpaquePicture(size, n));
+        }
+        Service<IApplication>::Override(this);
+    }
+    ~ProgramWithOpaqueSet() override {
+        Service<IApplication>::Override(nullptr);
+        RemoveAll();
+    }
+    ProgramWithOpaqueSet(const ProgramWithOpaqueSet&) = delete;
+    ProgramWithOpaqueSet& operator=(const ProgramWithOpaqueSet&) = delete;
+
+    std::u16string Title() const override { return win32::TheApplication().Title(); }
+    void SetTitle(const std::u16string& title) override { win32::TheApplication().SetTitle(title); }
+    WindowHandle OwnerWindow() const override { return win32::TheApplication().OwnerWindow(); }
+    std::u16string ExePath() const override { return folder_ + u"Pulsivo.exe"; }
+    std::vector<std::u16string> Arguments() const override { return {}; }
+
+private:
+    // Picture n: a blue gradient, each size and picture its own.
+    static std::string OpaquePicture(int size, int n) {
+        test::TPngSpec png;
+        png.width = static_cast<std::uint32_t>(size);
+        png.height = static_cast<std::uint32_t>(size);
+        png.colorType = kPngRgb;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                png.rows.insert(png.rows.end(), {static_cast<std::uint8_t>(20 + 150 * x / size),
+                                                 static_cast<std::uint8_t>(20 + 150 * y / size),
+                                                 static_cast<std::uint8_t>(255 - 20 * n)});
+        const std::vector<std::uint8_t> bytes = test::WritePng(png);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    void RemoveAll() {
+        const std::u16string sets = folder_ + u"IconSets\\" + kSet + u"\\";
+        for (const int size : kSizes) {
+            const std::u16string dir = size == kBasePictureSize ? sets : sets + Utf8ToUtf16(std::to_string(size)) + u"\\";
+            for (int n = 1; n <= 6; ++n) Files().DeleteFile(dir + u"00" + static_cast<char16_t>(u'0' + n) + u".png");
+            if (size != kBasePictureSize) Files().RemoveDir(dir);
+        }
+        Files().RemoveDir(sets);
+        Files().RemoveDir(folder_ + u"IconSets\\");
+        Files().DeleteFile(folder_ + u"PvoLangs.ini");
+        Files().RemoveDir(folder_);
+    }
+
+    std::u16string folder_;
+};
+
+class TrayPicturesOfAnOpaqueSet : public TrayPicturesTest {
+protected:
+    TrayPicturesOfAnOpaqueSet() : TrayPicturesTest(ProgramWithOpaqueSet::kSet, std::nullopt) {}
+
+private:
+    ProgramWithOpaqueSet folder_;
+};
+
+TEST_F(TrayPicturesOfAnOpaqueSet, AllInterfacesIconIsOpaqueInItsAlphaAndShowsWhole) {
+    ASSERT_NO_FATAL_FAILURE(ExpectAllIconShown());
+    const int size = ::GetSystemMetrics(SM_CXSMICON);
+    ASSERT_EQ(program->Display()->PictureSize(), size);
+    const TPngImage picture = ExpectedPicture(set_, false, size);
+    ExpectIconShows(AllIcon().CurrentIcon(), picture, "the all-interfaces icon");
+    // Pulsivo.exe's kind of icon: with alpha, opaque everywhere, so that the shell draws it from its
+    // alpha alone. A colour-and-mask icon is drawn through its mask, and Wine's shell32 hands the
+    // tray a mask without its row padding: at 20, 24, 28 and 40 pixels its last rows are read from
+    // the colour bitmap, and a block of the picture shows inverted.
+    const test::IconPixels shown = test::ReadIcon(AllIcon().CurrentIcon());
+    int notOpaque = 0;
+    for (const std::uint32_t c : shown.Color) notOpaque += (c >> 24) != 0xFFu;
+    EXPECT_EQ(notOpaque, 0) << "of " << shown.Color.size() << " pixels";
+    HoldForScreenshot(picture, "opaque");
+}
+
+// Every window of the program that hears that a setting, the display or its DPI changed leads to the
+// program's one check of the taskbar: the taskbar's monitor may be another than the settings
+// window's. The check is seen here by the colour mode the tray follows.
+TEST_F(TrayPicturesOnLightTaskbar, EveryWindowOfTheProgramLeadsToTheTaskbarCheck) {
+    ASSERT_NO_FATAL_FAILURE(ExpectAllIconShown());
+    window->CreateControls();
+    COMBOBOXINFO list{};
+    list.cbSize = sizeof list;
+    ASSERT_TRUE(::GetComboBoxInfo(window->Controls()->Control(TControlId::CBIntf), &list));
+    const struct {
+        const char* What;
+        HWND Window;
+    } windows[] = {
+        {"the settings window", window->Hwnd()},
+        {"its owner", reinterpret_cast<HWND>(win32::TheApplication().OwnerWindow())},
+        {"the all-interfaces icon's window", reinterpret_cast<HWND>(AllIcon().NotifyData().Wnd)},
+        {"the interface drop-down's list", list.hwndList},
+    };
+    const std::u16string colourSetting = kImmersiveColorSet;
+    const struct {
+        const char* What;
+        UINT Message;
+        LPARAM (*Argument)(const std::u16string& setting, RECT& bounds);
+    } messages[] = {
+        {"WM_SETTINGCHANGE", WM_SETTINGCHANGE,
+         [](const std::u16string& setting, RECT&) { return reinterpret_cast<LPARAM>(setting.c_str()); }},
+        {"WM_DISPLAYCHANGE", WM_DISPLAYCHANGE, [](const std::u16string&, RECT&) { return LPARAM{0}; }},
+        {"WM_DPICHANGED", WM_DPICHANGED,
+         [](const std::u16string&, RECT& bounds) { return reinterpret_cast<LPARAM>(&bounds); }},
+    };
+    for (const auto& message : messages) {
+        for (const auto& to : windows) {
+            SCOPED_TRACE(std::string(message.What) + " to " + to.What);
+            // Each time the other mode than the tray shows: only the check makes the tray follow.
+            const bool light = !program->Display()->LightTaskbar();
+            ASSERT_TRUE(TaskbarColourSetting::Write(light ? 1 : 0));
+            RECT bounds{};
+            ::GetWindowRect(to.Window, &bounds);
+            const UINT dpi = win32::SystemDpi();
+            ::SendMessageW(to.Window, message.Message, MAKEWPARAM(dpi, dpi), message.Argument(colourSetting, bounds));
+            EXPECT_EQ(program->Display()->LightTaskbar(), light);
+            EXPECT_TRUE(::IsWindow(to.Window));
+        }
     }
 }
 

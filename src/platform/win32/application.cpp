@@ -29,25 +29,14 @@ void Win32Application::SetTitle(const std::u16string& title) {
 
 WindowHandle Win32Application::OwnerWindow() const { return reinterpret_cast<WindowHandle>(owner_); }
 
-std::intptr_t Win32Application::OwnerMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-    // Survives a close request (taskkill without /f, an installer, Alt+F4 while it has the focus
-    // after a tray menu): it owns the main window, so its destruction would leave a process with
-    // icons that nobody can reach. The request takes the main window's close path instead.
-    if (message == WM_CLOSE) {
-        if (onClose_) {
-            std::function<void()> onClose = onClose_;
-            onClose();
-        }
-        return 0;
-    }
-    return ::DefWindowProcW(owner_, message, wParam, lParam);
-}
-
 void Win32Application::CreateOwnerWindow() {
     if (owner_ != nullptr) return;
-    // A never-shown top-level window: owner of the main window, shell requests and tray menus.
+    // A never-shown top-level window: owner of the main window, shell requests and tray menus. Its
+    // destruction would leave a process with icons that nobody can reach: like every window of the
+    // main thread, it survives a close request (platform/win32/window_watch.h).
     owner_ = CreateHandlerWindow(
-        kOwnerClass, [this](std::uint32_t m, std::uintptr_t w, std::intptr_t l) { return OwnerMessage(m, w, l); },
+        kOwnerClass,
+        [this](std::uint32_t m, std::uintptr_t w, std::intptr_t l) { return ::DefWindowProcW(owner_, m, w, l); },
         W(title_), ::LoadIconW(Instance(), MAKEINTRESOURCEW(1)));
 }
 

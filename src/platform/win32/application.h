@@ -3,8 +3,6 @@
 // and the command line.
 #include <windows.h>
 
-#include <functional>
-
 #include "platform/application.h"
 
 namespace pv::win32 {
@@ -20,12 +18,8 @@ public:
     // Creates the hidden owner window; called once at start-up on the main thread.
     void CreateOwnerWindow();
     void DestroyOwnerWindow() noexcept;
-    // What a close request of the owner window does (it never destroys the window).
-    void SetOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
 
 private:
-    std::intptr_t OwnerMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
-    std::function<void()> onClose_;
     std::u16string title_ = kDefaultTitle;
     HWND owner_ = nullptr;
 };

@@ -83,6 +83,12 @@ struct RegKeyTraits {
     static void Close(HKEY h) { ::RegCloseKey(h); }
 };
 
+struct HookTraits {
+    static HHOOK Invalid() { return nullptr; }
+    static bool Valid(HHOOK h) { return h != nullptr; }
+    static void Close(HHOOK h) { ::UnhookWindowsHookEx(h); }
+};
+
 using UniqueKernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;
 using UniqueFile = UniqueHandle<HANDLE, FileHandleTraits>;
 using UniqueModule = UniqueHandle<HMODULE, ModuleTraits>;
@@ -92,5 +98,6 @@ using UniqueGdiObject = UniqueHandle<HGDIOBJ, GdiObjectTraits>;
 using UniqueDc = UniqueHandle<HDC, DcTraits>;
 using UniqueMenu = UniqueHandle<HMENU, MenuTraits>;
 using UniqueRegKey = UniqueHandle<HKEY, RegKeyTraits>;
+using UniqueHook = UniqueHandle<HHOOK, HookTraits>;
 
 }  // namespace pv::win32

@@ -35,6 +35,15 @@ UniqueGdiObject MonochromeBitmap(int width, int height, std::span<const std::uin
     return UniqueGdiObject(::CreateBitmap(width, height, 1, 1, bits.data()));
 }
 
+// Whether the activation context in force names a side-by-side assembly for comctl32.dll: only the
+// common controls 6 are one, so a load by name gets version 6.
+bool CommonControls6Activated() {
+    ACTCTX_SECTION_KEYED_DATA data{};
+    data.cbSize = sizeof data;
+    return ::FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, L"comctl32.dll", &data) !=
+           FALSE;
+}
+
 IconHandle MakeIcon(const UniqueGdiObject& mask, const UniqueGdiObject& color) {
     ICONINFO info{};
     info.fIcon = TRUE;
@@ -55,7 +64,12 @@ public:
         DLLVERSIONINFO info{};
         info.cbSize = sizeof info;
         if (FAILED(getVersion(&info))) return 0;
-        return (info.dwMajorVersion << 16) + (info.dwMinorVersion & 0xFFFF);
+        const std::uint32_t version = (info.dwMajorVersion << 16) + (info.dwMinorVersion & 0xFFFF);
+        // Wine's comctl32 answers 5.81 whichever assembly the manifest activated (on Windows the two
+        // agree). Taken at its word there, the tray would get colour-and-mask icons, whose masks
+        // Wine's shell hands its tray cut short when their width is no multiple of 16.
+        if (version < kComCtlVersion6 && CommonControls6Activated()) return kComCtlVersion6;
+        return version;
     }
 
     IconHandle CreateAlphaIcon(int width, int height, std::span<const std::uint8_t> pixels) override {
