@@ -32,8 +32,8 @@ std::u16string_view AliasOf(const TMibIfRow2& row) {
 }
 
 // The aliases of the rows a copy keeps, so that a later row of the same alias is seen: a flat
-// open-addressing set of row positions. It keeps its room between reads, so that it allocates
-// nothing while the table keeps its size.
+// open-addressing set of row positions, one per thread that copies. It keeps its room between
+// reads, so that it allocates nothing while the table keeps its size.
 class TAliasSet {
 public:
     void Clear() {
@@ -175,7 +175,7 @@ void SnapshotTable(const RawIfTable* table, TInterfaceTable& snapshot) {
     // The copy holds the rows of the interfaces that are there, once each:
     // - A row whose media state is unknown is never monitored, and the platform may keep such a
     //   row for every interface that ever existed (Wine does).
-    // - A row whose alias an earlier row has is that interface again. Windows gives every
+    // - A row whose alias an earlier kept row has is that interface again. Windows gives every
     //   interface an alias of its own; Wine keeps a row for every interface that ever had a name,
     //   and when the name comes back, all of them read the one interface that has it now. The first
     //   row stands for it: the one that came first, whose GUID the settings know it by.
