@@ -94,7 +94,7 @@ cleanup() {
   for pid in "${pids[@]}"; do end_program "$pid"; done
   pids=()
   session_cleanup
-  for link in $(ip -o link show 2>/dev/null | awk -F': ' '{print $2}' | cut -d@ -f1 | grep -E "^$net" || true); do
+  for link in $(ip -o link show 2>/dev/null | awk -F': ' '{print $2}' | cut -d@ -f1 | grep -E "^$net([01]|[cp][0-9]+|[AB][01])\$" || true); do
     ip link del "$link" 2>/dev/null || true
   done
   ip netns del "$netns" 2>/dev/null || true
