@@ -11,24 +11,50 @@
 # over the last half) to the output folder, with Wine's tray watched (tray.log, screenshots when
 # it shows no icon).
 #
-# The network: a namespace of the script's own holds the far end of every pair. The watched pair
-# pvsoak0 (here) / pvsoak1 (there) lives for the whole run; a sender in the namespace puts an
-# Ethernet frame of a local experimental type on pvsoak1 every 0.2 s, which arrives on pvsoak0;
-# PvoIntfs.ini beside the program (portable use) gives pvsoak0 and the all-interfaces entry their
-# own icons. The churned pairs are pvsoakc<N> / pvsoakp<N>, both ends up. Needs root and iproute2.
-# Everything the script made (links, namespace, processes, the marker file) goes when it ends,
-# also when interrupted.
+# The network: a namespace of the script's own holds the far end of the watched pair. The watched
+# pair <net>0 (here) / <net>1 (there) lives for the whole run; a sender in the namespace puts an
+# Ethernet frame of a local experimental type on <net>1 every 0.2 s, which arrives on <net>0. The
+# churn takes one of two patterns:
+#   new    every cycle one veth pair appears, its near end here and its far end in the namespace
+#          (<net>c<N> / <net>p<N>, both up), and the pair before it vanishes: one interface appears
+#          and one vanishes per cycle, each under a name never seen before;
+#   pairs  both ends of each pair here, and four names that come back in turn: <net>A0/<net>A1
+#          appear, then <net>B0/<net>B1 appear and A goes, then A again and B goes, and so on: two
+#          interfaces appear and two vanish per cycle, under names seen before.
+# The settings: `own` puts PvoIntfs.ini beside the program (portable use) that gives the watched
+# interface and the all-interfaces entry their own icons; `default` keeps every choice at its
+# default (an empty PvoOpts.ini for portable use, no PvoIntfs.ini): only the all-interfaces icon.
+# Needs root and iproute2. Everything the script made (links, namespace, processes, the marker
+# file) goes when it ends, also when interrupted.
 #
-# Usage: bench/churn.sh [minutes]   (default 10, after a warm-up minute that is not counted)
+# Usage: bench/churn.sh [--pattern new|pairs] [--settings own|default] [--net NAME] [minutes]
+#   --pattern   the churn (default new)
+#   --settings  the settings files the program starts with (default own)
+#   --net       the prefix of every interface and namespace name made here (default pvsoak; at most
+#               8 characters, so that the names fit the kernel's 15)
+#   minutes     the run after a warm-up minute that is not counted (default 10)
 # Environment: PV_CHURN_PERIOD seconds between churn cycles (default 3), PV_CHURN_PROBE the control's
-# probe (none, window, notify, icon, file: see bench/churn_ref.cpp; default none), PV_CHURN_EXE a
-# Pulsivo.exe to run instead of the build's, PV_MINGW_BUILD (default build/churn-mingw),
-# PV_CHURN_DIR output folder (default build/churn), PV_WINEPREFIX (default $PV_CHURN_DIR/wineprefix; a
-# prefix of its own: the script starts and ends its wine server), PV_WINEDEBUG (default -all).
+# probe (none, window, notify, icon, file, table: see bench/churn_ref.cpp; default none),
+# PV_CHURN_EXE a Pulsivo.exe to run instead of the build's, PV_MINGW_BUILD (default
+# build/churn-mingw), PV_CHURN_DIR output folder (default build/churn), PV_WINEPREFIX (default
+# $PV_CHURN_DIR/wineprefix; a prefix of its own: the script starts and ends its wine server),
+# PV_WINEDEBUG (default -all).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-minutes="${1:-10}"
+pattern=new
+settings=own
+net=pvsoak
+minutes=10
+while (( $# > 0 )); do
+  case "$1" in
+    --pattern) pattern="${2:-}"; shift 2 || shift ;;
+    --settings) settings="${2:-}"; shift 2 || shift ;;
+    --net) net="${2:-}"; shift 2 || shift ;;
+    -*) echo "churn: unknown option $1" >&2; exit 2 ;;
+    *) minutes="$1"; shift ;;
+  esac
+done
 warmup=60
 period="${PV_CHURN_PERIOD:-3}"
 probe="${PV_CHURN_PROBE:-none}"
@@ -38,22 +64,26 @@ out="$(realpath -m "${PV_CHURN_DIR:-$root/build/churn}")"
 prefix="$(realpath -m "${PV_WINEPREFIX:-$out/wineprefix}")"
 source "$root/bench/wine_session.sh"
 
-[[ "$minutes" =~ ^[0-9]+$ && "$minutes" -ge 1 ]] || { echo "usage: bench/churn.sh [minutes >= 1]" >&2; exit 2; }
+usage="usage: bench/churn.sh [--pattern new|pairs] [--settings own|default] [--net NAME] [minutes >= 1]"
+[[ "$minutes" =~ ^[0-9]+$ && "$minutes" -ge 1 ]] || { echo "$usage" >&2; exit 2; }
+[[ "$pattern" == new || "$pattern" == pairs ]] || { echo "$usage" >&2; exit 2; }
+[[ "$settings" == own || "$settings" == default ]] || { echo "$usage" >&2; exit 2; }
+[[ "$net" =~ ^[a-z][a-z0-9]{0,7}$ ]] || { echo "churn: --net takes 1 to 8 lower-case letters and digits" >&2; exit 2; }
 [[ "$period" =~ ^[0-9]+(\.[0-9]+)?$ ]] || { echo "churn: PV_CHURN_PERIOD must be a number of seconds" >&2; exit 2; }
 if [[ $(id -u) -ne 0 ]] || ! command -v ip >/dev/null; then
   echo "churn: adding and removing interfaces needs root and iproute2" >&2
   exit 1
 fi
 if [[ -z "${DISPLAY:-}" ]]; then
-  exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --pattern "$pattern" --settings "$settings" --net "$net" "$minutes"
 fi
 for tool in cmake wine wineserver python3 import x86_64-w64-mingw32-strip; do
   command -v "$tool" >/dev/null || { echo "churn: $tool missing (tools/deps.sh installs it)" >&2; exit 1; }
 done
 
-netns=pulsivo-soak
-watched=pvsoak0
-watched_peer=pvsoak1
+netns="$net-ns"
+watched="${net}0"
+watched_peer="${net}1"
 marker=/tmp/pv-churn.running
 busy=/tmp/pv-measure.running
 pids=()      # the programs and helpers started here
@@ -64,7 +94,7 @@ cleanup() {
   for pid in "${pids[@]}"; do end_program "$pid"; done
   pids=()
   session_cleanup
-  for link in $(ip -o link show 2>/dev/null | awk -F': ' '{print $2}' | cut -d@ -f1 | grep -E '^pvsoak' || true); do
+  for link in $(ip -o link show 2>/dev/null | awk -F': ' '{print $2}' | cut -d@ -f1 | grep -E "^$net([01]|[cp][0-9]+|[AB][01])\$" || true); do
     ip link del "$link" 2>/dev/null || true
   done
   ip netns del "$netns" 2>/dev/null || true
@@ -121,6 +151,7 @@ floor="$mingw/bin/iftable_floor.exe"
   fi
   echo "date: $(date -u '+%Y-%m-%d %H:%M UTC'); load average at start: $(load)"
   echo "run: $minutes min after a ${warmup} s warm-up, a cycle every $period s, samples every $sample_every s, control probe: $probe"
+  echo "churn: pattern $pattern, settings $settings, interfaces $net*"
 } > "$out/machine.txt"
 
 echo "== network: namespace $netns, watched pair $watched/$watched_peer" >&2
@@ -152,10 +183,12 @@ warm_session "$ref"
 wine "$out/app/churn_ref.exe" key "$watched" "$(winepath -w "$out/watched.key" 2>/dev/null)" >/dev/null 2>&1 \
   || { echo "churn: Wine does not list $watched" >&2; exit 1; }
 key=$(tr -d '\r\n' < "$out/watched.key")
-# Portable use: both settings files beside the program.
+# Portable use: both settings files beside the program (PvoOpts.ini empty: the default options).
 printf '\xff\xfe' > "$out/app/PvoOpts.ini"
-printf '[{PULSIVO-ALL}]\r\nOwnIcon=1\r\n[%s]\r\nOwnIcon=1\r\n' "$key" | iconv -f UTF-8 -t UTF-16LE \
-  | { printf '\xff\xfe'; cat; } > "$out/app/PvoIntfs.ini"
+if [[ "$settings" == own ]]; then
+  printf '[{PULSIVO-ALL}]\r\nOwnIcon=1\r\n[%s]\r\nOwnIcon=1\r\n' "$key" | iconv -f UTF-8 -t UTF-16LE \
+    | { printf '\xff\xfe'; cat; } > "$out/app/PvoIntfs.ini"
+fi
 
 python3 "$root/bench/wine_clock.py" watch "$out/tray.log" "$out/shots" &
 pids+=($!)
@@ -169,18 +202,19 @@ sleep 5
 is_program "$pulsivo" 'Pulsivo\.exe' && is_program "$control" 'churn_ref\.exe' \
   || { echo "churn: a program did not start" >&2; exit 1; }
 
-echo "elapsed_s,phase,cycles,table_rows,table_read_us,pulsivo_private_kb,pulsivo_rss_kb,pulsivo_anon_kb,control_private_kb,control_rss_kb,control_anon_kb,load1" \
+echo "elapsed_s,phase,cycles,table_rows,table_known,table_read_us,pulsivo_private_kb,pulsivo_rss_kb,pulsivo_anon_kb,control_private_kb,control_rss_kb,control_anon_kb,load1" \
   > "$out/samples.csv"
 anon_of() { awk '/^Anonymous:/ {print $2}' "/proc/$1/smaps_rollup"; }
 # One row: seconds since the churn began, warm-up or run, then both programs' figures.
 sample() {
-  local prss ppriv crss cpriv floor_line rows read_us
+  local prss ppriv crss cpriv floor_line rows known read_us
   read -r prss _ ppriv < <(mem_of "$pulsivo")
   read -r crss _ cpriv < <(mem_of "$control")
   floor_line=$(wine "$floor" 3 1 2>/dev/null || true)
   rows=$(sed -n 's/^rows=\([0-9]*\).*/\1/p' <<< "$floor_line")
+  known=$(sed -n 's/.*known=\([0-9]*\).*/\1/p' <<< "$floor_line")
   read_us=$(sed -n 's/.*median_us=\([0-9]*\).*/\1/p' <<< "$floor_line")
-  echo "$1,$2,$cycle,${rows:-},${read_us:-},$ppriv,$prss,$(anon_of "$pulsivo"),$cpriv,$crss,$(anon_of "$control"),$(cut -d' ' -f1 /proc/loadavg)" \
+  echo "$1,$2,$cycle,${rows:-},${known:-},${read_us:-},$ppriv,$prss,$(anon_of "$pulsivo"),$cpriv,$crss,$(anon_of "$control"),$(cut -d' ' -f1 /proc/loadavg)" \
     >> "$out/samples.csv"
   import -window root "$out/shots/sample-$1.png" 2>/dev/null || true
 }
@@ -201,10 +235,19 @@ while :; do
     next_sample=$(( next_sample + sample_every ))
   fi
   cycle=$(( cycle + 1 ))
-  link="pvsoakc$cycle"
-  ip link add "$link" type veth peer name "pvsoakp$cycle" netns "$netns"
-  ip link set "$link" up
-  ip -n "$netns" link set "pvsoakp$cycle" up
+  if [[ "$pattern" == new ]]; then
+    link="${net}c$cycle"
+    ip link add "$link" type veth peer name "${net}p$cycle" netns "$netns"
+    ip link set "$link" up
+    ip -n "$netns" link set "${net}p$cycle" up
+  else
+    # A and B in turn; deleting one end of a veth pair deletes the other.
+    if (( cycle % 2 )); then link="${net}A"; else link="${net}B"; fi
+    ip link add "${link}0" type veth peer name "${link}1"
+    ip link set "${link}0" up
+    ip link set "${link}1" up
+    link="${link}0"
+  fi
   if [[ -n "$previous" ]]; then ip link del "$previous"; fi
   previous=$link
   echo "$(awk -v a="$(date +%s.%N)" -v b="$start" 'BEGIN {printf "%.1f", a - b}') $cycle $link" >> "$out/cycles.log"
@@ -237,10 +280,11 @@ def slope(points):
     return sum((p[0] - mx) * (p[1] - my) for p in points) / sxx if sxx else 0.0
 
 half = run[len(run) // 2:]
-print("After the warm-up: %d samples, %d cycles in %.1f min; the interface table had %s rows at the start, %s at the end"
-      " (one read: %s and %s µs)\n" % (len(run), cycles, (int(last["elapsed_s"]) - int(first["elapsed_s"])) / 60,
-                                      first["table_rows"] or "?", last["table_rows"] or "?",
-                                      first["table_read_us"] or "?", last["table_read_us"] or "?"))
+print("After the warm-up: %d samples, %d cycles in %.1f min; the interface table had %s rows at the start, %s at the end,"
+      " %s and %s of them with a known media state (one read: %s and %s µs)\n"
+      % (len(run), cycles, (int(last["elapsed_s"]) - int(first["elapsed_s"])) / 60,
+         first["table_rows"] or "?", last["table_rows"] or "?", first.get("table_known") or "?",
+         last.get("table_known") or "?", first["table_read_us"] or "?", last["table_read_us"] or "?"))
 print("| program | figure | start (kB) | end (kB) | growth (kB) | per cycle (kB) | last half: kB per cycle | last half: kB per minute |")
 print("|---|---|---:|---:|---:|---:|---:|---:|")
 for prog, label in (("pulsivo", "Pulsivo"), ("control", "churn_ref")):

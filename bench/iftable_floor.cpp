@@ -1,7 +1,9 @@
 // The floor under the tick: how long reading the interface table takes (GetIfTable2 and
 // FreeMibTable), timed with QueryPerformanceCounter over many calls. bench/measure.sh runs it under
 // Wine. Usage: iftable_floor.exe [batches] [calls per batch]
-// Prints one line: rows, batches, calls, and the median, lowest and highest time per call (µs).
+// Prints one line: rows, the rows whose media state is known (what a monitor copies: Wine keeps a row
+// of unknown state for every interface that ever existed), batches, calls, and the median, lowest
+// and highest time per call (µs).
 #include <winsock2.h>
 #include <windows.h>
 #include <ws2ipdef.h>
@@ -24,6 +26,7 @@ int wmain(int argc, wchar_t** argv) {
     QueryPerformanceFrequency(&freq);
 
     ULONG rows = 0;
+    ULONG known = 0;
     std::vector<double> perCall;
     for (long b = 0; b < batches; ++b) {
         LARGE_INTEGER start, end;
@@ -35,6 +38,8 @@ int wmain(int argc, wchar_t** argv) {
                 return 1;
             }
             rows = table->NumEntries;
+            known = 0;
+            for (ULONG i = 0; i < rows; ++i) known += table->Table[i].MediaConnectState != MediaConnectStateUnknown;
             FreeMibTable(table);
         }
         QueryPerformanceCounter(&end);
@@ -42,7 +47,7 @@ int wmain(int argc, wchar_t** argv) {
                           static_cast<double>(freq.QuadPart) / static_cast<double>(calls));
     }
     std::sort(perCall.begin(), perCall.end());
-    std::printf("rows=%lu batches=%ld calls=%ld median_us=%.2f min_us=%.2f max_us=%.2f\n", rows, batches,
+    std::printf("rows=%lu known=%lu batches=%ld calls=%ld median_us=%.2f min_us=%.2f max_us=%.2f\n", rows, known, batches,
                 calls, perCall[perCall.size() / 2], perCall.front(), perCall.back());
     return 0;
 }

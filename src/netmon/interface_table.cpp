@@ -1,5 +1,6 @@
 #include "netmon/interface_table.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/clock.h"
@@ -25,6 +26,53 @@ std::atomic<std::uint32_t> gCounterEpoch{0};
 // The timer thread's own copy, filled outside the lock and then traded with the snapshot: the two
 // swap their rows' storage, so nothing allocates while the table keeps its size.
 TInterfaceTable gTimerCopy;
+
+// The text of a row's alias, up to its first NUL.
+std::u16string_view AliasOf(const TMibIfRow2& row) {
+    const auto end = std::find(row.Alias.begin(), row.Alias.end(), u'\0');
+    return {row.Alias.data(), static_cast<std::size_t>(end - row.Alias.begin())};
+}
+
+// The aliases of the rows a copy keeps, so that a later row of the same alias is seen: a flat
+// open-addressing set of row positions, one per thread that copies. It keeps its room between
+// reads, so that it allocates nothing while the table keeps its size.
+class TAliasSet {
+public:
+    void Clear() {
+        std::fill(slots_.begin(), slots_.end(), 0u);
+        size_ = 0;
+    }
+    // Adds the row at `pos` unless an earlier row has its alias; false when one has.
+    bool Add(const std::vector<TMibIfRow2>& rows, std::size_t pos) {
+        if ((size_ + 1) * 2 > slots_.size()) Grow(rows);
+        const std::u16string_view alias = AliasOf(rows[pos]);
+        for (std::size_t i = Hash(alias) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == 0) {
+                slots_[i] = pos + 1;
+                ++size_;
+                return true;
+            }
+            if (AliasOf(rows[slots_[i] - 1]) == alias) return false;
+        }
+    }
+
+private:
+    static std::size_t Hash(std::u16string_view text) {
+        std::uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a
+        for (const char16_t c : text) h = (h ^ c) * 0x100000001B3ull;
+        return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+    void Grow(const std::vector<TMibIfRow2>& rows) {
+        std::vector<std::size_t> old = std::move(slots_);
+        slots_.assign(old.empty() ? 16 : old.size() * 2, 0u);
+        size_ = 0;
+        for (const std::size_t held : old)
+            if (held != 0) Add(rows, held - 1);
+    }
+
+    std::vector<std::size_t> slots_;  // position + 1 of a row; 0 for a free slot
+    std::size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -135,17 +183,25 @@ void CallFreeMibTable(RawIfTable* table) {
 void SnapshotTable(const RawIfTable* table, TInterfaceTable& snapshot) {
     IIpHelper& api = IpHelper();
     const std::uint32_t n = table != nullptr ? api.RowCount(table) : 0;
-    // A row whose media state is unknown is never monitored, and the platform may keep such a row
-    // for every interface that ever existed (Wine does): the copy holds only the others, so that its
-    // size follows the interfaces that are there. Each row is read into the next free place and
-    // kept there only when it counts; the vector keeps its capacity, so nothing allocates while the
-    // number of such rows is steady.
+    // The copy holds the rows of the interfaces that are there, once each:
+    // - A row whose media state is unknown is never monitored, and the platform may keep such a
+    //   row for every interface that ever existed (Wine does).
+    // - A row whose alias an earlier kept row has is that interface again. Windows gives every
+    //   interface an alias of its own; Wine keeps a row for every interface that ever had a name,
+    //   and when the name comes back, all of them read the one interface that has it now. The first
+    //   row stands for it: the one that came first, whose GUID the settings know it by.
+    // Each row is read into the next free place and kept there only when it counts; the vector
+    // keeps its capacity, so nothing allocates while the number of such rows is steady.
+    thread_local TAliasSet aliases;
+    aliases.Clear();
     std::size_t kept = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         if (kept == snapshot.Table.size()) snapshot.Table.emplace_back();
         TMibIfRow2& row = snapshot.Table[kept];
         api.ReadRow(table, i, row);
-        if (row.MediaConnectState != kMediaConnectStateUnknown) ++kept;
+        if (row.MediaConnectState == kMediaConnectStateUnknown) continue;
+        if (row.Alias[0] != u'\0' && !aliases.Add(snapshot.Table, kept)) continue;
+        ++kept;
     }
     snapshot.Table.resize(kept);
     snapshot.NumEntries = static_cast<std::uint32_t>(kept);

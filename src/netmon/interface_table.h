@@ -95,8 +95,9 @@ private:
     RawIfTable* table_ = nullptr;
 };
 
-// Copies a platform table into a copy of ours: every row whose media state is known, in platform
-// order, and their count.
+// Copies a platform table into a copy of ours: every row whose media state is known and whose
+// alias no earlier such row has (rows without an alias all count), in platform order, and their
+// count.
 void SnapshotTable(const RawIfTable* table, TInterfaceTable& snapshot);
 
 }  // namespace pv

@@ -3,12 +3,15 @@
 // interfaces coming and going must keep no more memory than they found: a list, index or cache
 // that grows a little with every cycle would slowly eat the machine of a program that runs for
 // months, and LeakSanitizer does not see it, since the memory is freed at the end.
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "heap/live_heap.h"
+#include "netmon/interface_table.h"
 #include "settings/ini_document.h"
 #include "unit/soak_fixture.h"
 
@@ -126,6 +129,84 @@ TEST_F(HeapChurnTest, InterfacesThatNeverComeBackCostLittleMemoryEach) {
     // A GUID in a hash table, with room to spare: a few dozen bytes.
     EXPECT_LE(perCycle, 96) << "the program kept " << perCycle << " bytes per interface gone (the file grew by "
                             << filePerCycle << ")";
+}
+
+// Wine's table under a churn whose names come back: two veth pairs with both ends on this machine
+// take turns, so that two interfaces appear and two vanish every cycle under four names. Wine keeps
+// a row for every interface that ever existed (media state unknown once it is gone) and, while a
+// name is there, reads it through every row that ever had that name. The program sees the table
+// through the timer's copy, with its default settings (only the all-interfaces icon in the tray).
+class WineTableChurnTest : public HeapChurnTest {
+protected:
+    // Every interface Wine has a row for, in its order, by name; and the names there now with
+    // their counters.
+    std::vector<std::u16string> rowNames;
+    std::map<std::u16string, std::uint64_t> present;
+
+    void Appear(const std::u16string& name) {
+        rowNames.push_back(name);
+        present.emplace(name, 0);
+    }
+    void Period() {
+        std::vector<TMibIfRow2> rows;
+        for (std::uint32_t n = 0; n < rowNames.size(); ++n) {
+            TMibIfRow2 row = fake::MakeRow(n + 1, rowNames[n], u"Virtual Ethernet");
+            const auto it = present.find(rowNames[n]);
+            if (it == present.end()) {
+                row.MediaConnectState = kMediaConnectStateUnknown;
+            } else {
+                row.InOctets = it->second;
+                row.OutOctets = it->second / 2;
+            }
+            rows.push_back(row);
+        }
+        fake::IpHelp().rows = std::move(rows);
+        ASSERT_TRUE(TakeTableIntoSnapshot());
+        Tick();
+        for (auto& [name, octets] : present) octets += 1500;
+    }
+    // The other pair appears, then the pair before it goes.
+    void Cycle(int cycle) {
+        const std::u16string pair = cycle % 2 == 0 ? u"vethA" : u"vethB";
+        const std::u16string before = cycle % 2 == 0 ? u"vethB" : u"vethA";
+        Appear(pair + u"0");
+        Appear(pair + u"1");
+        ASSERT_NO_FATAL_FAILURE(Period());
+        present.erase(before + u"0");
+        present.erase(before + u"1");
+        ASSERT_NO_FATAL_FAILURE(Period());
+        entriesAtMost = std::max(entriesAtMost, program->Intfs()->Count());
+        // The all-interfaces entry counts each interface there once.
+        std::uint64_t sum = 0;
+        for (const auto& [name, octets] : present) sum += octets - 1500;
+        allCountedOnce = allCountedOnce && program->Intfs()->Find(kAllIntfsKey)->RecvUnicast == sum;
+        ForgetFakeRecords();
+    }
+    // Wine's rows as the fake holds them grow with every cycle: that memory is Wine's, not the
+    // program's.
+    std::int64_t ProgramHeapBytes() const {
+        const std::size_t table = fake::IpHelp().rows.capacity() * sizeof(TMibIfRow2) +
+                                  rowNames.capacity() * sizeof(std::u16string);
+        return test::LiveHeapBytes() - static_cast<std::int64_t>(table);
+    }
+    int entriesAtMost = 0;
+    bool allCountedOnce = true;
+};
+
+TEST_F(WineTableChurnTest, NamesThatComeBackKeepOneEntryEachAndTheHeapFlat) {
+    Appear(u"eth0");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    constexpr int kWineWarmCycles = 20;
+    constexpr int kWineCycles = 200;
+    for (int cycle = 0; cycle < kWineWarmCycles; ++cycle) ASSERT_NO_FATAL_FAILURE(Cycle(cycle));
+    const std::int64_t warm = ProgramHeapBytes();
+    for (int cycle = kWineWarmCycles; cycle < kWineWarmCycles + kWineCycles; ++cycle) ASSERT_NO_FATAL_FAILURE(Cycle(cycle));
+    const std::int64_t grown = ProgramHeapBytes() - warm;
+    RecordProperty("grown_bytes", std::to_string(grown));
+    EXPECT_EQ(entriesAtMost, 4) << "the all-interfaces entry, eth0 and one pair: one entry per interface there";
+    EXPECT_TRUE(allCountedOnce) << "the all-interfaces total counts an interface once";
+    EXPECT_LE(grown, kToleranceBytes) << "the live heap grew by " << grown << " bytes over " << kWineCycles << " cycles";
+    EXPECT_EQ(VisibleIcons(), 1) << "default settings: the all-interfaces icon alone";
 }
 
 }  // namespace

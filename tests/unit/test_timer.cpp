@@ -4,7 +4,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "fakes/fake_platform.h"
 #include "netmon/interface_table.h"
@@ -398,6 +400,54 @@ TEST_F(TimerTickTest, RowsOfUnknownMediaStateAreLeftOutOfTheCopies) {
     mm.Fire(Id());
     EXPECT_EQ(Snapshot().NumEntries, 0u);
     EXPECT_TRUE(Snapshot().Table.empty()) << "no row of the older table is left";
+    EXPECT_EQ(fake::IpHelp().frees, fake::IpHelp().calls);
+}
+
+// Wine keeps a row for every interface that ever had a name and, once the name is back, reads the
+// interface that has it now through each of them: one interface, ever more rows of known state.
+// A row whose alias an earlier counted row has is that interface again (Windows gives every
+// interface an alias of its own), and the copies hold the first row of each alias.
+TEST_F(TimerTickTest, RowsRepeatingAnEarlierAliasAreLeftOutOfTheCopies) {
+    const auto row = [](std::uint32_t n, std::u16string alias, bool known = true) {
+        TMibIfRow2 r = fake::MakeRow(n, std::move(alias));
+        if (!known) r.MediaConnectState = kMediaConnectStateUnknown;
+        return r;
+    };
+    std::vector<TMibIfRow2> backManyTimes;
+    for (std::uint32_t n = 100; n < 600; ++n) {
+        backManyTimes.push_back(row(n, n % 2 ? u"vethA0" : u"vethA1"));
+        if (n == 300) backManyTimes.push_back(row(1, u"eth0"));
+    }
+    const std::u16string longest(kIfStringChars - 1, u'x');
+    struct TCase {
+        const char* name;
+        std::vector<TMibIfRow2> rows;
+        std::vector<std::uint32_t> kept;  // the copy's rows by number, in order
+    };
+    const TCase cases[] = {
+        {"a pair of names back once, the other pair gone",
+         {row(1, u"eth0"), row(5, u"vethA1"), row(6, u"vethA0"), row(7, u"vethB1", false), row(8, u"vethB0", false),
+          row(9, u"vethA1"), row(10, u"vethA0")},
+         {1, 5, 6}},
+        {"a pair back 250 times", backManyTimes, {100, 101, 1}},
+        {"the name's first row of unknown state", {row(5, u"vethA0", false), row(9, u"vethA0"), row(13, u"vethA0")}, {9}},
+        {"rows without an alias", {row(1, u""), row(2, u""), row(3, u"eth0"), row(4, u"")}, {1, 2, 3, 4}},
+        {"aliases that differ in case or length", {row(1, u"eth0"), row(2, u"ETH0"), row(3, u"eth"), row(4, u"eth00")},
+         {1, 2, 3, 4}},
+        {"aliases that fill the field", {row(1, longest), row(2, longest), row(3, longest + u"y")}, {1}},
+    };
+    for (const TCase& c : cases) {
+        fake::IpHelp().rows = c.rows;
+        // Both copies (the snapshot and the timer thread's, traded at every period) take the table.
+        for (int period = 0; period < 2; ++period) {
+            mm.Fire(Id());
+            std::vector<std::uint32_t> kept;
+            for (const TMibIfRow2& r : Snapshot().Table) kept.push_back(r.InterfaceGuid.Data1 - fake::MakeRow(0).InterfaceGuid.Data1);
+            EXPECT_EQ(kept, c.kept) << c.name << ", period " << period;
+            EXPECT_EQ(Snapshot().NumEntries, c.kept.size()) << c.name;
+            EXPECT_LE(Snapshot().Table.capacity(), 4u) << c.name << ": the copy grew with rows it does not keep";
+        }
+    }
     EXPECT_EQ(fake::IpHelp().frees, fake::IpHelp().calls);
 }
 

@@ -60,9 +60,13 @@ TEST_F(Win32TimerTest, TicksArriveOnTheMainThreadWithTheRealTable) {
     const test::IfTable table;
     ASSERT_TRUE(table);
     std::set<std::u16string> realKeys;
+    std::set<std::wstring> aliases;
     for (ULONG i = 0; i < table->NumEntries; ++i) {
-        // Rows whose media state is unknown are never monitored and are left out of the copy.
+        // Rows whose media state is unknown are never monitored and are left out of the copy; so
+        // is a row whose alias an earlier one has (Wine's rows of a name that came back).
         if (table->Table[i].MediaConnectState == MediaConnectStateUnknown) continue;
+        const std::wstring alias = table->Table[i].Alias;
+        if (!alias.empty() && !aliases.insert(alias).second) continue;
         const GUID& g = table->Table[i].InterfaceGuid;
         TGuid t{g.Data1, g.Data2, g.Data3, {}};
         for (int k = 0; k < 8; ++k) t.Data4[k] = g.Data4[k];
