@@ -111,9 +111,7 @@ protected:
     // Tells the program that the taskbar's colour mode is now the one given.
     void SwitchTaskbarMode(bool light) {
         fake::TaskbarFake().light = light;
-        const std::u16string setting = kImmersiveColorSet;
-        std::intptr_t result = 0;
-        program->WndProc(msg::kSettingChange, 0, reinterpret_cast<std::intptr_t>(setting.c_str()), result);
+        program->FollowTaskbar();
     }
     static void SetTable(std::vector<TMibIfRow2> rows) {
         TInterfaceTable& s = Snapshot();
