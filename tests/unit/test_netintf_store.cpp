@@ -1,6 +1,7 @@
 // The per-interface settings in "PvoIntfs.ini": reading single values without creating anything,
 // rewriting the whole file, and a folder that cannot be written.
 #include "test_netintf.h"
+#include "unit/quoted_values.h"
 
 namespace pv::test {
 namespace {
@@ -454,6 +455,40 @@ TEST_F(IntfStoreTest, ANewInterfaceLeavingAddsItsSectionAsARewriteWould) {
         // An edit by another program after the append is seen.
         disk.AddFile(kIntfsFile, Utf16File(u"[" + KeyOf(first) + u"]\r\nOwnIcon=1\r\n"));
         EXPECT_TRUE(list.AddIntf(first)->OwnIcon);
+        EXPECT_TRUE(ReportedErrors().empty());
+    }
+}
+
+// An icon set's name is the name of a folder, which may hold quotes and blanks: it reads back as
+// it was stored, whether its section was added after the file's bytes or the file rewritten, from
+// the copy kept in memory and from the disk.
+TEST_F(IntfStoreTest, AnIconSetNameReadsBackAsItWasStored) {
+    const TMibIfRow2 appended = fake::MakeRow(1), rewritten = fake::MakeRow(2);
+    for (const std::u16string_view value : kValuesThatMustRoundTrip) {
+        SCOPED_TRACE(U8(value));
+        disk.DeleteFile(kIntfsFile);
+        TInterfaceList& list = MakeList();
+        // Leaving with the set as its only choice: a section of its own at the end of the file.
+        list.AddIntf(appended)->IconSet = value;
+        disk.log.clear();
+        list.Remove(KeyOf(appended));
+        EXPECT_EQ(Ops(u"replace "), 1);
+        EXPECT_EQ(U8(list.AddIntf(appended)->IconSet), U8(value)) << "the kept copy, in the same run";
+        // The whole file written at shutdown.
+        All().IconSet = value;
+        list.AddIntf(rewritten)->IconSet = value;
+        list.SaveAll();
+
+        TInterfaceList& again = MakeList();
+        EXPECT_EQ(U8(All().IconSet), U8(value));
+        for (const TMibIfRow2& row : {appended, rewritten}) {
+            TInterfaceEntry* e = again.AddIntf(row);
+            EXPECT_EQ(U8(e->IconSet), U8(value));
+            // Unchanged, it leaves without a write.
+            disk.log.clear();
+            again.Remove(e->Key);
+            EXPECT_EQ(Writes(), 0);
+        }
         EXPECT_TRUE(ReportedErrors().empty());
     }
 }
