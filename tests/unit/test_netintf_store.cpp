@@ -420,11 +420,13 @@ TEST_F(IntfStoreTest, ANewInterfaceLeavingAddsItsSectionAsARewriteWould) {
         disk.DeleteFile(kIntfsFile);
         if (!c.file.empty() || std::string_view(c.what) == "empty") disk.AddFile(kIntfsFile, c.file);
         TInterfaceList& list = MakeList();
-        const TMibIfRow2 first = fake::MakeRow(20), second = fake::MakeRow(21);
+        // One plain, one with an icon choice, one whose only choice is its icon set.
+        const TMibIfRow2 first = fake::MakeRow(20), second = fake::MakeRow(21), third = fake::MakeRow(22);
         std::string expected = disk.FileExists(kIntfsFile) ? disk.files.at(kIntfsFile) : std::string();
-        for (const TMibIfRow2& row : {first, second}) {
+        for (const TMibIfRow2& row : {first, second, third}) {
             TInterfaceEntry* e = list.AddIntf(row);
-            e->OwnIcon = row.InterfaceGuid == second.InterfaceGuid;  // one plain, one with a choice
+            e->OwnIcon = row.InterfaceGuid == second.InterfaceGuid;
+            if (row.InterfaceGuid == third.InterfaceGuid) e->IconSet = u"Mono";
             TIniDocument rewrite;
             rewrite.LoadFromBytes(expected);
             rewrite.WriteString(e->Key, kIniOwnIcon, BoolToStr(e->OwnIcon));
@@ -436,10 +438,10 @@ TEST_F(IntfStoreTest, ANewInterfaceLeavingAddsItsSectionAsARewriteWould) {
             EXPECT_EQ(disk.files.at(kIntfsFile), expected);
             EXPECT_LE(Ops(u"read "), 1) << "read for its bytes, or to be rewritten";
             // The kept copy follows an append; a rewrite is read again. A rewritten file has the
-            // program's form, so the second section is appended whatever the first found.
+            // program's form, so the later sections are appended whatever the first found.
             disk.log.clear();
             list.LoadIntf(All(), true);
-            const bool appended = c.appended || row.InterfaceGuid == second.InterfaceGuid;
+            const bool appended = c.appended || row.InterfaceGuid != first.InterfaceGuid;
             EXPECT_EQ(Ops(u"read "), appended ? 0 : 1);
         }
         disk.log.clear();
@@ -447,10 +449,15 @@ TEST_F(IntfStoreTest, ANewInterfaceLeavingAddsItsSectionAsARewriteWould) {
         EXPECT_EQ(Ops(u"read "), 0);
         EXPECT_TRUE(back->OwnIcon);
         EXPECT_FALSE(list.AddIntf(first)->OwnIcon);
-        // Leaving unchanged, both write nothing.
+        const TInterfaceEntry* ownSet = list.AddIntf(third);
+        EXPECT_EQ(U8(ownSet->IconSet), "Mono");
+        EXPECT_FALSE(ownSet->OwnIcon);
+        EXPECT_EQ(Ops(u"read "), 0);
+        // Leaving unchanged, they write nothing.
         disk.log.clear();
         list.Remove(KeyOf(first));
         list.Remove(KeyOf(second));
+        list.Remove(KeyOf(third));
         EXPECT_EQ(Writes(), 0);
         // An edit by another program after the append is seen.
         disk.AddFile(kIntfsFile, Utf16File(u"[" + KeyOf(first) + u"]\r\nOwnIcon=1\r\n"));
