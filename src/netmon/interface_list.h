@@ -116,6 +116,9 @@ public:
     void SaveIntf(const TInterfaceEntry& entry);
     // Rewrites the file once with the choices of every entry, in list order.
     void SaveAll();
+    // The keys the file has a section for (the first of each name), in upper case: every interface
+    // ever seen, and any other name the file holds.
+    std::vector<std::u16string> StoredKeys();
     static std::u16string IntfsFilePath();
     // Takes the entry's three choices from a loaded file (the defaults where they are missing).
     static void LoadFrom(const TIniDocument& store, TInterfaceEntry& entry, bool isAll);
