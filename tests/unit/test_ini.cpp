@@ -1,6 +1,7 @@
 // The INI document of the settings files, integer reading, and safe saving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "fakes/fake_files.h"
@@ -274,7 +275,9 @@ TEST_F(IniTest, SaveWritesBomAndCrLfThroughATemporaryFile) {
     EXPECT_EQ(disk.FilesIn(u"C:\\Data").size(), 1u);  // no temporary file left
     ASSERT_GE(disk.log.size(), 3u);
     EXPECT_EQ(disk.log[0].substr(0, 5), u"temp ");
-    EXPECT_EQ(disk.log[2].substr(0, 8 + path.size()), u"replace " + path);
+    EXPECT_EQ(std::count_if(disk.log.begin(), disk.log.end(),
+                            [&](const std::u16string& op) { return op.starts_with(u"replace " + path + u" <- "); }),
+              1);
 }
 
 TEST_F(IniTest, InterruptedSaveLeavesTheOldFileIntact) {
