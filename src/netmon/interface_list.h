@@ -155,6 +155,10 @@ public:
     // An entry is about to leave the list, still in it (the program frees its icon). Whatever the
     // handler throws is dropped: the entry goes all the same.
     TEntryEvent OnEntryRemoved;
+    // Whether the program is ending. A pass asks it before it shows a save's error: the handlers
+    // above may run a nested message loop (a shell call) in which the session ended, and then no
+    // box may hold up the end.
+    std::function<bool()> Ending;
 
 private:
     TInterfaceEntry* Append(std::unique_ptr<TInterfaceEntry> entry);

@@ -19,6 +19,7 @@
 #include "fakes/fake_tray.h"
 #include "netmon/interface_table.h"
 #include "platform/utf.h"
+#include "platform/errors.h"
 #include "platform/taskbar.h"
 #include "settings/language_table.h"
 #include "settings/paths_and_text.h"
@@ -702,6 +703,43 @@ TEST_F(TrayDisplayTest, ANewNumberMovesAShownIconAndALeavingIconFreesItsNumber) 
     all.SetId(77);
     EXPECT_EQ(fake::Shell().shown.count({all.Handle(), kAllIntfsIconId}), 0u);
     EXPECT_EQ(fake::Shell().shown.count({all.Handle(), 77u}), 1u);
+}
+
+// The session ends inside a shell call of the pass (the notification area's answer dispatches
+// messages), after the pass found that it could not save a leaving interface's settings: the pass
+// ends without an error box, which would hold up the session's end with nobody to answer it.
+TEST_F(TrayDisplayTest, SessionEndInsideAShellCallOfThePassShowsNoErrorAfterwards) {
+    AddSet(u"Default1", 10);
+    AddSet(u"Default2", 20);
+    const std::u16string folder = std::u16string(kLocal) + u"\\Pulsivo";
+    const std::u16string intfs = folder + u"\\PvoIntfs.ini";
+    // The interface that comes shows its icon by its stored choice: the pass asks the shell for it.
+    fake::Disk().AddFile(intfs, "\xFF\xFE" + EncodeUtf16Le(u"[" + KeyOfRow(2) + u"]\r\nOwnIcon=1\r\n"));
+    Start();
+    SetTable({Row(1, u"LAN", u"Intel")});
+    Tick();
+    ASSERT_EQ(program->Intfs()->Count(), 2);
+    // Nothing can be written any more: the leaving interface's save fails.
+    fake::Disk().readOnlyDirs.insert(folder);
+    fake::Disk().readOnlyFiles.insert(intfs);
+    static int reports;
+    reports = 0;
+    SetErrorHandler([](const std::u16string&) noexcept { ++reports; });
+    bool ended = false;
+    fake::Shell().duringRequest = [&] {
+        std::intptr_t answer = 0;
+        program->WndProc(msg::kQueryEndSession, 0, 0, answer);
+        program->WndProc(msg::kEndSession, 1, 0, answer);
+        ended = true;
+    };
+    SetTable({Row(2, u"WiFi", u"Atheros")});
+    Tick();
+    ASSERT_TRUE(ended) << "the pass called the shell";
+    EXPECT_TRUE(program->Exiting());
+    EXPECT_EQ(reports, 0) << "no error box after the session's end";
+    program->ShutDown();
+    EXPECT_EQ(reports, 0) << "the teardown after the session's end tries again, silently";
+    SetErrorHandler(nullptr);
 }
 
 }  // namespace
