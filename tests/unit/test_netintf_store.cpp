@@ -420,13 +420,14 @@ TEST_F(IntfStoreTest, ANewInterfaceLeavingAddsItsSectionAsARewriteWould) {
         disk.DeleteFile(kIntfsFile);
         if (!c.file.empty() || std::string_view(c.what) == "empty") disk.AddFile(kIntfsFile, c.file);
         TInterfaceList& list = MakeList();
-        // One plain, one with an icon choice, one whose only choice is its icon set.
+        // One plain, one with an icon choice, one whose only choice is its icon set (a name in
+        // quotes, which its section holds in one more pair).
         const TMibIfRow2 first = fake::MakeRow(20), second = fake::MakeRow(21), third = fake::MakeRow(22);
         std::string expected = disk.FileExists(kIntfsFile) ? disk.files.at(kIntfsFile) : std::string();
         for (const TMibIfRow2& row : {first, second, third}) {
             TInterfaceEntry* e = list.AddIntf(row);
             e->OwnIcon = row.InterfaceGuid == second.InterfaceGuid;
-            if (row.InterfaceGuid == third.InterfaceGuid) e->IconSet = u"Mono";
+            if (row.InterfaceGuid == third.InterfaceGuid) e->IconSet = u"'Retro'";
             TIniDocument rewrite;
             rewrite.LoadFromBytes(expected);
             rewrite.WriteString(e->Key, kIniOwnIcon, BoolToStr(e->OwnIcon));
@@ -450,7 +451,7 @@ TEST_F(IntfStoreTest, ANewInterfaceLeavingAddsItsSectionAsARewriteWould) {
         EXPECT_TRUE(back->OwnIcon);
         EXPECT_FALSE(list.AddIntf(first)->OwnIcon);
         const TInterfaceEntry* ownSet = list.AddIntf(third);
-        EXPECT_EQ(U8(ownSet->IconSet), "Mono");
+        EXPECT_EQ(U8(ownSet->IconSet), "'Retro'");
         EXPECT_FALSE(ownSet->OwnIcon);
         EXPECT_EQ(Ops(u"read "), 0);
         // Leaving unchanged, they write nothing.
