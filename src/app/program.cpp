@@ -82,6 +82,7 @@ void TProgram::Initialise() {
     Intfs_->OnEntryAdded = [this](TInterfaceEntry& entry) { Display_->EntryAdded(entry); };
     Intfs_->OnEntryRemoved = [this](TInterfaceEntry& entry) { Display_->EntryRemoved(entry); };
     Intfs_->OnChange = [this](TInterfaceList&) { InterfacesChanged(); };
+    Intfs_->Ending = [this] { return Run_.Exiting; };
     Intfs_->Reset();
     // Only a process that goes on running gets a window another process could find.
     View_.HandleNeeded();

@@ -2,6 +2,9 @@
 #include "app/tray_display.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -133,7 +136,6 @@ void TTrayDisplay::EntryRemoved(TInterfaceEntry& entry) noexcept {
     const auto it = TrayIcons_.find(&entry);
     if (it == TrayIcons_.end()) return;
     std::unique_ptr<TTrayIcon> icon = std::move(it->second.Icon);
-    if (it->second.Id != 0) UsedIds_.erase(it->second.Id);
     TrayIcons_.erase(it);
     try {
         icon->SetVisible(false);
@@ -154,25 +156,45 @@ std::optional<TPictureKind> TTrayDisplay::ShownPicture(const TInterfaceEntry& en
 }
 
 void TTrayDisplay::AssignIconIds() {
-    std::vector<std::pair<const TInterfaceEntry*, TEntryIcon*>> fresh;
+    // Only an icon that has no number yet can bring a key the numbers were not settled over.
+    if (std::none_of(TrayIcons_.begin(), TrayIcons_.end(),
+                     [](const auto& icon) { return icon.second.Icon && icon.second.Id == 0; }))
+        return;
+    // Settled over every interface ever seen (the settings file keeps a section for each) and the
+    // present ones, so that two keys of one number keep theirs whichever came first.
+    std::vector<std::u16string> present;
     int i = 0;
     TInterfaceEntry* e = nullptr;
+    while (Intfs_.Next(i, e))
+        if (e->Key != kAllIntfsKey) present.push_back(e->Key);
+    const auto sorted = [](std::vector<std::u16string> keys) {
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        std::erase(keys, std::u16string_view(kAllIntfsKey));
+        return keys;
+    };
+    std::vector<std::u16string> keys = Intfs_.StoredKeys();
+    keys.insert(keys.end(), present.begin(), present.end());
+    keys = sorted(std::move(keys));
+    // A file of more names than there are numbers: the present keys alone.
+    if (keys.size() > TIconNumbers::kCapacity) keys = sorted(std::move(present));
+    TIconNumbers numbers(keys);
+    // A second entry of one key takes the next number that nobody has.
+    std::unordered_set<std::u16string_view> numbered;
+    i = 0;
     while (Intfs_.Next(i, e)) {
         const auto it = TrayIcons_.find(e);
-        if (it != TrayIcons_.end() && it->second.Id == 0 && it->second.Icon) fresh.emplace_back(e, &it->second);
-    }
-    if (fresh.empty()) return;
-    // Keys are upper case; two entries of one key keep the list's order.
-    std::stable_sort(fresh.begin(), fresh.end(), [](const auto& a, const auto& b) { return a.first->Key < b.first->Key; });
-    for (auto& [entry, slot] : fresh) {
-        std::uint16_t id = entry->Key == kAllIntfsKey ? kAllIntfsIconId : IconIdOfKey(entry->Key);
+        if (it == TrayIcons_.end() || !it->second.Icon) continue;
+        std::uint16_t id = kAllIntfsIconId;
+        if (e->Key != kAllIntfsKey) {
+            const auto at = std::lower_bound(keys.begin(), keys.end(), e->Key);
+            id = numbered.insert(e->Key).second ? numbers.At(static_cast<std::size_t>(at - keys.begin())) : 0;
+            if (id == 0) id = numbers.TakeFree(IconIdOfKey(e->Key));
+        }
         // Every number in use (65 535 icons): this icon keeps its window's number.
-        if (UsedIds_.size() >= 0xFFFEu) break;
-        while (id == 0 || UsedIds_.count(id) != 0 || (id == kAllIntfsIconId && entry->Key != kAllIntfsKey))
-            id = static_cast<std::uint16_t>(id + 1);
-        UsedIds_.insert(id);
-        slot->Id = id;
-        slot->Icon->SetId(id);
+        if (id == 0) continue;
+        it->second.Id = id;
+        it->second.Icon->SetId(id);
     }
 }
 

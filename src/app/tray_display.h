@@ -39,9 +39,10 @@ public:
     TTrayIcon* TrayIconOf(const TInterfaceEntry& entry) const;
     // The picture an entry's icon was given last; nullopt before its first one.
     std::optional<TPictureKind> ShownPicture(const TInterfaceEntry& entry) const;
-    // Gives every icon without a number its number, in the order of the entries' keys: its key's
-    // number, or the next free one when an icon of an earlier key holds that. Icons that have a
-    // number keep it. Runs before icons are shown.
+    // When an icon has no number yet, settles the numbers anew over the keys of the settings file
+    // and the entries (see TIconNumbers) and gives every icon its key's number: a shown icon whose
+    // number changed moves to the new one. So an icon's number depends on the keys alone, not on the
+    // order in which its interface and others came. Runs before icons are shown.
     void AssignIconIds();
 
     // One period: the interfaces are sampled, then every shown icon gets its entry's picture and tip.
@@ -99,7 +100,6 @@ private:
     TEntryIcon* SlotOf(const TInterfaceEntry& entry);
     // The entries' icons, by entry: the list allows two entries with one key, each with its icon.
     std::unordered_map<const TInterfaceEntry*, TEntryIcon> TrayIcons_;
-    std::unordered_set<std::uint16_t> UsedIds_;
     bool IconsPrepared_ = false;
     int PictureSize_ = kBasePictureSize;
     bool Light_ = false;

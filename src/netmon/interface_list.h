@@ -136,6 +136,9 @@ public:
     void SaveIntf(const TInterfaceEntry& entry);
     // Rewrites the file once with the choices of every entry, in list order.
     void SaveAll();
+    // The keys the file has a section for (the first of each name), in upper case: every interface
+    // ever seen, and any other name the file holds.
+    std::vector<std::u16string> StoredKeys();
     static std::u16string IntfsFilePath();
     // Takes the entry's three choices from a loaded file (the defaults where they are missing).
     static void LoadFrom(const TIniDocument& store, TInterfaceEntry& entry, bool isAll);
@@ -181,6 +184,10 @@ public:
     // An entry is about to leave the list, still in it (the program frees its icon). Whatever the
     // handler throws is dropped: the entry goes all the same.
     TEntryEvent OnEntryRemoved;
+    // Whether the program is ending. A pass asks it before it shows a save's error: the handlers
+    // above may run a nested message loop (a shell call) in which the session ended, and then no
+    // box may hold up the end.
+    std::function<bool()> Ending;
 
 private:
     TInterfaceEntry* Append(std::unique_ptr<TInterfaceEntry> entry);

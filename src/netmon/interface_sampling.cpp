@@ -216,6 +216,7 @@ void TInterfaceList::ReportPendingSaveError() noexcept {
     if (!PendingSaveError_) return;
     std::exception_ptr error = PendingSaveError_;
     PendingSaveError_ = nullptr;
+    if (Ending && Ending()) return;
     try {
         std::rethrow_exception(error);
     } catch (...) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "netmon/interface_list.h"
 #include "netmon/kept_store.h"
@@ -108,6 +109,12 @@ bool TKeptStore::Holds(const TInterfaceEntry& entry) const {
 
 bool TKeptStore::HasSection(std::u16string_view key) const { return Others_.HasSection(key) || IsPlain(key); }
 
+void TKeptStore::AppendKeys(std::vector<std::u16string>& keys) const {
+    keys.reserve(keys.size() + Plain_.Size() + Others_.Sections().size());
+    Plain_.ForEach([&](const TGuid& guid, bool) { keys.push_back(GuidToString(guid)); });
+    for (const TIniDocument::TSection& section : Others_.Sections()) keys.push_back(UpperCaseText(section.Name));
+}
+
 void TKeptStore::AddAppended(const TInterfaceEntry& entry) {
     if (const std::optional<TGuid> guid = PlainKey(entry.Key); guid && HasStartingChoices(entry)) {
         Plain_.Insert(*guid, true);
@@ -124,6 +131,13 @@ void TInterfaceList::LoadFrom(const TIniDocument& store, TInterfaceEntry& entry,
     entry.OwnIcon = store.ReadBool(entry.Key, kIniOwnIcon, isAll);
     entry.InetIcon = store.ReadBool(entry.Key, kIniInetIcon, true);
     entry.IconSet = store.ReadString(entry.Key, kIniIconSet, isAll ? kAllDefaultIconSet : kIntfDefaultIconSet);
+}
+
+std::vector<std::u16string> TInterfaceList::StoredKeys() {
+    UpdateStore();
+    std::vector<std::u16string> keys;
+    Store_.AppendKeys(keys);
+    return keys;
 }
 
 bool TInterfaceList::UpdateStore() {

@@ -4,7 +4,9 @@
 // went away, and nearly all of them hold the choices a new interface starts with; such a section is
 // kept as its interface's GUID alone, every other one as the file has it.
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "netmon/guid_map.h"
 #include "settings/ini_document.h"
@@ -26,6 +28,9 @@ public:
     bool Holds(const TInterfaceEntry& entry) const;
     // Whether the file has a section of the key.
     bool HasSection(std::u16string_view key) const;
+    // Appends the name of every section the file has (the first of each name) in upper case, the
+    // form of the entries' keys.
+    void AppendKeys(std::vector<std::u16string>& keys) const;
     // The entry's section, absent before, now stands at the end of the file.
     void AddAppended(const TInterfaceEntry& entry);
     bool Canonical() const { return Canonical_; }

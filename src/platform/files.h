@@ -13,7 +13,8 @@ namespace pv {
 enum class TTargetState : std::uint8_t {
     Intact,      // where it was, as it was (the replacement too)
     Removed,     // gone; the replacement still has its own name
-    MovedAside,  // renamed to a name of the system's choosing; the replacement still has its own name
+    MovedAside,  // under the backup name (without one, a name of the system's choosing); the
+                 // replacement still has its own name
 };
 
 // The outcome of a file operation; on failure Error holds the system's reason as text.
@@ -49,8 +50,12 @@ public:
     // Creates a new, empty file with a unique name in the folder; empty text when that is impossible.
     virtual std::u16string CreateTempFile(const std::u16string& folder) = 0;
     // Puts the replacement in the place of the target; the target keeps its attributes and security
-    // when it exists. On failure, Target says where the target is now.
-    virtual TFileResult ReplaceFile(const std::u16string& target, const std::u16string& replacement) = 0;
+    // when it exists. The old target goes to the backup name (a file of that name is replaced), in
+    // the same folder: after a success it is there, and after a failure Target says where it is
+    // now. Without a backup name the old target is removed, and a failure can leave it under a name
+    // that nobody can know. When there is no target the backup name is left as it is.
+    virtual TFileResult ReplaceFile(const std::u16string& target, const std::u16string& replacement,
+                                    const std::u16string& backup) = 0;
     // Renames a file, replacing whatever file has the new name, written through to the disk.
     virtual TFileResult MoveFile(const std::u16string& from, const std::u16string& to) = 0;
     virtual bool DeleteFile(const std::u16string& path) = 0;

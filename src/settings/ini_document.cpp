@@ -133,12 +133,15 @@ std::u16string_view Unquoted(std::u16string_view value) {
     return value;
 }
 
-// A value is written on one line: a line break in it would split the line.
-std::u16string OneLine(std::u16string_view value) {
+// A value as the file holds it: on one line (a line break in it would split the line), and in one
+// more pair of quotes when reading would change it otherwise (blanks at its ends are trimmed, and a
+// value that begins and ends with one quote character loses them), so that it reads back as given.
+std::u16string StoredValue(std::u16string_view value) {
     std::u16string clean(value);
     for (char16_t& c : clean)
         if (c == u'\r' || c == u'\n') c = u' ';
-    return clean;
+    if (Unquoted(TrimText(clean)) == clean) return clean;
+    return u'"' + clean + u'"';
 }
 
 }  // namespace
@@ -187,7 +190,7 @@ bool TIniDocument::ReadBool(std::u16string_view section, std::u16string_view key
 }
 
 void TIniDocument::WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
-    std::u16string clean = OneLine(value);
+    std::u16string clean = StoredValue(value);
     std::u16string folded = LowerCaseText(section);
     TSection* s = FindSection(folded);
     if (s == nullptr) {
@@ -204,7 +207,7 @@ void TIniDocument::WriteString(std::u16string_view section, std::u16string_view 
 
 bool TIniDocument::Holds(std::u16string_view section, std::u16string_view key, std::u16string_view value) const {
     const TLine* line = FindLine(section, key);
-    return line != nullptr && line->Value == OneLine(value);
+    return line != nullptr && line->Value == StoredValue(value);
 }
 
 std::size_t TIniDocument::TextSize() const {

@@ -7,8 +7,10 @@
 // kept as it is; empty lines, lines beginning with ";" and lines before the first section are
 // dropped. Section and key names match without regard to case (the user's locale rules); where a
 // name occurs twice, the first one serves. A value read is without one pair of enclosing quotes
-// (both " or both '); the document keeps them, and writes values as given. Written whole as
-// UTF-16LE with byte-order mark and CR LF line ends, one empty line after each section.
+// (both " or both '); the document keeps them. A value written is enclosed in one more pair of
+// double quotes when reading would change it otherwise (blanks at its ends, or one pair of quotes
+// around it), so that it reads back as given; every other value is written as it is. Written
+// whole as UTF-16LE with byte-order mark and CR LF line ends, one empty line after each section.
 // Sections are found through an index of their folded names: a lookup in a file of thousands of
 // sections costs what it costs in one of ten.
 #include <cstdint>
@@ -71,13 +73,15 @@ public:
     bool ReadBool(std::u16string_view section, std::u16string_view key, bool def) const;
 
     // Sets a value in place, or appends the key at the end of its section, or the section at the
-    // end of the document. Line breaks in a value become blanks (they would split the line).
+    // end of the document. Line breaks in a value become blanks (they would split the line); the
+    // value reads back as given otherwise (quoted where reading would change it).
     void WriteString(std::u16string_view section, std::u16string_view key, std::u16string_view value);
     void WriteBool(std::u16string_view section, std::u16string_view key, bool value) {
         WriteString(section, key, BoolToStr(value));
     }
     // Whether WriteString with these arguments would leave the document as it is: the section and
-    // the key exist and the key's value (as the file holds it, quotes included) is the one given.
+    // the key exist and the key's value (as the file holds it, quotes included) is the one that
+    // writing the given value stores.
     bool Holds(std::u16string_view section, std::u16string_view key, std::u16string_view value) const;
 
     // Keeps only what lookups can reach, less the sections a caller takes over: drops every

@@ -27,7 +27,12 @@ const char16_t kDiskFull[] = u"There is not enough space on the disk.";
 const char16_t kDeviceError[] = u"The request could not be performed because of an I/O device error.";
 const char16_t kSharingViolation[] =
     u"The process cannot access the file because it is being used by another process.";
-const char16_t kCannotMoveReplacement[] = u"Unable to move the replacement file to the file to be replaced.";
+const char16_t kCannotMoveReplacement[] =
+    u"Unable to move the replacement file to the file to be replaced. The file to be replaced has retained its "
+    u"original name.";
+const char16_t kCannotMoveReplacement2[] =
+    u"Unable to move the replacement file to the file to be replaced. The file to be replaced has been renamed "
+    u"using the backup name.";
 
 std::uint64_t NextWriteTime() {
     static std::uint64_t clock = 0;
@@ -133,26 +138,38 @@ std::u16string FakeFiles::CreateTempFile(const std::u16string& folder) {
     return path;
 }
 
-TFileResult FakeFiles::ReplaceFile(const std::u16string& target, const std::u16string& replacement) {
-    log.push_back(u"replace " + target + u" <- " + replacement);
+TFileResult FakeFiles::ReplaceFile(const std::u16string& target, const std::u16string& replacement,
+                                   const std::u16string& backup) {
+    log.push_back(u"replace " + target + u" <- " + replacement + u" ~ " + backup);
     auto from = files.find(replacement);
     if (from == files.end()) return TFileResult::Failed(kPathNotFound);
     if (failReplace || readOnlyFiles.count(target) != 0 || readOnlyDirs.count(ParentOf(target)) != 0)
         return TFileResult::Failed(kAccessDenied);
-    if (auto old = files.find(target); old != files.end() && replaceLeavesTarget != TTargetState::Intact) {
+    if (const auto old = files.find(target); old != files.end()) {
+        // The old target leaves its name first: for the backup name, else for one of the system's.
+        std::u16string aside = backup;
+        if (aside.empty()) {
+            const std::string n = std::to_string(++tempCounter);
+            aside = ParentOf(target) + u"\\~replaced" + std::u16string(n.begin(), n.end());
+        }
         const TTargetState left = replaceLeavesTarget;
         replaceLeavesTarget = TTargetState::Intact;
-        if (left == TTargetState::MovedAside) {
-            const std::string n = std::to_string(++tempCounter);
-            const std::u16string aside = ParentOf(target) + u"\\~replaced" + std::u16string(n.begin(), n.end());
-            files[aside] = old->second;
-            MoveWriteTime(writeTimes, target, aside);
+        if (left == TTargetState::Removed) {
+            if (!backup.empty()) return TFileResult::Failed(kCannotMoveReplacement, TTargetState::Intact);
+            files.erase(old);
+            writeTimes.erase(target);
+            return TFileResult::Failed(kCannotMoveReplacement, TTargetState::Removed);
         }
+        files[aside] = std::move(old->second);
         files.erase(target);
-        writeTimes.erase(target);
-        return TFileResult::Failed(kCannotMoveReplacement, left);
+        MoveWriteTime(writeTimes, target, aside);
+        if (left == TTargetState::MovedAside) return TFileResult::Failed(kCannotMoveReplacement2, left);
+        if (backup.empty()) {
+            files.erase(aside);
+            writeTimes.erase(aside);
+        }
     }
-    files[target] = from->second;
+    files[target] = std::move(files.at(replacement));
     files.erase(replacement);
     MoveWriteTime(writeTimes, replacement, target);
     return {};
@@ -165,7 +182,7 @@ TFileResult FakeFiles::MoveFile(const std::u16string& from, const std::u16string
     if (readOnlyDirs.count(ParentOf(from)) != 0 || readOnlyDirs.count(ParentOf(to)) != 0 ||
         readOnlyFiles.count(to) != 0)
         return TFileResult::Failed(kAccessDenied);
-    if (failMoves) return TFileResult::Failed(kSharingViolation);
+    if (failMoves || heldOpen.count(from) != 0) return TFileResult::Failed(kSharingViolation);
     std::string bytes = std::move(source->second);
     files.erase(source);
     files[to] = std::move(bytes);

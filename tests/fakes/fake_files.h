@@ -16,7 +16,8 @@ public:
     bool ReadFile(const std::u16string& path, std::string& bytes) override;
     TFileResult WriteFile(const std::u16string& path, const std::string& bytes) override;
     std::u16string CreateTempFile(const std::u16string& folder) override;
-    TFileResult ReplaceFile(const std::u16string& target, const std::u16string& replacement) override;
+    TFileResult ReplaceFile(const std::u16string& target, const std::u16string& replacement,
+                            const std::u16string& backup) override;
     TFileResult MoveFile(const std::u16string& from, const std::u16string& to) override;
     bool DeleteFile(const std::u16string& path) override;
     bool FileExists(const std::u16string& path) override { return files.count(path) != 0; }
@@ -47,10 +48,13 @@ public:
     // Injected failures.
     bool failReplace = false;     // every replace fails, as an interrupted save would
     bool failWrites = false;      // every write fails (a full disk: nothing of the file changes)
-    // How the next replace fails half-way (the replacement could not be renamed): the target is
-    // removed, or renamed to a name of the system's choosing ("~replaced<n>" in its folder).
+    // How the next replace fails half-way, as the system's does. Removed: the replacement could not
+    // be renamed; the target keeps its name when a backup name was given, else it is gone.
+    // MovedAside: the replacement could not be moved after the target had gone to the backup name,
+    // or without one to a name of the system's choosing ("~replaced<n>" in its folder).
     TTargetState replaceLeavesTarget = TTargetState::Intact;
     bool failMoves = false;       // every move fails (another program holds the file open)
+    std::set<std::u16string> heldOpen;  // moves of these files fail (another program holds them open)
     // The next write to such a path stops after this many bytes and fails (a failing device): the
     // bytes written stand over the old content, whose tail stays, as WriteFile describes.
     std::map<std::u16string, std::size_t> writeStopsAfter;

@@ -51,6 +51,11 @@ bool FakeShell::NotifyIcon(std::uint32_t operation, const TNotifyIconData& data)
         }
     }
     requests.push_back({operation, data, ok, tag});
+    if (duringRequest) {
+        auto run = std::move(duringRequest);
+        duringRequest = nullptr;
+        run();
+    }
     return ok;
 }
 

@@ -70,6 +70,9 @@ public:
     std::function<TMenuItem*(TMenuItem&)> choose;
     // Run inside ProcessMessages (what the queue held).
     std::function<void()> pending;
+    // Run inside the next request, after it took effect (what the system dispatches while the
+    // program waits for the shell's answer).
+    std::function<void()> duringRequest;
 };
 
 FakeShell& Shell();

@@ -1,5 +1,5 @@
 // The settings files' INI document: any bytes load, values set in it read back, and what is saved
-// loads back to the same document.
+// loads back to the same document; any value set reads back as it was.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,5 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string key(bytes.size() > 1 ? std::u16string(1, static_cast<char16_t>(bytes[0] & 0x7F)) : u"k");
     again.WriteString(u"Options", key, u"x=y");
     (void)again.SaveToBytes();
+
+    // Any value reads back as it was set, saved and loaded, line breaks written as blanks.
+    std::u16string value = pv::DecodeSettingsText(bytes.substr(0, 64));
+    pv::TIniDocument values;
+    values.WriteString(u"Options", u"Value", value);
+    values.LoadFromBytes(values.SaveToBytes());
+    for (char16_t& c : value)
+        if (c == u'\r' || c == u'\n') c = u' ';
+    if (values.ReadString(u"Options", u"Value", u"") != value) std::abort();
     return 0;
 }

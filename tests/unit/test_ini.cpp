@@ -1,6 +1,7 @@
 // The INI document of the settings files, integer reading, and safe saving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "fakes/fake_files.h"
@@ -203,7 +204,8 @@ TEST_F(IniTest, SectionLookupsServeTheFirstSectionOfANameAsAWalkInFileOrderWould
 }
 
 TEST_F(IniTest, HoldsTellsWhetherAWriteWouldChangeTheDocument) {
-    const std::u16string text = u"[Sec]\r\nk=1\r\nq=\"Mono\"\r\nk=2\r\nplain line\r\n[sec]\r\nz=9\r\n";
+    const std::u16string text =
+        u"[Sec]\r\nk=1\r\nq=\"Mono\"\r\nk=2\r\nplain line\r\nr=\"\"Mono\"\"\r\nb=\" b \"\r\n[sec]\r\nz=9\r\n";
     struct Case {
         const char16_t* section;
         const char16_t* key;
@@ -215,7 +217,10 @@ TEST_F(IniTest, HoldsTellsWhetherAWriteWouldChangeTheDocument) {
         {u"Sec", u"k", u"2", false},            // the first key of the name is the one written
         {u"Sec", u"k", u"01", false},           // text, not numbers
         {u"Sec", u"q", u"Mono", false},         // the quotes would go
-        {u"Sec", u"q", u"\"Mono\"", true},
+        {u"Sec", u"q", u"\"Mono\"", false},   // that reads as Mono: it is written in one more pair
+        {u"Sec", u"r", u"\"Mono\"", true},
+        {u"Sec", u"b", u" b ", true},           // blanks at its ends are kept in quotes
+        {u"Sec", u"b", u"b", false},
         {u"Sec", u"z", u"9", false},            // in the second section of the name only
         {u"Sec", u"plain line", u"", false},    // a line without "=" is no key
         {u"Other", u"k", u"1", false},
@@ -270,7 +275,9 @@ TEST_F(IniTest, SaveWritesBomAndCrLfThroughATemporaryFile) {
     EXPECT_EQ(disk.FilesIn(u"C:\\Data").size(), 1u);  // no temporary file left
     ASSERT_GE(disk.log.size(), 3u);
     EXPECT_EQ(disk.log[0].substr(0, 5), u"temp ");
-    EXPECT_EQ(disk.log[2].substr(0, 8 + path.size()), u"replace " + path);
+    EXPECT_EQ(std::count_if(disk.log.begin(), disk.log.end(),
+                            [&](const std::u16string& op) { return op.starts_with(u"replace " + path + u" <- "); }),
+              1);
 }
 
 TEST_F(IniTest, InterruptedSaveLeavesTheOldFileIntact) {

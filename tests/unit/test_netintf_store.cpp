@@ -1,6 +1,7 @@
 // The per-interface settings in "PvoIntfs.ini": reading single values without creating anything,
 // rewriting the whole file, and a folder that cannot be written.
 #include "test_netintf.h"
+#include "unit/quoted_values.h"
 
 namespace pv::test {
 namespace {
@@ -419,11 +420,14 @@ TEST_F(IntfStoreTest, ANewInterfaceLeavingAddsItsSectionAsARewriteWould) {
         disk.DeleteFile(kIntfsFile);
         if (!c.file.empty() || std::string_view(c.what) == "empty") disk.AddFile(kIntfsFile, c.file);
         TInterfaceList& list = MakeList();
-        const TMibIfRow2 first = fake::MakeRow(20), second = fake::MakeRow(21);
+        // One plain, one with an icon choice, one whose only choice is its icon set (a name in
+        // quotes, which its section holds in one more pair).
+        const TMibIfRow2 first = fake::MakeRow(20), second = fake::MakeRow(21), third = fake::MakeRow(22);
         std::string expected = disk.FileExists(kIntfsFile) ? disk.files.at(kIntfsFile) : std::string();
-        for (const TMibIfRow2& row : {first, second}) {
+        for (const TMibIfRow2& row : {first, second, third}) {
             TInterfaceEntry* e = list.AddIntf(row);
-            e->OwnIcon = row.InterfaceGuid == second.InterfaceGuid;  // one plain, one with a choice
+            e->OwnIcon = row.InterfaceGuid == second.InterfaceGuid;
+            if (row.InterfaceGuid == third.InterfaceGuid) e->IconSet = u"'Retro'";
             TIniDocument rewrite;
             rewrite.LoadFromBytes(expected);
             rewrite.WriteString(e->Key, kIniOwnIcon, BoolToStr(e->OwnIcon));
@@ -435,10 +439,10 @@ TEST_F(IntfStoreTest, ANewInterfaceLeavingAddsItsSectionAsARewriteWould) {
             EXPECT_EQ(disk.files.at(kIntfsFile), expected);
             EXPECT_LE(Ops(u"read "), 1) << "read for its bytes, or to be rewritten";
             // The kept copy follows an append; a rewrite is read again. A rewritten file has the
-            // program's form, so the second section is appended whatever the first found.
+            // program's form, so the later sections are appended whatever the first found.
             disk.log.clear();
             list.LoadIntf(All(), true);
-            const bool appended = c.appended || row.InterfaceGuid == second.InterfaceGuid;
+            const bool appended = c.appended || row.InterfaceGuid != first.InterfaceGuid;
             EXPECT_EQ(Ops(u"read "), appended ? 0 : 1);
         }
         disk.log.clear();
@@ -446,14 +450,53 @@ TEST_F(IntfStoreTest, ANewInterfaceLeavingAddsItsSectionAsARewriteWould) {
         EXPECT_EQ(Ops(u"read "), 0);
         EXPECT_TRUE(back->OwnIcon);
         EXPECT_FALSE(list.AddIntf(first)->OwnIcon);
-        // Leaving unchanged, both write nothing.
+        const TInterfaceEntry* ownSet = list.AddIntf(third);
+        EXPECT_EQ(U8(ownSet->IconSet), "'Retro'");
+        EXPECT_FALSE(ownSet->OwnIcon);
+        EXPECT_EQ(Ops(u"read "), 0);
+        // Leaving unchanged, they write nothing.
         disk.log.clear();
         list.Remove(KeyOf(first));
         list.Remove(KeyOf(second));
+        list.Remove(KeyOf(third));
         EXPECT_EQ(Writes(), 0);
         // An edit by another program after the append is seen.
         disk.AddFile(kIntfsFile, Utf16File(u"[" + KeyOf(first) + u"]\r\nOwnIcon=1\r\n"));
         EXPECT_TRUE(list.AddIntf(first)->OwnIcon);
+        EXPECT_TRUE(ReportedErrors().empty());
+    }
+}
+
+// An icon set's name is the name of a folder, which may hold quotes and blanks: it reads back as
+// it was stored, whether its section was added after the file's bytes or the file rewritten, from
+// the copy kept in memory and from the disk.
+TEST_F(IntfStoreTest, AnIconSetNameReadsBackAsItWasStored) {
+    const TMibIfRow2 appended = fake::MakeRow(1), rewritten = fake::MakeRow(2);
+    for (const std::u16string_view value : kValuesThatMustRoundTrip) {
+        SCOPED_TRACE(U8(value));
+        disk.DeleteFile(kIntfsFile);
+        TInterfaceList& list = MakeList();
+        // Leaving with the set as its only choice: a section of its own at the end of the file.
+        list.AddIntf(appended)->IconSet = value;
+        disk.log.clear();
+        list.Remove(KeyOf(appended));
+        EXPECT_EQ(Ops(u"replace "), 1);
+        EXPECT_EQ(U8(list.AddIntf(appended)->IconSet), U8(value)) << "the kept copy, in the same run";
+        // The whole file written at shutdown.
+        All().IconSet = value;
+        list.AddIntf(rewritten)->IconSet = value;
+        list.SaveAll();
+
+        TInterfaceList& again = MakeList();
+        EXPECT_EQ(U8(All().IconSet), U8(value));
+        for (const TMibIfRow2& row : {appended, rewritten}) {
+            TInterfaceEntry* e = again.AddIntf(row);
+            EXPECT_EQ(U8(e->IconSet), U8(value));
+            // Unchanged, it leaves without a write.
+            disk.log.clear();
+            again.Remove(e->Key);
+            EXPECT_EQ(Writes(), 0);
+        }
         EXPECT_TRUE(ReportedErrors().empty());
     }
 }

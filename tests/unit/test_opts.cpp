@@ -11,6 +11,7 @@
 #include "settings/ini_document.h"
 #include "settings/options.h"
 #include "settings/paths_and_text.h"
+#include "unit/quoted_values.h"
 
 namespace pv {
 namespace {
@@ -99,6 +100,21 @@ TEST_F(OptsTest, SaveFromScratchWritesTheKeysInOrder) {
     EXPECT_FALSE(again.UseRound);
     EXPECT_TRUE(again.StartUp);
     EXPECT_TRUE(again.ShowRates);
+}
+
+TEST_F(OptsTest, ALanguageNameReadsBackAsItWasSaved) {
+    for (const std::u16string_view value : test::kValuesThatMustRoundTrip) {
+        SCOPED_TRACE(Utf16ToUtf8(value));
+        disk.files.clear();
+        TOptions opts;
+        opts.Language = value;
+        opts.Save();
+        EXPECT_EQ(Utf16ToUtf8(TOptions().Language), Utf16ToUtf8(value));
+        // Saved again over its own file, it writes the same bytes.
+        const std::string first = disk.files.at(kFile);
+        TOptions().Save();
+        EXPECT_EQ(disk.files.at(kFile), first);
+    }
 }
 
 TEST_F(OptsTest, SaveKeepsOtherSectionsAndKeysButNotComments) {

@@ -1,5 +1,6 @@
 // Saving a settings file as a whole: whatever fails, the file afterwards holds the new content or
-// the old one, never nothing and never the new text over the tail of the old.
+// the old one, never nothing and never the new text over the tail of the old, and no other file
+// stays in its folder.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,26 +46,28 @@ const Case kCases[] = {
     {"disk full", &kLongOld, [](fake::FakeFiles& d) { d.failWrites = true; }, Outcome::Old},
     {"temporary file's write stops midway", &kLongOld, [](fake::FakeFiles& d) { d.writeStopsAfter[kFirstTemp] = kMidway; },
      Outcome::Old},
-    // The replacement could not take the file's name after the old file had left it.
-    {"old file removed: replacement moved in", &kLongOld,
-     [](fake::FakeFiles& d) { d.replaceLeavesTarget = TTargetState::Removed; }, Outcome::New},
+    // The replacement could not take the file's name. The old file either kept its name or went to
+    // the backup name the save gave it, never to one the system picked.
+    {"replacement not renamed: both keep their names", &kLongOld,
+     [](fake::FakeFiles& d) { d.replaceLeavesTarget = TTargetState::Removed; }, Outcome::Old},
     {"old file moved aside: replacement moved in", &kShortOld,
      [](fake::FakeFiles& d) { d.replaceLeavesTarget = TTargetState::MovedAside; }, Outcome::New},
-    {"old file removed, move refused: content written under the free name", &kLongOld,
-     [](fake::FakeFiles& d) {
-         d.replaceLeavesTarget = TTargetState::Removed;
-         d.failMoves = true;
-     },
-     Outcome::New},
     {"old file moved aside, move refused: content written under the free name", &kLongOld,
      [](fake::FakeFiles& d) {
          d.replaceLeavesTarget = TTargetState::MovedAside;
          d.failMoves = true;
      },
      Outcome::New},
-    {"old file removed, move refused, that write stops midway: temporary file kept", &kLongOld,
+    {"old file moved aside, replacement held open, that write stops midway: old file moved back", &kLongOld,
      [](fake::FakeFiles& d) {
-         d.replaceLeavesTarget = TTargetState::Removed;
+         d.replaceLeavesTarget = TTargetState::MovedAside;
+         d.heldOpen.insert(kFirstTemp);
+         d.writeStopsAfter[kFile] = kMidway;
+     },
+     Outcome::Old},
+    {"old file moved aside, every move refused, that write stops midway: temporary file kept", &kLongOld,
+     [](fake::FakeFiles& d) {
+         d.replaceLeavesTarget = TTargetState::MovedAside;
          d.failMoves = true;
          d.writeStopsAfter[kFile] = kMidway;
      },
@@ -132,9 +135,12 @@ protected:
 
         const auto file = disk.files.find(kFile);
         const bool exists = file != disk.files.end();
-        std::vector<std::u16string> temporaries;
+        // Every file the save left beside the settings file.
+        std::vector<std::u16string> others;
         for (const std::u16string& name : disk.FilesIn(kFolder))
-            if (IsTemporaryName(name)) temporaries.push_back(name);
+            if (std::u16string(kFolder) + u"\\" + name != kFile) others.push_back(name);
+        std::string left;
+        for (const std::u16string& name : others) left += Utf16ToUtf8(name) + " ";
         const std::u16string namesTheFile = u"Cannot create file \"" + std::u16string(kFile) + u"\".";
 
         switch (c.outcome) {
@@ -142,20 +148,21 @@ protected:
                 EXPECT_EQ(error, u"") << Utf16ToUtf8(error);
                 ASSERT_TRUE(exists);
                 EXPECT_EQ(file->second, kNew);
-                EXPECT_TRUE(temporaries.empty());
+                EXPECT_TRUE(others.empty()) << left;
                 break;
             case Outcome::Old:
                 EXPECT_TRUE(error.starts_with(namesTheFile)) << Utf16ToUtf8(error);
                 EXPECT_EQ(error.find(u".tmp"), std::u16string::npos) << Utf16ToUtf8(error);
                 ASSERT_EQ(exists, c.before != nullptr);
                 if (exists) EXPECT_EQ(file->second, *c.before);
-                EXPECT_TRUE(temporaries.empty());
+                EXPECT_TRUE(others.empty()) << left;
                 break;
             case Outcome::KeptCopy: {
                 EXPECT_TRUE(error.starts_with(namesTheFile)) << Utf16ToUtf8(error);
                 EXPECT_FALSE(exists) << "no half-written file under the settings file's name";
-                ASSERT_EQ(temporaries.size(), 1u);
-                const std::u16string kept = std::u16string(kFolder) + u"\\" + temporaries[0];
+                ASSERT_EQ(others.size(), 1u) << left;
+                ASSERT_TRUE(IsTemporaryName(others[0])) << left;
+                const std::u16string kept = std::u16string(kFolder) + u"\\" + others[0];
                 EXPECT_EQ(disk.files[kept], kNew);
                 EXPECT_NE(error.find(u"\"" + kept + u"\""), std::u16string::npos) << Utf16ToUtf8(error);
                 break;

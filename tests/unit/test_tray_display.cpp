@@ -18,6 +18,8 @@
 #include "fakes/fake_platform.h"
 #include "fakes/fake_tray.h"
 #include "netmon/interface_table.h"
+#include "platform/utf.h"
+#include "platform/errors.h"
 #include "platform/taskbar.h"
 #include "platform/utf.h"
 #include "settings/language_table.h"
@@ -584,6 +586,51 @@ TEST(IconIdOfKey, SameForTheSameKeyNeverReservedAndSpread) {
     EXPECT_NE(IconIdOfKey(u"{A}"), IconIdOfKey(u"{B}"));
 }
 
+TEST(IconNumbers, SettledInKeyOrderPastTheReservedNumbers) {
+    // Keys of the 16-bit hashes the rows need (found by a search over "{KEY-<n>}").
+    struct Key {
+        const char16_t* text;
+        std::uint16_t hash;
+    };
+    constexpr Key k0{u"{KEY-15886}", 0}, k0b{u"{KEY-32569}", 0}, k1{u"{KEY-45649}", 1}, k2{u"{KEY-7850}", 2},
+        k3{u"{KEY-68231}", 3}, kA{u"{KEY-71635}", 0x4321}, kAb{u"{KEY-124693}", 0x4321},
+        kAc{u"{KEY-154188}", 0x4321}, kF{u"{KEY-22503}", 0xFFFF}, kFb{u"{KEY-72310}", 0xFFFF},
+        kFc{u"{KEY-113049}", 0xFFFF};
+    struct Case {
+        const char* what;
+        std::vector<Key> keys;
+        std::vector<std::uint16_t> ids;  // in key order where the keys prefer one number, else as a set
+        std::uint16_t nextFree;          // the first free number from 0 on, afterwards
+    } cases[] = {
+        {"hash 0", {k0}, {2}, 3},
+        {"hash 1, the all-interfaces icon's number", {k1}, {3}, 2},
+        {"two of hash 0", {k0, k0b}, {2, 3}, 4},
+        {"hash 0 meets hash 2", {k0, k2}, {2, 3}, 4},
+        {"hash 1 meets hash 3", {k3, k1}, {3, 4}, 2},
+        {"one number for three", {kA, kAb, kAc}, {0x4321, 0x4322, 0x4323}, 2},
+        {"past the last number", {kF, kFb, kFc}, {0xFFFF, 2, 3}, 4},
+        {"past the last number onto a taken one", {kF, kFb, k0}, {2, 3, 0xFFFF}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::u16string> keys;
+        for (const Key& k : c.keys) {
+            ASSERT_EQ(KeyHash16(k.text), k.hash) << Utf16ToUtf8(k.text);
+            EXPECT_GT(IconIdOfKey(k.text), kAllIntfsIconId) << Utf16ToUtf8(k.text);
+            keys.push_back(k.text);
+        }
+        std::sort(keys.begin(), keys.end());
+        TIconNumbers numbers(keys);
+        std::vector<std::uint16_t> ids;
+        for (std::size_t i = 0; i < keys.size(); ++i) ids.push_back(numbers.At(i));
+        const std::uint16_t preferred = IconIdOfKey(keys[0]);
+        if (!std::all_of(keys.begin(), keys.end(), [&](const auto& key) { return IconIdOfKey(key) == preferred; }))
+            std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(numbers.TakeFree(0), c.nextFree);
+    }
+}
+
 // Each start of the program with the rows in the order given: the shell number of each key's icon.
 std::map<std::u16string, std::uint32_t> TrayDisplayTest::NumbersOfAStart(const std::vector<std::uint32_t>& rows) {
     program.reset();
@@ -615,18 +662,19 @@ TEST_F(TrayDisplayTest, EveryStartGivesEachKeyTheSameNumberWhateverTheTableOrder
     EXPECT_EQ(fake::Shell().shown.count({IconOf(All()).Handle(), kAllIntfsIconId}), 1u);
 }
 
+// Two rows whose interfaces' keys prefer one number (0 and 0 when none are found).
+std::pair<std::uint32_t, std::uint32_t> RowsOfOneNumber() {
+    std::map<std::uint16_t, std::uint32_t> seen;
+    for (std::uint32_t n = 1; n < 20000; ++n) {
+        const auto [it, fresh] = seen.emplace(IconIdOfKey(KeyOfRow(n)), n);
+        if (!fresh) return {it->second, n};
+    }
+    return {0, 0};
+}
+
 TEST_F(TrayDisplayTest, KeysOfOneNumberAreSettledByKeyOrderOnEveryStart) {
     AddSet(u"Default1", 10);
-    // Two interfaces whose keys hash to one number.
-    std::map<std::uint16_t, std::uint32_t> seen;
-    std::uint32_t a = 0, b = 0;
-    for (std::uint32_t n = 1; n < 20000 && b == 0; ++n) {
-        const auto [it, fresh] = seen.emplace(IconIdOfKey(KeyOfRow(n)), n);
-        if (!fresh) {
-            a = it->second;
-            b = n;
-        }
-    }
+    const auto [a, b] = RowsOfOneNumber();
     ASSERT_NE(b, 0u) << "no two keys of one number among 20 000";
     const std::u16string first = std::min(KeyOfRow(a), KeyOfRow(b));
     const std::u16string second = std::max(KeyOfRow(a), KeyOfRow(b));
@@ -636,6 +684,44 @@ TEST_F(TrayDisplayTest, KeysOfOneNumberAreSettledByKeyOrderOnEveryStart) {
         EXPECT_EQ(numbers.at(first), id) << "the key that sorts first keeps its number";
         EXPECT_EQ(numbers.at(second), static_cast<std::uint16_t>(id + 1)) << "the other takes the next free one";
     }
+}
+
+// The numbers of one start are those the next start gives: an interface that comes later, and
+// whose key sorts before that of one already there with the same number, takes that number at
+// once, and the shown icon that had it moves to the next one.
+TEST_F(TrayDisplayTest, ANumberDependsOnTheKeysNotOnTheOrderInWhichTheyCame) {
+    AddSet(u"Default1", 10);
+    AddSet(u"Default2", 20);
+    const auto [a, b] = RowsOfOneNumber();
+    ASSERT_NE(b, 0u) << "no two keys of one number among 20 000";
+    const std::uint32_t early = KeyOfRow(a) < KeyOfRow(b) ? a : b;  // its key sorts first
+    const std::uint32_t late = early == a ? b : a;
+    const std::u16string intfsFile = std::u16string(kLocal) + u"\\Pulsivo\\PvoIntfs.ini";
+    fake::Disk().DeleteFile(intfsFile);
+    const auto expected = NumbersOfAStart({early, late});
+    ASSERT_EQ(expected.size(), 3u);
+
+    // A start that knows neither interface: the one of the later key alone, shown; then the other.
+    program.reset();
+    fake::Disk().DeleteFile(intfsFile);
+    const auto numbers = NumbersOfAStart({late});
+    const std::u16string lateKey = KeyOfRow(late);
+    EXPECT_EQ(numbers.at(lateKey), IconIdOfKey(lateKey));
+    TInterfaceEntry* shown = program->Intfs()->Find(lateKey);
+    shown->OwnIcon = true;
+    program->Display()->RefreshIconVisibility();
+    SetTable({Row(late, u"Net", u"Adapter"), Row(early, u"Net", u"Adapter")});
+    Tick();
+    std::map<std::u16string, std::uint32_t> now;
+    for (int i = 0; i < program->Intfs()->Count(); ++i) now[Entry(i).Key] = IconOf(Entry(i)).NotifyData().ID;
+    EXPECT_EQ(now, expected);
+    const WindowHandle window = IconOf(*shown).Handle();
+    EXPECT_EQ(fake::Shell().shown.count({window, expected.at(lateKey)}), 1u) << "the shown icon moved";
+    EXPECT_EQ(fake::Shell().shown.count({window, IconIdOfKey(lateKey)}), 0u);
+
+    // The next starts, with both and with the later one alone: the same numbers.
+    EXPECT_EQ(NumbersOfAStart({late, early}), expected);
+    EXPECT_EQ(NumbersOfAStart({late}).at(lateKey), expected.at(lateKey));
 }
 
 TEST_F(TrayDisplayTest, ANewNumberMovesAShownIconAndALeavingIconFreesItsNumber) {
@@ -657,6 +743,43 @@ TEST_F(TrayDisplayTest, ANewNumberMovesAShownIconAndALeavingIconFreesItsNumber) 
     all.SetId(77);
     EXPECT_EQ(fake::Shell().shown.count({all.Handle(), kAllIntfsIconId}), 0u);
     EXPECT_EQ(fake::Shell().shown.count({all.Handle(), 77u}), 1u);
+}
+
+// The session ends inside a shell call of the pass (the notification area's answer dispatches
+// messages), after the pass found that it could not save a leaving interface's settings: the pass
+// ends without an error box, which would hold up the session's end with nobody to answer it.
+TEST_F(TrayDisplayTest, SessionEndInsideAShellCallOfThePassShowsNoErrorAfterwards) {
+    AddSet(u"Default1", 10);
+    AddSet(u"Default2", 20);
+    const std::u16string folder = std::u16string(kLocal) + u"\\Pulsivo";
+    const std::u16string intfs = folder + u"\\PvoIntfs.ini";
+    // The interface that comes shows its icon by its stored choice: the pass asks the shell for it.
+    fake::Disk().AddFile(intfs, "\xFF\xFE" + EncodeUtf16Le(u"[" + KeyOfRow(2) + u"]\r\nOwnIcon=1\r\n"));
+    Start();
+    SetTable({Row(1, u"LAN", u"Intel")});
+    Tick();
+    ASSERT_EQ(program->Intfs()->Count(), 2);
+    // Nothing can be written any more: the leaving interface's save fails.
+    fake::Disk().readOnlyDirs.insert(folder);
+    fake::Disk().readOnlyFiles.insert(intfs);
+    static int reports;
+    reports = 0;
+    SetErrorHandler([](const std::u16string&) noexcept { ++reports; });
+    bool ended = false;
+    fake::Shell().duringRequest = [&] {
+        std::intptr_t answer = 0;
+        program->WndProc(msg::kQueryEndSession, 0, 0, answer);
+        program->WndProc(msg::kEndSession, 1, 0, answer);
+        ended = true;
+    };
+    SetTable({Row(2, u"WiFi", u"Atheros")});
+    Tick();
+    ASSERT_TRUE(ended) << "the pass called the shell";
+    EXPECT_TRUE(program->Exiting());
+    EXPECT_EQ(reports, 0) << "no error box after the session's end";
+    program->ShutDown();
+    EXPECT_EQ(reports, 0) << "the teardown after the session's end tries again, silently";
+    SetErrorHandler(nullptr);
 }
 
 }  // namespace

@@ -98,30 +98,54 @@ TEST_F(Win32SettingsTest, WriteOverAFileLeavesExactlyTheNewContent) {
 }
 
 // Another program holds the new file open while it is to replace the old one. Whatever the system
-// makes of that, the outcome says truly where the old file is, and nothing is lost.
+// makes of that, the outcome says truly where the old file is (under its name or the backup name
+// given), and nothing is lost.
 TEST_F(Win32SettingsTest, FailedReplaceTellsWhereTheOldFileIs) {
     const std::u16string replacement = folder + u"\\new.tmp";
+    const std::u16string backup = folder + u"\\old.tmp";
     ASSERT_TRUE(Files().WriteFile(file, "old"));
     ASSERT_TRUE(Files().WriteFile(replacement, "new"));
+    ASSERT_TRUE(Files().WriteFile(backup, "a file of the backup name is replaced"));
     HANDLE holder = ::CreateFileW(W(replacement), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    const TFileResult r = Files().ReplaceFile(file, replacement);
+    const TFileResult r = Files().ReplaceFile(file, replacement, backup);
     ::CloseHandle(holder);
     if (r) {
         EXPECT_EQ(Read(file), "new");
+        EXPECT_EQ(Read(backup), "old");
         EXPECT_FALSE(Files().FileExists(replacement));
         return;
     }
     EXPECT_FALSE(r.Error.empty());
     EXPECT_EQ(Read(replacement), "new") << "the replacement keeps its own name";
-    if (r.Target == TTargetState::Intact) {
-        EXPECT_EQ(Read(file), "old");
-    } else {
-        EXPECT_FALSE(Files().FileExists(file));
+    switch (r.Target) {
+        case TTargetState::Intact: EXPECT_EQ(Read(file), "old"); break;
+        case TTargetState::MovedAside:
+            EXPECT_FALSE(Files().FileExists(file));
+            EXPECT_EQ(Read(backup), "old");
+            break;
+        case TTargetState::Removed: EXPECT_FALSE(Files().FileExists(file)); break;
     }
     ASSERT_TRUE(Files().MoveFile(replacement, file));
     EXPECT_EQ(Read(file), "new");
+}
+
+// A replace that succeeds leaves the old file under the backup name; a target that does not exist
+// leaves the backup name as it was.
+TEST_F(Win32SettingsTest, ReplaceKeepsTheOldFileUnderTheBackupName) {
+    const std::u16string replacement = folder + u"\\new.tmp";
+    const std::u16string backup = folder + u"\\old.tmp";
+    ASSERT_TRUE(Files().WriteFile(replacement, "first"));
+    ASSERT_TRUE(Files().WriteFile(backup, ""));
+    ASSERT_TRUE(Files().ReplaceFile(file, replacement, backup));
+    EXPECT_EQ(Read(file), "first");
+    EXPECT_EQ(Read(backup), "");
+    ASSERT_TRUE(Files().WriteFile(replacement, "second"));
+    ASSERT_TRUE(Files().ReplaceFile(file, replacement, backup));
+    EXPECT_EQ(Read(file), "second");
+    EXPECT_EQ(Read(backup), "first");
+    EXPECT_FALSE(Files().FileExists(replacement));
 }
 
 TEST_F(Win32SettingsTest, FilesAndFolders) {

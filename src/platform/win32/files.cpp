@@ -106,7 +106,8 @@ public:
         return {};
     }
 
-    TFileResult ReplaceFile(const std::u16string& target, const std::u16string& replacement) override {
+    TFileResult ReplaceFile(const std::u16string& target, const std::u16string& replacement,
+                            const std::u16string& backup) override {
         const DWORD targetAttributes = Attributes(target);
         // A folder in the file's place is never replaced (Wine's ReplaceFileW would move it aside).
         if (targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -115,13 +116,17 @@ public:
         }
         if (targetAttributes != INVALID_FILE_ATTRIBUTES) {
             // Keeps the target's attributes, security and identity.
-            if (::ReplaceFileW(W(target), W(replacement), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                               nullptr))
+            if (::ReplaceFileW(W(target), W(replacement), backup.empty() ? nullptr : W(backup),
+                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
                 return {};
             const DWORD error = ::GetLastError();
-            // Without a backup name these two leave the target no longer under its name.
-            if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
-                return TFileResult::Failed(SystemErrorText(error), TTargetState::Removed);
+            // The replacement could not take the target's name. The first keeps the target under its
+            // name when a backup name was given and removes it otherwise; the second leaves it under
+            // the backup name, or without one under a name of the system's choosing.
+            if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+                const bool kept = !backup.empty() && Attributes(target) != INVALID_FILE_ATTRIBUTES;
+                return TFileResult::Failed(SystemErrorText(error), kept ? TTargetState::Intact : TTargetState::Removed);
+            }
             if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
                 return TFileResult::Failed(SystemErrorText(error), TTargetState::MovedAside);
             if (error != ERROR_FILE_NOT_FOUND) return TFileResult::Failed(SystemErrorText(error));
