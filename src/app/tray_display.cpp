@@ -160,26 +160,37 @@ void TTrayDisplay::AssignIconIds() {
     if (std::none_of(TrayIcons_.begin(), TrayIcons_.end(),
                      [](const auto& icon) { return icon.second.Icon && icon.second.Id == 0; }))
         return;
-    // Settled over every interface ever seen (the settings file keeps a section for each) and the
-    // present ones, so that two keys of one number keep theirs whichever came first.
     std::vector<std::u16string> present;
     int i = 0;
     TInterfaceEntry* e = nullptr;
     while (Intfs_.Next(i, e))
         if (e->Key != kAllIntfsKey) present.push_back(e->Key);
-    const auto sorted = [](std::vector<std::u16string> keys) {
-        std::sort(keys.begin(), keys.end());
-        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-        std::erase(keys, std::u16string_view(kAllIntfsKey));
-        return keys;
+    // Settled over every interface ever seen (the settings file keeps a section for each) and the
+    // present ones, so that two keys of one number keep theirs whichever came first.
+    const std::uint64_t generation = Intfs_.StoreGeneration();
+    const auto known = [this](const std::u16string& key) {
+        return std::binary_search(Numbering_.Keys.begin(), Numbering_.Keys.end(), key);
     };
-    std::vector<std::u16string> keys = Intfs_.StoredKeys();
-    keys.insert(keys.end(), present.begin(), present.end());
-    keys = sorted(std::move(keys));
-    // A file of more names than there are numbers: the present keys alone.
-    if (keys.size() > TIconNumbers::kCapacity) keys = sorted(std::move(present));
-    TIconNumbers numbers(keys);
-    // A second entry of one key takes the next number that nobody has.
+    if (!Numbering_.Numbers || Numbering_.StoreGeneration != generation || !std::all_of(present.begin(), present.end(), known)) {
+        const auto sorted = [](std::vector<std::u16string> keys) {
+            std::sort(keys.begin(), keys.end());
+            keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+            std::erase(keys, std::u16string_view(kAllIntfsKey));
+            return keys;
+        };
+        std::vector<std::u16string> keys = Intfs_.StoredKeys();
+        keys.insert(keys.end(), present.begin(), present.end());
+        keys = sorted(std::move(keys));
+        // A file of more names than there are numbers: the present keys alone.
+        if (keys.size() > TIconNumbers::kCapacity) keys = sorted(std::move(present));
+        Numbering_.Numbers.emplace(keys);
+        Numbering_.Keys = std::move(keys);
+        Numbering_.StoreGeneration = generation;
+    }
+    const std::vector<std::u16string>& keys = Numbering_.Keys;
+    // A second entry of one key takes the next number that nobody has (in a copy: the kept
+    // numbers stay those of the keys alone).
+    std::optional<TIconNumbers> extra;
     std::unordered_set<std::u16string_view> numbered;
     i = 0;
     while (Intfs_.Next(i, e)) {
@@ -188,8 +199,11 @@ void TTrayDisplay::AssignIconIds() {
         std::uint16_t id = kAllIntfsIconId;
         if (e->Key != kAllIntfsKey) {
             const auto at = std::lower_bound(keys.begin(), keys.end(), e->Key);
-            id = numbered.insert(e->Key).second ? numbers.At(static_cast<std::size_t>(at - keys.begin())) : 0;
-            if (id == 0) id = numbers.TakeFree(IconIdOfKey(e->Key));
+            id = numbered.insert(e->Key).second ? Numbering_.Numbers->At(static_cast<std::size_t>(at - keys.begin())) : 0;
+            if (id == 0) {
+                if (!extra) extra = Numbering_.Numbers;
+                id = extra->TakeFree(IconIdOfKey(e->Key));
+            }
         }
         // Every number in use (65 535 icons): this icon keeps its window's number.
         if (id == 0) continue;

@@ -100,6 +100,15 @@ private:
     TEntryIcon* SlotOf(const TInterfaceEntry& entry);
     // The entries' icons, by entry: the list allows two entries with one key, each with its icon.
     std::unordered_map<const TInterfaceEntry*, TEntryIcon> TrayIcons_;
+    // The numbers last settled, kept while the settings file was not read anew and every present
+    // key is among them: an interface that comes back then costs a lookup, not a settling over
+    // every key the file knows.
+    struct TNumbering {
+        std::uint64_t StoreGeneration = 0;
+        std::vector<std::u16string> Keys;  // sorted, without repeats
+        std::optional<TIconNumbers> Numbers;
+    };
+    TNumbering Numbering_;
     bool IconsPrepared_ = false;
     int PictureSize_ = kBasePictureSize;
     bool Light_ = false;

@@ -139,6 +139,9 @@ public:
     // The keys the file has a section for (the first of each name), in upper case: every interface
     // ever seen, and any other name the file holds.
     std::vector<std::u16string> StoredKeys();
+    // Changes whenever the file is read anew (its key set may then differ from StoredKeys' last
+    // answer); a section the program adds for an entry of the list leaves it as it is.
+    std::uint64_t StoreGeneration();
     static std::u16string IntfsFilePath();
     // Takes the entry's three choices from a loaded file (the defaults where they are missing).
     static void LoadFrom(const TIniDocument& store, TInterfaceEntry& entry, bool isAll);
@@ -268,6 +271,7 @@ private:
     std::optional<TFileStamp> StoreStamp_;  // taken before the read; none for an absent file
     bool StoreCurrent_ = false;  // Store_ is the file as it was at StoreStamp_
     std::uint64_t StoreHash_ = 0;  // of the bytes Store_ was made from
+    std::uint64_t StoreReads_ = 0;  // how often Store_ was made from the file
 
     // Entries whose settings could not be saved when their interface went away.
     std::unordered_set<const TInterfaceEntry*> PendingRemoval_;

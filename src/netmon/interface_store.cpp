@@ -140,6 +140,11 @@ std::vector<std::u16string> TInterfaceList::StoredKeys() {
     return keys;
 }
 
+std::uint64_t TInterfaceList::StoreGeneration() {
+    UpdateStore();
+    return StoreReads_;
+}
+
 bool TInterfaceList::UpdateStore() {
     const std::u16string path = IntfsFilePath();
     // The stamp is taken before the read: a write in between makes the next look read again.
@@ -152,6 +157,7 @@ bool TInterfaceList::UpdateStore() {
     if (read) document.LoadFromBytes(bytes);
     const bool canonical = read ? document.SaveToBytes() == bytes : true;
     Store_.Assign(std::move(document), canonical);
+    ++StoreReads_;
     StoreHash_ = BytesHash(bytes);
     const bool exists = stamp.has_value();
     // Kept when it was read, or when there is no file. A file that could not be read is tried

@@ -724,6 +724,35 @@ TEST_F(TrayDisplayTest, ANumberDependsOnTheKeysNotOnTheOrderInWhichTheyCame) {
     EXPECT_EQ(NumbersOfAStart({late}).at(lateKey), expected.at(lateKey));
 }
 
+// The numbers are kept between comings while the settings file is unchanged; a section another
+// program wrote meanwhile counts at the next coming, as it would at a fresh start, also when the
+// interface that comes is one seen before.
+TEST_F(TrayDisplayTest, AKeyAnotherProgramAddedToTheFileCountsAtTheNextComing) {
+    AddSet(u"Default1", 10);
+    const auto [a, b] = RowsOfOneNumber();
+    ASSERT_NE(b, 0u) << "no two keys of one number among 20 000";
+    const std::uint32_t early = KeyOfRow(a) < KeyOfRow(b) ? a : b;
+    const std::uint32_t late = early == a ? b : a;
+    const std::uint32_t other = std::max(a, b) + 1;
+    ASSERT_NE(IconIdOfKey(KeyOfRow(other)), IconIdOfKey(KeyOfRow(late)));
+    const std::u16string intfsFile = std::u16string(kLocal) + u"\\Pulsivo\\PvoIntfs.ini";
+    fake::Disk().DeleteFile(intfsFile);
+    const std::u16string lateKey = KeyOfRow(late);
+    ASSERT_EQ(NumbersOfAStart({late, other}).at(lateKey), IconIdOfKey(lateKey));
+    // The other interface leaves (its section is added to the file), another program adds a section
+    // for the interface whose key sorts before, and the other interface comes back.
+    SetTable({Row(late, u"Net", u"Adapter")});
+    Tick();
+    std::string bytes;
+    ASSERT_TRUE(fake::Disk().ReadFile(intfsFile, bytes));
+    fake::Disk().AddFile(intfsFile, bytes + EncodeUtf16Le(u"[" + KeyOfRow(early) + u"]\r\nOwnIcon=0\r\n\r\n"));
+    SetTable({Row(late, u"Net", u"Adapter"), Row(other, u"Net", u"Adapter")});
+    Tick();
+    const std::uint32_t now = IconOf(*program->Intfs()->Find(lateKey)).NotifyData().ID;
+    EXPECT_EQ(now, static_cast<std::uint32_t>(IconIdOfKey(lateKey) + 1));
+    EXPECT_EQ(NumbersOfAStart({late, other}).at(lateKey), now) << "as a fresh start gives";
+}
+
 TEST_F(TrayDisplayTest, ANewNumberMovesAShownIconAndALeavingIconFreesItsNumber) {
     AddSet(u"Default1", 10);
     Start();
