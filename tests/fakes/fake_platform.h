@@ -175,6 +175,7 @@ public:
     std::uint32_t SetEvent(std::uint32_t delay, std::uint32_t resolution, TimerEventCallback callback,
                            std::uintptr_t user, std::uint32_t flags) override;
     void KillEvent(std::uint32_t id) override {
+        armedAtKill.push_back(events.size());
         events.erase(id);
         killed.push_back(id);
     }
@@ -186,6 +187,7 @@ public:
     std::uint32_t periodMax = 1000000;
     std::map<std::uint32_t, Event> events;
     std::vector<std::uint32_t> killed;
+    std::vector<std::size_t> armedAtKill;  // events armed (the killed one included) at each kill
     std::vector<std::uint32_t> beginPeriods, endPeriods;
     std::uint32_t nextId = 1;
     bool failSetEvent = false;
