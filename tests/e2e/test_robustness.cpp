@@ -342,6 +342,7 @@ TEST_F(DataFolderBlocked, SettingsGoBesideTheProgram) {
     {
         Pulsivo p(L"/tray", CopyExe());
         ASSERT_TRUE(p.WaitForWindow());
+        ASSERT_TRUE(OpenSettings(p.Window()));
         ChooseGerman(p.Window());
         EXPECT_TRUE(WaitUntil([&] { return IsGerman(p.Window()); }, 5000));
         EXPECT_EQ(WaitForMessageBox(p.ProcessId(), 1500), nullptr) << "no error: the program's folder is writable";
@@ -352,6 +353,7 @@ TEST_F(DataFolderBlocked, SettingsGoBesideTheProgram) {
     EXPECT_FALSE(ReadUtf16File(copy_ + L"\\PvoIntfs.ini").empty()) << "the interfaces' file is beside the program";
     Pulsivo again(L"/tray", CopyExe());
     ASSERT_TRUE(again.WaitForWindow());
+    ASSERT_TRUE(OpenSettings(again.Window()));
     EXPECT_TRUE(WaitUntil([&] { return IsGerman(again.Window()); }, 5000)) << "read back from beside the program";
     again.Exit();
 }
@@ -372,7 +374,7 @@ TEST_F(DataFolderBlocked, UnwritableFileGivesOneErrorAndTheProgramGoesOn) {
     EXPECT_TRUE(WaitUntil([&] { return FindTopLevel(p.ProcessId(), L"#32770") == nullptr; }, 5000));
     EXPECT_EQ(WaitForMessageBox(p.ProcessId(), 1500), nullptr) << "one error, not one per tick";
     EXPECT_TRUE(p.Running());
-    ASSERT_TRUE(WaitForControls(p.Window()));
+    ASSERT_TRUE(OpenSettings(p.Window()));
     EXPECT_TRUE(IsGerman(p.Window())) << "the choice stays in memory";
     EXPECT_EQ(TrayIconCount(), 1);
 

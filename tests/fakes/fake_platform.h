@@ -225,7 +225,6 @@ public:
         ++handleNeeded;
         if (onHandleNeeded) onHandleNeeded();
     }
-    void CreateControls() override { ++controlsCreated; }
     WindowHandle Handle() const override { return handle; }
     TRect BoundsRect() const override { return bounds; }
     // Like the real window: the bounds as given, and the DPI of the monitor that then holds it.
@@ -267,7 +266,6 @@ public:
     std::vector<int> showCommands;
     int handleNeeded = 0;
     std::function<void()> onHandleNeeded;  // runs inside HandleNeeded (a message loop there, say)
-    int controlsCreated = 0;
     int shows = 0, hides = 0, menuChanges = 0, loopEnds = 0, setBounds = 0;
     // ---- Settings window and context menu ----
     TSettingsControls controls;  // as last mirrored

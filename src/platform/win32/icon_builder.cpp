@@ -1,8 +1,6 @@
 // Icons from pixel memory: 32-bit alpha icons (common controls 6) and colour-plus-mask icons.
 #include <windows.h>
 
-#include <shlwapi.h>
-
 #include <cstring>
 #include <vector>
 
@@ -10,7 +8,6 @@
 #include "platform/win32/common_controls.h"
 #include "platform/win32/dib.h"
 #include "platform/win32/handles.h"
-#include "platform/win32/system_dll.h"
 
 namespace pv {
 
@@ -46,16 +43,9 @@ IconHandle MakeIcon(const UniqueGdiObject& mask, const UniqueGdiObject& color) {
 class Win32IconBuilder : public IIconBuilder {
 public:
     std::uint32_t ComCtlVersion() override {
-        // The comctl32 the process loads, which the manifest chooses; its file version would tell
-        // nothing about that.
-        HMODULE module = win32::comctl::Module();
-        using DllGetVersionFn = HRESULT(WINAPI*)(DLLVERSIONINFO*);
-        auto getVersion = win32::GetProc<DllGetVersionFn>(module, "DllGetVersion");
-        if (getVersion == nullptr) return 0;
-        DLLVERSIONINFO info{};
-        info.cbSize = sizeof info;
-        if (FAILED(getVersion(&info))) return 0;
-        return (info.dwMajorVersion << 16) + (info.dwMinorVersion & 0xFFFF);
+        // The comctl32 the process uses, which the manifest chooses; its file version would tell
+        // nothing about that. Asked without loading it where the activation context answers.
+        return win32::comctl::Version();
     }
 
     IconHandle CreateAlphaIcon(int width, int height, std::span<const std::uint8_t> pixels) override {
