@@ -3,6 +3,8 @@ find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
+# zlib compresses the test pictures that our own PNG decoder is held against libspng with.
+find_package(ZLIB REQUIRED)
 
 # Native implementations of services that have a real, non-fake form here (PNG decoding).
 file(GLOB PV_NATIVE_SOURCES CONFIGURE_DEPENDS src/platform/native/*.cpp)
@@ -16,7 +18,7 @@ pv_defaults(pv_fakes)
 
 file(GLOB PV_UNIT_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp)
 add_executable(unit_tests ${PV_UNIT_TEST_SOURCES})
-target_link_libraries(unit_tests PRIVATE pv_fakes GTest::gtest GTest::gmock GTest::gtest_main)
+target_link_libraries(unit_tests PRIVATE pv_fakes ZLIB::ZLIB GTest::gtest GTest::gmock GTest::gtest_main)
 target_compile_definitions(unit_tests PRIVATE PV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 pv_defaults(unit_tests)
 include(GoogleTest)
@@ -47,7 +49,7 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_library(pv_fuzzed_parsers OBJECT
     src/settings/paths_and_text.cpp src/settings/ini_document.cpp src/settings/language_table.cpp src/settings/number_format.cpp
     src/iconsets/png_chunks.cpp src/iconsets/png_image.cpp src/iconsets/png_icon.cpp
-    src/platform/native/png_spng.cpp)
+    src/platform/native/png_spng.cpp src/platform/png_decoder.cpp)
   target_link_libraries(pv_fuzzed_parsers PUBLIC pv_fakes)
   target_compile_options(pv_fuzzed_parsers PRIVATE -O3 -fsanitize=fuzzer-no-link)
   pv_defaults(pv_fuzzed_parsers)

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   mingw-w64 wine wine64 xvfb xauth x11-utils xdotool imagemagick
-  googletest libgtest-dev libbenchmark-dev libspng-dev pkg-config
+  googletest libgtest-dev libbenchmark-dev libspng-dev zlib1g-dev pkg-config
   iproute2 binutils-mingw-w64-x86-64 python3 nsis
 )
 

@@ -280,7 +280,6 @@ void TProgram::ActivityTick(TTickTimer& timer) {
     ++TickCount_;
     if (timer.Interval() == kStartInterval) timer.SetInterval(TickPeriod_);
     if (Display_) Display_->Tick();
-    if (TickCount_ == 1 && !Run_.Exiting) View_.CreateControls();
 }
 
 void TProgram::InterfacesChanged() {

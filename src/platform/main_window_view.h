@@ -67,10 +67,6 @@ class IMainWindowView : public ISettingsView, public ITrayMenuView {
 public:
     // Creates the real window when it does not exist yet (it is created hidden).
     virtual void HandleNeeded() = 0;
-    // Makes what the window holds (its controls) unless they are made already; they are made when
-    // the window is first shown at the latest. The program asks for them once its first icons are
-    // in the notification area, so that those need not wait for them.
-    virtual void CreateControls() = 0;
     // Ends the outermost message loop (also from inside a nested loop such as a menu's).
     virtual void EndMessageLoop() = 0;
 };

@@ -84,13 +84,20 @@ void TTickTimer::KillEvent() {
 }
 
 void TTickTimer::Rearm() {
-    KillEvent();
-    if (Interval_ != 0 && Enabled_ && OnTimer_) {
-        TimerId_ = MultimediaTimer().SetEvent(Interval_, Interval_, &TTickTimer::TimerCallback, Window_,
-                                              mmt::kPeriodic | mmt::kKillSynchronous);
-        InHandler_ = false;
-        if (TimerId_ == 0) throw EOutOfResources(std::u16string(kTimerErrorPrefix) + kNotEnoughTimers);
+    if (Interval_ == 0 || !Enabled_ || !OnTimer_) {
+        KillEvent();
+        return;
     }
+    // The new event is armed before the old one is killed, so that the timer's thread always has
+    // one: winmm may end its thread with its last event and start another for the next (Wine does,
+    // and keeps the ended thread's stack mapped). A tick of the old event still queued no longer
+    // matches and is dropped.
+    const std::uint32_t old = TimerId_;
+    TimerId_ = MultimediaTimer().SetEvent(Interval_, Interval_, &TTickTimer::TimerCallback, Window_,
+                                          mmt::kPeriodic | mmt::kKillSynchronous);
+    InHandler_ = false;
+    if (old != 0) MultimediaTimer().KillEvent(old);  // synchronous: no callback of it runs after this
+    if (TimerId_ == 0) throw EOutOfResources(std::u16string(kTimerErrorPrefix) + kNotEnoughTimers);
 }
 
 void TTickTimer::TimerCallback(std::uint32_t id, std::uintptr_t user) noexcept {

@@ -24,8 +24,8 @@ int Run() {
     using namespace pv::win32;
 
     SetUpProcessWide();  // before the program exists
-    // COM and the common controls are loaded when first needed (the first picture, the settings
-    // window's controls): the first tray icon does not wait for them. The main thread's apartment
+    // COM and the common controls are loaded when first needed (the connectivity manager, the
+    // settings window's controls): the first tray icon does not wait for them. The main thread's apartment
     // is single-threaded, entered with its first COM object.
     {
         // The owner window comes with the main window, once the clock runs.

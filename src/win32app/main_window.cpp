@@ -44,8 +44,8 @@ void MainWindow::HandleNeeded() {
     const UINT dpi = Dpi();
     const TSize size = BoundsSizeAtDpi(dpi);
     ::SetWindowPos(hwnd_, nullptr, 0, 0, size.Width, size.Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    // The controls are made later (CreateControls, or when the window is first shown): the first
-    // tray icon should not wait for them.
+    // The controls are made when the window is first shown: a program that stays in the tray never
+    // loads the common controls library for them (nor its theming, fonts and window classes).
 }
 
 SettingsControls* MainWindow::Controls() {

@@ -42,7 +42,6 @@ public:
 
     // IMainWindowView
     void HandleNeeded() override;
-    void CreateControls() override { Controls(); }
     WindowHandle Handle() const override { return reinterpret_cast<WindowHandle>(hwnd_); }
     TRect BoundsRect() const override;
     void SetBounds(int left, int top, int width, int height) override;

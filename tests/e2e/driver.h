@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <psapi.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -204,10 +205,33 @@ inline void Click(HWND parent, int id) {
 inline bool IsChecked(HWND parent, int id) {
     return ::SendMessageW(::GetDlgItem(parent, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
-// Waits until the program's main thread answers (what was sent before has been handled).
-// A hidden window gets its controls right after the first tray icon is shown (or when it is shown).
+// Waits until the settings window has its controls, which it gets when it is first shown.
 inline bool WaitForControls(HWND window, DWORD ms = 5000) {
     return WaitUntil([&] { return ::GetDlgItem(window, kIdBtnCancel) != nullptr; }, ms);
+}
+// Whether a process has loaded a DLL of that file name (any folder, any case).
+inline bool ProcessHasModule(DWORD pid, const wchar_t* name) {
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    EXPECT_NE(process, nullptr);
+    if (process == nullptr) return false;
+    std::vector<HMODULE> modules(512);
+    DWORD bytes = 0;
+    bool found = false;
+    if (::K32EnumProcessModules(process, modules.data(), static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &bytes)) {
+        for (std::size_t i = 0; i < bytes / sizeof(HMODULE) && i < modules.size(); ++i) {
+            wchar_t base[MAX_PATH] = {};
+            if (::K32GetModuleBaseNameW(process, modules[i], base, MAX_PATH) != 0 && ::lstrcmpiW(base, name) == 0)
+                found = true;
+        }
+    } else {
+        ADD_FAILURE() << "the process's modules could not be listed";
+    }
+    ::CloseHandle(process);
+    return found;
+}
+// Opens the settings window as another program would (message 1034), and waits for its controls.
+inline bool OpenSettings(HWND window, DWORD ms = 5000) {
+    return ::PostMessageW(window, kMsgShowSettings, 0, 0) && WaitForControls(window, ms);
 }
 
 inline bool Settle(HWND window) {

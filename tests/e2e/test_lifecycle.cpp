@@ -12,6 +12,12 @@ TEST_F(Lifecycle, TraySwitchAnywhereStartsHidden) {
         ASSERT_TRUE(p.WaitForWindow()) << "no main window for " << Narrow(args);
         Sleep(700);  // past the first tick
         EXPECT_FALSE(::IsWindowVisible(p.Window())) << Narrow(args);
+        ASSERT_TRUE(Settle(p.Window()));
+        EXPECT_EQ(::GetWindow(p.Window(), GW_CHILD), nullptr) << "a window never shown has no controls yet";
+        // Nor what only the controls and pictures once needed.
+        for (const wchar_t* dll : {L"comctl32.dll", L"windowscodecs.dll", L"dwmapi.dll"})
+            EXPECT_FALSE(ProcessHasModule(p.ProcessId(), dll)) << Narrow(dll) << " " << Narrow(args);
+        EXPECT_TRUE(ProcessHasModule(p.ProcessId(), L"winmm.dll")) << "the module list is read";
         EXPECT_TRUE(p.Running());
         p.Exit();
     }
@@ -95,6 +101,8 @@ TEST_F(Lifecycle, MessageFromAnotherProcessOpensTheSettingsWindow) {
     ASSERT_FALSE(::IsWindowVisible(p.Window()));
     p.ShowViaMessage();
     EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(p.Window()) != FALSE; }, 5000)) << "shown from hidden";
+    EXPECT_TRUE(WaitForControls(p.Window())) << "with its controls";
+    EXPECT_TRUE(ProcessHasModule(p.ProcessId(), L"comctl32.dll")) << "and the common controls they need";
     RECT before{};
     ::GetWindowRect(p.Window(), &before);
     p.ShowViaMessage();

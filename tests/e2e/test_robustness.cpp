@@ -262,7 +262,8 @@ TEST_F(Robustness, APoliteCloseOfEveryWindowLeavesAProcessThatStillAnswers) {
     ASSERT_TRUE(p.WaitForWindow());
     const int shown = SteadyTrayIconCount();
     ASSERT_GE(shown, 1);
-    ASSERT_TRUE(WaitForControls(p.Window()));
+    // The controls, and with them the drop-downs' lists, come with the window's first showing.
+    ASSERT_TRUE(OpenSettings(p.Window()));
     int items[std::size(kDropDowns)] = {};
     for (std::size_t i = 0; i < std::size(kDropDowns); ++i) {
         items[i] = ComboCount(::GetDlgItem(p.Window(), kDropDowns[i].Id));
@@ -407,6 +408,7 @@ TEST_F(DataFolderBlocked, SettingsGoBesideTheProgram) {
     {
         Pulsivo p(L"/tray", CopyExe());
         ASSERT_TRUE(p.WaitForWindow());
+        ASSERT_TRUE(OpenSettings(p.Window()));
         ChooseGerman(p.Window());
         EXPECT_TRUE(WaitUntil([&] { return IsGerman(p.Window()); }, 5000));
         EXPECT_EQ(WaitForMessageBox(p.ProcessId(), 1500), nullptr) << "no error: the program's folder is writable";
@@ -417,6 +419,7 @@ TEST_F(DataFolderBlocked, SettingsGoBesideTheProgram) {
     EXPECT_FALSE(ReadUtf16File(copy_ + L"\\PvoIntfs.ini").empty()) << "the interfaces' file is beside the program";
     Pulsivo again(L"/tray", CopyExe());
     ASSERT_TRUE(again.WaitForWindow());
+    ASSERT_TRUE(OpenSettings(again.Window()));
     EXPECT_TRUE(WaitUntil([&] { return IsGerman(again.Window()); }, 5000)) << "read back from beside the program";
     again.Exit();
 }
@@ -437,7 +440,7 @@ TEST_F(DataFolderBlocked, UnwritableFileGivesOneErrorAndTheProgramGoesOn) {
     EXPECT_TRUE(WaitUntil([&] { return FindTopLevel(p.ProcessId(), L"#32770") == nullptr; }, 5000));
     EXPECT_EQ(WaitForMessageBox(p.ProcessId(), 1500), nullptr) << "one error, not one per tick";
     EXPECT_TRUE(p.Running());
-    ASSERT_TRUE(WaitForControls(p.Window()));
+    ASSERT_TRUE(OpenSettings(p.Window()));
     EXPECT_TRUE(IsGerman(p.Window())) << "the choice stays in memory";
     EXPECT_EQ(TrayIconCount(), 1);
 

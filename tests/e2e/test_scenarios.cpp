@@ -240,7 +240,7 @@ TEST_F(Scenario, FirstStartChoicesExitAndRestart) {
         EXPECT_TRUE(WaitForTrayCount(1)) << "the interface's icon alone; tray shows " << TrayIconCount();
         ASSERT_TRUE(Settle(w));
         EXPECT_FALSE(::IsWindowVisible(w));
-        ASSERT_TRUE(WaitForControls(w));
+        ASSERT_TRUE(OpenSettings(w));
         EXPECT_EQ(WindowText(::GetDlgItem(w, kIdBtnCancel)), L"Abbrechen") << "the language came back";
         ASSERT_TRUE(WaitUntil([&] { return PickInterfaceItem(w) == item; }, 10000));
         ChooseComboItem(w, kIdCBIntf, item);

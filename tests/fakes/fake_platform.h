@@ -177,6 +177,7 @@ public:
     std::uint32_t SetEvent(std::uint32_t delay, std::uint32_t resolution, TimerEventCallback callback,
                            std::uintptr_t user, std::uint32_t flags) override;
     void KillEvent(std::uint32_t id) override {
+        armedAtKill.push_back(events.size());
         events.erase(id);
         killed.push_back(id);
     }
@@ -188,6 +189,7 @@ public:
     std::uint32_t periodMax = 1000000;
     std::map<std::uint32_t, Event> events;
     std::vector<std::uint32_t> killed;
+    std::vector<std::size_t> armedAtKill;  // events armed (the killed one included) at each kill
     std::vector<std::uint32_t> beginPeriods, endPeriods;
     std::uint32_t nextId = 1;
     bool failSetEvent = false;
@@ -235,7 +237,6 @@ public:
         ++handleNeeded;
         if (onHandleNeeded) onHandleNeeded();
     }
-    void CreateControls() override { ++controlsCreated; }
     WindowHandle Handle() const override { return handle; }
     TRect BoundsRect() const override { return bounds; }
     // Like the real window: the bounds as given, and the DPI of the monitor that then holds it.
@@ -277,7 +278,6 @@ public:
     std::vector<int> showCommands;
     int handleNeeded = 0;
     std::function<void()> onHandleNeeded;  // runs inside HandleNeeded (a message loop there, say)
-    int controlsCreated = 0;
     int shows = 0, hides = 0, menuChanges = 0, loopEnds = 0, setBounds = 0;
     // ---- Settings window and context menu ----
     TSettingsControls controls;  // as last mirrored

@@ -124,6 +124,29 @@ TEST_F(TimerTest, FailedArmingRaisesOutOfResources) {
     EXPECT_NE(timer.TimerId(), 0u) << "the next successful re-arm starts an event";
 }
 
+TEST_F(TimerTest, ReArmingArmsTheNewEventBeforeTheOldOneGoes) {
+    // The timer's thread must never be left without an event between the two (winmm may end its
+    // thread then, and a new one is started for the next event).
+    TTickTimer timer;
+    timer.SetOnTimer([](TTickTimer&) {});
+    timer.SetEnabled(true);
+    const std::uint32_t first = timer.TimerId();
+    timer.SetInterval(200);
+    ASSERT_EQ(mm.killed, std::vector<std::uint32_t>{first});
+    EXPECT_EQ(mm.armedAtKill, std::vector<std::size_t>{2}) << "the old event was killed while the new one ran";
+    ASSERT_EQ(mm.events.size(), 1u);
+    EXPECT_EQ(mm.events.begin()->first, timer.TimerId());
+    EXPECT_EQ(mm.events.begin()->second.delay, 200u);
+
+    // A re-arm that fails still ends the old event, and reports.
+    const std::uint32_t second = timer.TimerId();
+    mm.failSetEvent = true;
+    EXPECT_THROW(timer.SetInterval(300), EOutOfResources);
+    EXPECT_EQ(mm.killed.back(), second);
+    EXPECT_TRUE(mm.events.empty());
+    EXPECT_EQ(timer.TimerId(), 0u);
+}
+
 class TimerTickTest : public TimerTest {
 protected:
     void SetUp() override {

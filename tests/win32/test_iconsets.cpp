@@ -1,4 +1,4 @@
-// Icon sets on the real system: WIC decoding, icons built from our pixel memory, the real image
+// Icon sets on the real system: our own decoder, icons built from our pixel memory, the real image
 // list, the real file system.
 #include <windows.h>
 
@@ -210,7 +210,7 @@ TEST_F(Win32IconSets, WicReadsPaletteAndTransparentColourLikeTheFileSays) {
     EXPECT_EQ(px.Color[0] >> 24, 0u);
     EXPECT_EQ(px.Color[3], 0xFF0AC81Eu);
 
-    // RGB with a transparent colour: the colour comes from the file, not from WIC's alpha.
+    // RGB with a transparent colour: the colour comes from the file, not from the decoder's alpha.
     test::TPngSpec rgb;
     rgb.width = 3;
     rgb.colorType = kPngRgb;
@@ -237,7 +237,7 @@ TEST_F(Win32IconSets, WicReadsPaletteAndTransparentColourLikeTheFileSays) {
     EXPECT_EQ(image.AlphaScanline(0)[0], 0x80);
     EXPECT_EQ(image.Pixel(1, 0), MakeColor(0xFF, 0x00, 0xAB));
 
-    // A broken file is refused by WIC as by the chunk reader, and leaves the image empty.
+    // A broken file is refused by the decoder as by the chunk reader, and leaves the image empty.
     auto broken = test::SolidPng(4, 4, 0xFF000000u);
     broken.resize(broken.size() - 20);
     EXPECT_FALSE(image.LoadFromBytes(broken));

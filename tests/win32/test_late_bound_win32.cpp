@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 #include "platform/win32/com.h"
@@ -58,6 +59,45 @@ TEST(LateBoundCom, AThreadWithAnApartmentOfItsOwnKeepsIt) {
         EXPECT_EQ(again, S_FALSE) << "still the thread's own multithreaded apartment";
         if (SUCCEEDED(again)) win32::ComUninitialize();
     });
+}
+
+// A process whose manifest asks for the common controls 6 (as Pulsivo.exe's does): the version is
+// known from the activation context; the library is not loaded to tell it.
+TEST(LateBoundCommonControls, TheVersionAManifestChoosesIsKnownWithoutLoadingTheLibrary) {
+    wchar_t folder[MAX_PATH] = {};
+    ASSERT_NE(::GetTempPathW(MAX_PATH, folder), 0u);
+    const std::wstring manifest = std::wstring(folder) + L"pulsivo-test-cc6.manifest";
+    const char text[] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"><dependency><dependentAssembly>"
+        "<assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""
+        " processorArchitecture=\"*\" publicKeyToken=\"6595b64144ccf1df\" language=\"*\"/>"
+        "</dependentAssembly></dependency></assembly>";
+    {
+        HANDLE file = ::CreateFileW(manifest.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        EXPECT_TRUE(::WriteFile(file, text, sizeof text - 1, &written, nullptr));
+        ::CloseHandle(file);
+    }
+    ACTCTXW actctx{};
+    actctx.cbSize = sizeof actctx;
+    actctx.lpSource = manifest.c_str();
+    HANDLE context = ::CreateActCtxW(&actctx);
+    ASSERT_NE(context, INVALID_HANDLE_VALUE);
+    ULONG_PTR cookie = 0;
+    ASSERT_TRUE(::ActivateActCtx(context, &cookie));
+    const bool loadedBefore = ::GetModuleHandleW(L"comctl32.dll") != nullptr;  // the version 6 library
+    const std::uint32_t version = win32::comctl::Version();
+    const bool loadedAfter = ::GetModuleHandleW(L"comctl32.dll") != nullptr;
+    ::DeactivateActCtx(0, cookie);
+    ::ReleaseActCtx(context);
+    ::DeleteFileW(manifest.c_str());
+    EXPECT_GE(version, 0x60000u) << (version >> 16) << "." << (version & 0xFFFF);
+    EXPECT_LT(version, 0x70000u);
+    if (!loadedBefore) {
+        EXPECT_FALSE(loadedAfter) << "the library was loaded to tell its version";
+    }
 }
 
 TEST(LateBoundCommonControls, TheLibraryIsLoadedOnceByNameAndAnswers) {

@@ -583,7 +583,7 @@ TEST_F(TrayPicturesOfAnOpaqueSet, AllInterfacesIconIsOpaqueInItsAlphaAndShowsWho
 // window's. The check is seen here by the colour mode the tray follows.
 TEST_F(TrayPicturesOnLightTaskbar, EveryWindowOfTheProgramLeadsToTheTaskbarCheck) {
     ASSERT_NO_FATAL_FAILURE(ExpectAllIconShown());
-    window->CreateControls();
+    ASSERT_NE(window->Controls(), nullptr);
     COMBOBOXINFO list{};
     list.cbSize = sizeof list;
     ASSERT_TRUE(::GetComboBoxInfo(window->Controls()->Control(TControlId::CBIntf), &list));

@@ -1,5 +1,11 @@
 #include "platform/win32/common_controls.h"
 
+#include <shlwapi.h>
+
+#include <cwchar>
+#include <string_view>
+#include <vector>
+
 #include "platform/win32/system_dll.h"
 
 namespace pv::win32::comctl {
@@ -12,7 +18,71 @@ F Fn(const char* name) noexcept {
     return GetProc<F>(Module(), name);
 }
 
+std::uint32_t AskedVersion(HMODULE module) noexcept {
+    using DllGetVersionFn = HRESULT(WINAPI*)(DLLVERSIONINFO*);
+    auto getVersion = GetProc<DllGetVersionFn>(module, "DllGetVersion");
+    if (getVersion == nullptr) return 0;
+    DLLVERSIONINFO info{};
+    info.cbSize = sizeof info;
+    if (FAILED(getVersion(&info))) return 0;
+    return (info.dwMajorVersion << 16) + (info.dwMinorVersion & 0xFFFF);
+}
+
+// "major.minor" after version= in an assembly identity (name,type="win32",version="6.0.0.0",...).
+std::uint32_t IdentityVersion(std::wstring_view identity) noexcept {
+    const std::size_t at = identity.find(L"version=");
+    if (at == std::wstring_view::npos) return 0;
+    std::size_t i = at + 8;
+    if (i < identity.size() && (identity[i] == L'"' || identity[i] == L'\'')) ++i;
+    std::uint32_t parts[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const std::size_t start = i;
+        while (i < identity.size() && identity[i] >= L'0' && identity[i] <= L'9' && parts[k] < 0xFFFF)
+            parts[k] = parts[k] * 10 + static_cast<std::uint32_t>(identity[i++] - L'0');
+        if (i == start) return 0;
+        if (k == 0 && (i >= identity.size() || identity[i++] != L'.')) return 0;
+    }
+    return (parts[0] << 16) + parts[1];
+}
+
+// The version of the side-by-side assembly the active activation context sends the name to, 0
+// when it sends it nowhere.
+std::uint32_t RedirectedVersion() noexcept {
+    ACTCTX_SECTION_KEYED_DATA data{};
+    data.cbSize = sizeof data;
+    if (!::FindActCtxSectionStringW(FIND_ACTCTX_SECTION_KEY_RETURN_HACTCTX, nullptr,
+                                    ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, L"comctl32.dll", &data))
+        return 0;
+    std::uint32_t version = 0;
+    DWORD index = data.ulAssemblyRosterIndex;
+    SIZE_T needed = 0;
+    ::QueryActCtxW(0, data.hActCtx, &index, AssemblyDetailedInformationInActivationContext, nullptr, 0, &needed);
+    if (needed >= sizeof(ACTIVATION_CONTEXT_ASSEMBLY_DETAILED_INFORMATION)) {
+        std::vector<BYTE> buffer(needed);
+        if (::QueryActCtxW(0, data.hActCtx, &index, AssemblyDetailedInformationInActivationContext, buffer.data(),
+                           needed, &needed)) {
+            const auto* info = reinterpret_cast<const ACTIVATION_CONTEXT_ASSEMBLY_DETAILED_INFORMATION*>(buffer.data());
+            if (info->lpAssemblyEncodedAssemblyIdentity != nullptr)
+                version = IdentityVersion(std::wstring_view(info->lpAssemblyEncodedAssemblyIdentity,
+                                                            info->ulEncodedAssemblyIdentityLength / sizeof(wchar_t)));
+        }
+    }
+    if (data.hActCtx != nullptr) ::ReleaseActCtx(data.hActCtx);
+    return version;
+}
+
 }  // namespace
+
+std::uint32_t Version() noexcept {
+    // The activation context answers without loading the library, and first: Wine's comctl32
+    // answers 5.81 to DllGetVersion whichever assembly the manifest activated (on Windows the two
+    // agree), and taken at its word there the tray would get colour-and-mask icons, whose masks
+    // Wine's shell hands its tray cut short when their width is no multiple of 16.
+    if (const std::uint32_t redirected = RedirectedVersion(); redirected != 0) return redirected;
+    // By name, as Module() loads it.
+    if (HMODULE loaded = ::GetModuleHandleW(L"comctl32.dll"); loaded != nullptr) return AskedVersion(loaded);
+    return AskedVersion(Module());
+}
 
 HMODULE Module() noexcept {
     // By name, not by path: the activation context of the manifest redirects the name to version 6

@@ -1,8 +1,6 @@
 // Icons from pixel memory: 32-bit alpha icons (common controls 6) and colour-plus-mask icons.
 #include <windows.h>
 
-#include <shlwapi.h>
-
 #include <cstring>
 #include <vector>
 
@@ -10,7 +8,6 @@
 #include "platform/win32/common_controls.h"
 #include "platform/win32/dib.h"
 #include "platform/win32/handles.h"
-#include "platform/win32/system_dll.h"
 
 namespace pv {
 
@@ -35,15 +32,6 @@ UniqueGdiObject MonochromeBitmap(int width, int height, std::span<const std::uin
     return UniqueGdiObject(::CreateBitmap(width, height, 1, 1, bits.data()));
 }
 
-// Whether the activation context in force names a side-by-side assembly for comctl32.dll: only the
-// common controls 6 are one, so a load by name gets version 6.
-bool CommonControls6Activated() {
-    ACTCTX_SECTION_KEYED_DATA data{};
-    data.cbSize = sizeof data;
-    return ::FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, L"comctl32.dll", &data) !=
-           FALSE;
-}
-
 IconHandle MakeIcon(const UniqueGdiObject& mask, const UniqueGdiObject& color) {
     ICONINFO info{};
     info.fIcon = TRUE;
@@ -55,21 +43,9 @@ IconHandle MakeIcon(const UniqueGdiObject& mask, const UniqueGdiObject& color) {
 class Win32IconBuilder : public IIconBuilder {
 public:
     std::uint32_t ComCtlVersion() override {
-        // The comctl32 the process loads, which the manifest chooses; its file version would tell
-        // nothing about that.
-        HMODULE module = win32::comctl::Module();
-        using DllGetVersionFn = HRESULT(WINAPI*)(DLLVERSIONINFO*);
-        auto getVersion = win32::GetProc<DllGetVersionFn>(module, "DllGetVersion");
-        if (getVersion == nullptr) return 0;
-        DLLVERSIONINFO info{};
-        info.cbSize = sizeof info;
-        if (FAILED(getVersion(&info))) return 0;
-        const std::uint32_t version = (info.dwMajorVersion << 16) + (info.dwMinorVersion & 0xFFFF);
-        // Wine's comctl32 answers 5.81 whichever assembly the manifest activated (on Windows the two
-        // agree). Taken at its word there, the tray would get colour-and-mask icons, whose masks
-        // Wine's shell hands its tray cut short when their width is no multiple of 16.
-        if (version < kComCtlVersion6 && CommonControls6Activated()) return kComCtlVersion6;
-        return version;
+        // The comctl32 the process uses, which the manifest chooses; its file version would tell
+        // nothing about that. Asked without loading it where the activation context answers.
+        return win32::comctl::Version();
     }
 
     IconHandle CreateAlphaIcon(int width, int height, std::span<const std::uint8_t> pixels) override {
