@@ -168,26 +168,35 @@ void TTrayDisplay::AssignIconIds() {
     // Settled over every interface ever seen (the settings file keeps a section for each) and the
     // present ones, so that two keys of one number keep theirs whichever came first.
     const std::uint64_t generation = Intfs_.StoreGeneration();
-    const auto known = [this](const std::u16string& key) {
-        return std::binary_search(Numbering_.Keys.begin(), Numbering_.Keys.end(), key);
+    const auto settled = [this](const std::u16string& key) {
+        return (Numbering_.WithStored && Intfs_.StoreHasKey(key)) ||
+               std::binary_search(Numbering_.Present.begin(), Numbering_.Present.end(), key);
     };
-    if (!Numbering_.Numbers || Numbering_.StoreGeneration != generation || !std::all_of(present.begin(), present.end(), known)) {
+    if (!Numbering_.Numbers || Numbering_.StoreGeneration != generation || !std::all_of(present.begin(), present.end(), settled)) {
         const auto sorted = [](std::vector<std::u16string> keys) {
             std::sort(keys.begin(), keys.end());
             keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
             std::erase(keys, std::u16string_view(kAllIntfsKey));
             return keys;
         };
+        Numbering_.Present = sorted(present);
         std::vector<std::u16string> keys = Intfs_.StoredKeys();
         keys.insert(keys.end(), present.begin(), present.end());
         keys = sorted(std::move(keys));
         // A file of more names than there are numbers: the present keys alone.
-        if (keys.size() > TIconNumbers::kCapacity) keys = sorted(std::move(present));
+        Numbering_.WithStored = keys.size() <= TIconNumbers::kCapacity;
+        if (!Numbering_.WithStored) keys = Numbering_.Present;
         Numbering_.Numbers.emplace(keys);
-        Numbering_.Keys = std::move(keys);
+        Numbering_.Moved.clear();
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            if (const std::uint16_t id = Numbering_.Numbers->At(k); id != IconIdOfKey(keys[k]))
+                Numbering_.Moved.emplace(std::move(keys[k]), id);
         Numbering_.StoreGeneration = generation;
     }
-    const std::vector<std::u16string>& keys = Numbering_.Keys;
+    const auto numberOf = [this](const std::u16string& key) {
+        const auto moved = Numbering_.Moved.find(key);
+        return moved != Numbering_.Moved.end() ? moved->second : IconIdOfKey(key);
+    };
     // A second entry of one key takes the next number that nobody has (in a copy: the kept
     // numbers stay those of the keys alone).
     std::optional<TIconNumbers> extra;
@@ -198,8 +207,7 @@ void TTrayDisplay::AssignIconIds() {
         if (it == TrayIcons_.end() || !it->second.Icon) continue;
         std::uint16_t id = kAllIntfsIconId;
         if (e->Key != kAllIntfsKey) {
-            const auto at = std::lower_bound(keys.begin(), keys.end(), e->Key);
-            id = numbered.insert(e->Key).second ? Numbering_.Numbers->At(static_cast<std::size_t>(at - keys.begin())) : 0;
+            id = numbered.insert(e->Key).second ? numberOf(e->Key) : 0;
             if (id == 0) {
                 if (!extra) extra = Numbering_.Numbers;
                 id = extra->TakeFree(IconIdOfKey(e->Key));

@@ -101,12 +101,15 @@ private:
     // The entries' icons, by entry: the list allows two entries with one key, each with its icon.
     std::unordered_map<const TInterfaceEntry*, TEntryIcon> TrayIcons_;
     // The numbers last settled, kept while the settings file was not read anew and every present
-    // key is among them: an interface that comes back then costs a lookup, not a settling over
-    // every key the file knows.
+    // key was among those settled (it has a section in the file, or it was present then): an
+    // interface that comes back then costs a lookup, not a settling over every key the file knows.
+    // Only the keys that did not get their preferred number are kept by name.
     struct TNumbering {
         std::uint64_t StoreGeneration = 0;
-        std::vector<std::u16string> Keys;  // sorted, without repeats
-        std::optional<TIconNumbers> Numbers;
+        bool WithStored = false;  // the file's keys were settled too (not when there were too many)
+        std::vector<std::u16string> Present;  // the keys present at the settling, sorted
+        std::unordered_map<std::u16string, std::uint16_t> Moved;  // keys whose number is not IconIdOfKey
+        std::optional<TIconNumbers> Numbers;  // the numbers taken
     };
     TNumbering Numbering_;
     bool IconsPrepared_ = false;

@@ -142,6 +142,8 @@ public:
     // Changes whenever the file is read anew (its key set may then differ from StoredKeys' last
     // answer); a section the program adds for an entry of the list leaves it as it is.
     std::uint64_t StoreGeneration();
+    // Whether the file had a section of the key when it was last read or added to (no new look).
+    bool StoreHasKey(std::u16string_view key) const { return Store_.HasSection(key); }
     static std::u16string IntfsFilePath();
     // Takes the entry's three choices from a loaded file (the defaults where they are missing).
     static void LoadFrom(const TIniDocument& store, TInterfaceEntry& entry, bool isAll);

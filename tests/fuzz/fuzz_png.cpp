@@ -5,28 +5,13 @@
 #include <span>
 #include <vector>
 
+#include "fuzz/png_fuzz_input.h"
 #include "iconsets/png_chunks.h"
 #include "iconsets/png_icon.h"
 #include "iconsets/png_image.h"
 #include "platform/png.h"
 
 namespace {
-
-// A copy of the input whose chunk checksums are all made right, so that mutations reach the code
-// behind the checksum test instead of stopping at it.
-std::vector<std::uint8_t> WithGoodChecksums(std::span<const std::uint8_t> file) {
-    std::vector<std::uint8_t> out(file.begin(), file.end());
-    std::size_t pos = 8;
-    while (pos + 12 <= out.size()) {
-        const std::uint32_t length = (std::uint32_t{out[pos]} << 24) | (std::uint32_t{out[pos + 1]} << 16) |
-                                     (std::uint32_t{out[pos + 2]} << 8) | out[pos + 3];
-        if (length > out.size() - pos - 12) break;
-        const std::uint32_t crc = pv::PngCrc32(std::span<const std::uint8_t>(&out[pos + 4], length + 4));
-        for (int k = 0; k < 4; ++k) out[pos + 8 + length + k] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
-        pos += 12 + length;
-    }
-    return out;
-}
 
 void Check(std::span<const std::uint8_t> file) {
     using namespace pv;
@@ -60,7 +45,7 @@ void Check(std::span<const std::uint8_t> file) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);
     Check(file);
-    const std::vector<std::uint8_t> fixed = WithGoodChecksums(file);
+    const std::vector<std::uint8_t> fixed = pv::fuzz::WithGoodChecksums(file);
     Check(fixed);
     return 0;
 }
