@@ -112,7 +112,7 @@ else
   cmake --build "$mingw" -j 2 --target ref_tray churn_ref iftable_floor >/dev/null
 fi
 
-# Another engineer's timing runs must not see the churn, nor this run theirs.
+# A timing run that marks itself with this file must not see the churn's load, nor this run its load.
 while [[ -e "$busy" ]]; do
   echo "churn: waiting while $busy exists" >&2
   sleep 10

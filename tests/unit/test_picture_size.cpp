@@ -36,7 +36,7 @@ TPngImage Load(const std::vector<std::uint8_t>& png) {
 
 // A square RGB picture from packed rows; with `transparent`, (10, 20, 30) is its transparent colour.
 TPngImage RgbPicture(std::uint32_t side, std::vector<std::uint8_t> rgbRows, bool transparent) {
-    test::TPngSpec s;
+    test::TPngLayout s;
     s.width = side;
     s.height = side;
     s.colorType = kPngRgb;

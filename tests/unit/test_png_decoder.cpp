@@ -227,11 +227,11 @@ std::vector<std::uint8_t> Zlib(std::vector<std::uint8_t> deflate, const std::vec
 
 TEST(OwnPngDecoder, RefusesDamagedImageData) {
     // A 2 x 1 grey picture: two rows' worth of raw data is 1 filter byte + 2 samples.
-    test::TPngSpec spec;
-    spec.width = 2;
-    spec.colorType = kPngGrey;
-    spec.rows = {10, 20};
-    const std::vector<std::uint8_t> good = test::WritePng(spec);
+    test::TPngLayout layout;
+    layout.width = 2;
+    layout.colorType = kPngGrey;
+    layout.rows = {10, 20};
+    const std::vector<std::uint8_t> good = test::WritePng(layout);
     const std::vector<std::uint8_t> raw = {0, 10, 20};
     const std::vector<std::uint8_t> stored = test::ZlibStored(raw);
     // The stored stream with another header, its check value made right.

@@ -12,7 +12,7 @@
 
 namespace pv::test {
 
-struct TPngSpec {
+struct TPngLayout {
     std::uint32_t width = 1;
     std::uint32_t height = 1;
     std::uint8_t bitDepth = 8;
@@ -57,12 +57,12 @@ inline std::vector<std::uint8_t> ZlibStored(const std::vector<std::uint8_t>& raw
     return z;
 }
 
-inline std::size_t RowBytes(const TPngSpec& s) {
+inline std::size_t RowBytes(const TPngLayout& s) {
     const int channels[] = {1, 0, 3, 1, 2, 0, 4};
     return (static_cast<std::size_t>(s.width) * channels[s.colorType] * s.bitDepth + 7) / 8;
 }
 
-inline std::vector<std::uint8_t> WritePng(const TPngSpec& s) {
+inline std::vector<std::uint8_t> WritePng(const TPngLayout& s) {
     std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<std::uint8_t> ihdr;
     PutBe32(ihdr, s.width);
@@ -90,7 +90,7 @@ inline std::vector<std::uint8_t> WritePng(const TPngSpec& s) {
 
 // RGBA picture from 0xAARRGGBB pixels, top-down.
 inline std::vector<std::uint8_t> RgbaPng(std::uint32_t w, std::uint32_t h, const std::vector<std::uint32_t>& argb) {
-    TPngSpec s;
+    TPngLayout s;
     s.width = w;
     s.height = h;
     for (std::uint32_t p : argb)

@@ -12,7 +12,7 @@ namespace pv {
 namespace {
 
 using test::PutBe32;
-using test::TPngSpec;
+using test::TPngLayout;
 using test::WritePng;
 
 std::size_t ChunkOffset(const std::vector<std::uint8_t>& png, const char* type) {
@@ -26,8 +26,8 @@ std::size_t ChunkOffset(const std::vector<std::uint8_t>& png, const char* type) 
     return 0;
 }
 
-TPngSpec PaletteSpec() {
-    TPngSpec s;
+TPngLayout PaletteSpec() {
+    TPngLayout s;
     s.width = 4;
     s.height = 1;
     s.bitDepth = 2;
@@ -38,7 +38,7 @@ TPngSpec PaletteSpec() {
 }
 
 TEST(PngChunks, ReadsHeaderPaletteAndTransparency) {
-    TPngSpec s = PaletteSpec();
+    TPngLayout s = PaletteSpec();
     s.trns = {0, 255, 128};
     s.writeTrns = true;
     TPngChunkInfo info;
@@ -52,7 +52,7 @@ TEST(PngChunks, ReadsHeaderPaletteAndTransparency) {
     EXPECT_TRUE(info.HasTransparency);
     EXPECT_EQ(info.PaletteAlpha, (std::vector<std::uint8_t>{0, 255, 128}));
 
-    TPngSpec rgb;
+    TPngLayout rgb;
     rgb.colorType = kPngRgb;
     rgb.bitDepth = 16;
     rgb.rows.assign(6, 0);
@@ -90,27 +90,27 @@ TEST(PngChunks, RefusesBrokenFiles) {
 TEST(PngChunks, RefusesInvalidHeaderPaletteAndTransparency) {
     struct Case {
         const char* what;
-        std::function<void(TPngSpec&)> edit;
+        std::function<void(TPngLayout&)> edit;
         TPngChunkError expected;
     };
-    auto rows = [](TPngSpec& s) { s.rows.assign(test::RowBytes(s) * s.height, 0); };
+    auto rows = [](TPngLayout& s) { s.rows.assign(test::RowBytes(s) * s.height, 0); };
     const std::vector<Case> cases = {
-        {"width 0", [&](TPngSpec& s) { s.width = 0; }, TPngChunkError::BadHeader},
-        {"RGB of 4 bits", [&](TPngSpec& s) { s.colorType = kPngRgb; s.bitDepth = 4; }, TPngChunkError::BadHeader},
-        {"palette of 16 bits", [&](TPngSpec& s) { s.colorType = kPngPalette; s.bitDepth = 16; }, TPngChunkError::BadHeader},
-        {"colour type 5", [&](TPngSpec& s) { s.colorType = 5; }, TPngChunkError::BadHeader},
-        {"wider than allowed", [&](TPngSpec& s) { s.width = kMaxPngSide + 1; rows(s); }, TPngChunkError::TooLarge},
-        {"higher than allowed", [&](TPngSpec& s) { s.height = kMaxPngSide + 1; rows(s); }, TPngChunkError::TooLarge},
-        {"palette image without PLTE", [&](TPngSpec& s) { s.colorType = kPngPalette; rows(s); }, TPngChunkError::BadPalette},
-        {"PLTE in a grey image", [&](TPngSpec& s) { s.colorType = kPngGrey; s.palette = {{1, 2, 3}}; rows(s); }, TPngChunkError::BadPalette},
-        {"more entries than 2^depth", [&](TPngSpec& s) { s = PaletteSpec(); s.palette.resize(5); }, TPngChunkError::BadPalette},
-        {"tRNS longer than the palette", [&](TPngSpec& s) { s = PaletteSpec(); s.trns.assign(5, 0); s.writeTrns = true; }, TPngChunkError::BadTransparency},
-        {"empty tRNS", [&](TPngSpec& s) { s = PaletteSpec(); s.writeTrns = true; }, TPngChunkError::BadTransparency},
-        {"grey tRNS of 6 bytes", [&](TPngSpec& s) { s.colorType = kPngGrey; rows(s); s.trns.assign(6, 0); s.writeTrns = true; }, TPngChunkError::BadTransparency},
-        {"RGB tRNS of 2 bytes", [&](TPngSpec& s) { s.colorType = kPngRgb; rows(s); s.trns.assign(2, 0); s.writeTrns = true; }, TPngChunkError::BadTransparency},
+        {"width 0", [&](TPngLayout& s) { s.width = 0; }, TPngChunkError::BadHeader},
+        {"RGB of 4 bits", [&](TPngLayout& s) { s.colorType = kPngRgb; s.bitDepth = 4; }, TPngChunkError::BadHeader},
+        {"palette of 16 bits", [&](TPngLayout& s) { s.colorType = kPngPalette; s.bitDepth = 16; }, TPngChunkError::BadHeader},
+        {"colour type 5", [&](TPngLayout& s) { s.colorType = 5; }, TPngChunkError::BadHeader},
+        {"wider than allowed", [&](TPngLayout& s) { s.width = kMaxPngSide + 1; rows(s); }, TPngChunkError::TooLarge},
+        {"higher than allowed", [&](TPngLayout& s) { s.height = kMaxPngSide + 1; rows(s); }, TPngChunkError::TooLarge},
+        {"palette image without PLTE", [&](TPngLayout& s) { s.colorType = kPngPalette; rows(s); }, TPngChunkError::BadPalette},
+        {"PLTE in a grey image", [&](TPngLayout& s) { s.colorType = kPngGrey; s.palette = {{1, 2, 3}}; rows(s); }, TPngChunkError::BadPalette},
+        {"more entries than 2^depth", [&](TPngLayout& s) { s = PaletteSpec(); s.palette.resize(5); }, TPngChunkError::BadPalette},
+        {"tRNS longer than the palette", [&](TPngLayout& s) { s = PaletteSpec(); s.trns.assign(5, 0); s.writeTrns = true; }, TPngChunkError::BadTransparency},
+        {"empty tRNS", [&](TPngLayout& s) { s = PaletteSpec(); s.writeTrns = true; }, TPngChunkError::BadTransparency},
+        {"grey tRNS of 6 bytes", [&](TPngLayout& s) { s.colorType = kPngGrey; rows(s); s.trns.assign(6, 0); s.writeTrns = true; }, TPngChunkError::BadTransparency},
+        {"RGB tRNS of 2 bytes", [&](TPngLayout& s) { s.colorType = kPngRgb; rows(s); s.trns.assign(2, 0); s.writeTrns = true; }, TPngChunkError::BadTransparency},
     };
     for (const auto& c : cases) {
-        TPngSpec s;
+        TPngLayout s;
         s.width = 2;
         s.height = 2;
         rows(s);
@@ -121,7 +121,7 @@ TEST(PngChunks, RefusesInvalidHeaderPaletteAndTransparency) {
 }
 
 TEST(PngChunks, EveryTruncationIsRefused) {
-    TPngSpec s = PaletteSpec();
+    TPngLayout s = PaletteSpec();
     s.trns = {0, 128};
     s.writeTrns = true;
     const auto png = WritePng(s);
@@ -164,7 +164,7 @@ TEST(PngImage, LoadsRgbaWithItsAlphaRows) {
 }
 
 TEST(PngImage, TransparentColourOfGreyAndRgbImages) {
-    TPngSpec rgb;
+    TPngLayout rgb;
     rgb.width = 2;
     rgb.colorType = kPngRgb;
     rgb.rows = {1, 2, 3, 4, 5, 6};
@@ -182,7 +182,7 @@ TEST(PngImage, TransparentColourOfGreyAndRgbImages) {
     EXPECT_EQ(image.TransparentColor(), MakeColor(4, 5, 6));
     EXPECT_FALSE(image.HasAlpha());
 
-    TPngSpec grey;  // 2-bit grey: samples 0..3 stretch to 0, 85, 170, 255
+    TPngLayout grey;  // 2-bit grey: samples 0..3 stretch to 0, 85, 170, 255
     grey.width = 4;
     grey.colorType = kPngGrey;
     grey.bitDepth = 2;
@@ -198,7 +198,7 @@ TEST(PngImage, TransparentColourOfGreyAndRgbImages) {
 TEST(PngImage, PaletteTransparencyIsTakenPerPixel) {
     // Entries 0 and 1 share their colour but not their alpha; entry 2 is half transparent and
     // entry 3 lies beyond the tRNS chunk, so it is opaque.
-    TPngSpec s = PaletteSpec();
+    TPngLayout s = PaletteSpec();
     s.trns = {0, 255, 128};
     s.writeTrns = true;
     TPngImage image;
@@ -225,7 +225,7 @@ TEST(PngImage, PaletteTransparencyIsTakenPerPixel) {
 }
 
 TEST(PngImage, SixteenBitSamplesKeepTheirHighByte) {
-    TPngSpec s;
+    TPngLayout s;
     s.colorType = kPngGreyAlpha;
     s.bitDepth = 16;
     s.rows = {0xAB, 0xCD, 0x7F, 0xFF};
@@ -241,9 +241,9 @@ TEST(PngImage, BrokenFilesLeaveTheImageEmpty) {
 
     auto badData = test::SolidPng(3, 3, 0xFFFFFFFFu);
     badData[ChunkOffset(badData, "IDAT") + 8] = 0x12;  // not a zlib header
-    TPngSpec outside = PaletteSpec();
+    TPngLayout outside = PaletteSpec();
     outside.palette.resize(2);  // indices 2 and 3 lie outside the palette
-    TPngSpec shortData;
+    TPngLayout shortData;
     shortData.width = 4;
     shortData.height = 4;
     shortData.rows.assign(4 * 4 * 2, 0);  // half the rows the header promises

@@ -19,7 +19,7 @@ TPngImage Load(const std::vector<std::uint8_t>& png) {
 
 // A 3 x 1 RGB picture with (10, 20, 30) marked transparent, and pixels that differ from it.
 TPngImage BitTransparent(std::vector<std::uint8_t> rgbRows) {
-    test::TPngSpec s;
+    test::TPngLayout s;
     s.width = static_cast<std::uint32_t>(rgbRows.size() / 3);
     s.colorType = kPngRgb;
     s.rows = std::move(rgbRows);
@@ -110,7 +110,7 @@ TEST(Overlay, LargerOverlayIsCutToTheBase) {
 }
 
 TEST(Overlay, BaseWithoutAlphaOrTransparentColourIsOpaque) {
-    test::TPngSpec s;
+    test::TPngLayout s;
     s.width = 2;
     s.colorType = kPngRgb;
     s.rows = {0, 0, 0, 200, 100, 0};
@@ -149,7 +149,7 @@ TEST(AlphaIcon, BottomUpRowsOfBlueGreenRedAlpha) {
 }
 
 TEST(AlphaIcon, PictureWithoutTransparencyHasZeroAlphaAndShowsOpaque) {
-    test::TPngSpec s;
+    test::TPngLayout s;
     s.width = 2;
     s.colorType = kPngRgb;
     s.rows = {1, 2, 3, 4, 5, 6};
@@ -191,7 +191,7 @@ TEST(MaskedIcon, OnlyAlphaZeroIsTransparent) {
 }
 
 TEST(MaskedIcon, PictureWithoutTransparencyIsOpaque) {
-    test::TPngSpec s;
+    test::TPngLayout s;
     s.width = 2;
     s.colorType = kPngRgb;
     s.rows = {1, 2, 3, 4, 5, 6};
@@ -236,7 +236,7 @@ TEST_F(PngToIconTest, EmptyImageOrRefusalGivesNoIcon) {
 }
 
 TEST_F(PngToIconTest, PaletteWithGradedTransparencyKeepsIt) {
-    test::TPngSpec s;
+    test::TPngLayout s;
     s.width = 3;
     s.colorType = kPngPalette;
     s.palette = {{0, 0, 0}, {255, 255, 255}, {0, 0, 0}};

@@ -174,7 +174,7 @@ TEST_F(Win32IconSets, AlphaIconStandsUpright) {
 TEST_F(Win32IconSets, WicReadsPaletteAndTransparentColourLikeTheFileSays) {
     // A 2-bit palette image of 5 pixels per row (packed rows with padding) whose tRNS chunk gives
     // graded transparency, as PNG optimisers write it; entries 0 and 2 share their colour.
-    test::TPngSpec pal;
+    test::TPngLayout pal;
     pal.width = 5;
     pal.height = 2;
     pal.bitDepth = 2;
@@ -211,7 +211,7 @@ TEST_F(Win32IconSets, WicReadsPaletteAndTransparentColourLikeTheFileSays) {
     EXPECT_EQ(px.Color[3], 0xFF0AC81Eu);
 
     // RGB with a transparent colour: the colour comes from the file, not from the decoder's alpha.
-    test::TPngSpec rgb;
+    test::TPngLayout rgb;
     rgb.width = 3;
     rgb.colorType = kPngRgb;
     rgb.rows = {10, 20, 30, 10, 20, 31, 0, 0, 0};
@@ -227,7 +227,7 @@ TEST_F(Win32IconSets, WicReadsPaletteAndTransparentColourLikeTheFileSays) {
     EXPECT_EQ(bits[7], 255);
 
     // Samples of 16 bits keep their high byte, as with every decoder of the program.
-    test::TPngSpec deep;
+    test::TPngLayout deep;
     deep.width = 2;
     deep.colorType = kPngRgbAlpha;
     deep.bitDepth = 16;

@@ -525,7 +525,7 @@ public:
 private:
     // Picture n: a blue gradient, each size and picture its own.
     static std::string OpaquePicture(int size, int n) {
-        test::TPngSpec png;
+        test::TPngLayout png;
         png.width = static_cast<std::uint32_t>(size);
         png.height = static_cast<std::uint32_t>(size);
         png.colorType = kPngRgb;
