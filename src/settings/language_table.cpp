@@ -1,5 +1,7 @@
 #include "settings/language_table.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 
 namespace pv {
@@ -47,8 +49,31 @@ void TLangTable::LoadFromText(std::u16string_view text) {
         const std::size_t eq = line.find(u'=');
         if (eq == std::u16string_view::npos) continue;
         TTextId id = 0;
-        if (ParseTextId(TrimText(line.substr(0, eq)), id)) current->emplace(id, TrimText(line.substr(eq + 1)));
+        if (ParseTextId(TrimText(line.substr(0, eq)), id)) current->Add(id, TrimText(line.substr(eq + 1)));
     }
+    for (TTexts& texts : Texts_) texts.Finish();
+    Names_.shrink_to_fit();
+    Texts_.shrink_to_fit();
+}
+
+void TLangTable::TTexts::Add(TTextId id, std::u16string_view text) {
+    Entries.push_back({id, static_cast<std::uint32_t>(Buffer.size()), static_cast<std::uint32_t>(text.size())});
+    Buffer.append(text);
+}
+
+void TLangTable::TTexts::Finish() {
+    const auto byId = [](const TText& a, const TText& b) { return a.Id < b.Id; };
+    std::stable_sort(Entries.begin(), Entries.end(), byId);
+    const auto sameId = [](const TText& a, const TText& b) { return a.Id == b.Id; };
+    Entries.erase(std::unique(Entries.begin(), Entries.end(), sameId), Entries.end());
+    Entries.shrink_to_fit();
+    Buffer.shrink_to_fit();
+}
+
+const TLangTable::TText* TLangTable::TTexts::Find(TTextId id) const {
+    const auto it = std::lower_bound(Entries.begin(), Entries.end(), id,
+                                     [](const TText& entry, TTextId wanted) { return entry.Id < wanted; });
+    return it != Entries.end() && it->Id == id ? &*it : nullptr;
 }
 
 const TLangTable::TTexts* TLangTable::FindLanguage(std::u16string_view language) const {
@@ -64,8 +89,8 @@ const TLangTable::TTexts* TLangTable::FindLanguage(std::u16string_view language)
 std::u16string TLangTable::Text(std::u16string_view language, TTextId id) const {
     const TTexts* texts = FindLanguage(language);
     if (texts == nullptr) return {};
-    auto it = texts->find(id);
-    return it == texts->end() ? std::u16string() : it->second;
+    const TText* text = texts->Find(id);
+    return text == nullptr ? std::u16string() : texts->Buffer.substr(text->Offset, text->Length);
 }
 
 namespace {

@@ -40,7 +40,21 @@ public:
     bool Empty() const { return Names_.empty(); }
 
 private:
-    using TTexts = std::unordered_map<TTextId, std::u16string>;
+    // One language's texts, packed: every text in one buffer, and per id where its text lies there,
+    // sorted by id (a few hundred small strings and map nodes per language would cost the process
+    // several times the file's size).
+    struct TText {
+        TTextId Id = 0;
+        std::uint32_t Offset = 0;
+        std::uint32_t Length = 0;
+    };
+    struct TTexts {
+        std::u16string Buffer;
+        std::vector<TText> Entries;
+        void Add(TTextId id, std::u16string_view text);
+        void Finish();  // sorted by id; of an id given twice the first text serves
+        const TText* Find(TTextId id) const;
+    };
     const TTexts* FindLanguage(std::u16string_view language) const;
 
     std::vector<std::u16string> Names_;

@@ -1,6 +1,8 @@
 // Process entry of Pulsivo.exe: GUI subsystem, no console, COM single-threaded apartment.
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "app/process_setup.h"
 #include "app/program.h"
 #include "platform/errors.h"
@@ -61,6 +63,14 @@ int Run() {
 }
 
 }  // namespace
+
+// The runtime's default handler for an exception nobody catches prints the exception's demangled type
+// to the standard error stream, which a GUI-subsystem process does not have, and then aborts. This one
+// aborts without the print: the same outcome, without linking the C++ demangler and the C runtime's
+// printf into the executable (about 80 kB of image that Wine copies into every process's memory).
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     pv::win32::RestrictDllSearchToSystem32();

@@ -28,8 +28,10 @@ std::u16string SystemErrorText(DWORD code) {
     while (!result.empty() && (result.back() == u'\r' || result.back() == u'\n' || result.back() == u' '))
         result.pop_back();
     if (result.empty()) {
-        const std::wstring number = std::to_wstring(code);
-        result = u"System error " + U(number);
+        // std::to_string, not std::to_wstring: the wide one formats through the C runtime's printf,
+        // which would be linked for this one line.
+        result = u"System error ";
+        for (const char digit : std::to_string(code)) result += static_cast<char16_t>(digit);
     }
     return result;
 }
