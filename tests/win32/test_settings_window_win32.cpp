@@ -133,13 +133,14 @@ TEST_F(SettingsWindowWin32, TheWindowsMessagesReachTheProgramAsItsRequests) {
              Case{"may the session end", Start::Shown, WM_QUERYENDSESSION, 0, TRUE, true, false},
              Case{"the session end cancelled", Start::Shown, WM_ENDSESSION, FALSE, 0, true, false},
          }) {
+        if (window->Minimized()) window->ShowWindow(SW_RESTORE);  // each case starts on its own
         if (c.start == Start::Hidden) {
             program->Settings()->HideSettings();
         } else {
             program->Settings()->ShowSettings();
             if (c.start == Start::Minimised) window->ShowWindow(SW_MINIMIZE);
         }
-        ASSERT_EQ(window->Minimized(), c.start == Start::Minimised) << c.what;
+        EXPECT_EQ(window->Minimized(), c.start == Start::Minimised) << c.what;
         EXPECT_EQ(::SendMessageW(window->Hwnd(), c.message, c.wParam, 0), c.answer) << c.what;
         EXPECT_EQ(window->Visible(), c.visible) << c.what;
         EXPECT_EQ(window->Minimized(), c.minimised) << c.what;
