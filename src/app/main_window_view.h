@@ -26,7 +26,7 @@ public:
     // The window's DPI now (96 = 100 %).
     virtual std::uint32_t Dpi() const = 0;
     // The size of the window's rectangle at a DPI: the design client area scaled to it, with the
-    // frame and the menu bar as Windows draws them at that DPI.
+    // frame and the menu bar as the system draws them at that DPI.
     virtual TSize BoundsSizeAtDpi(std::uint32_t dpi) const = 0;
     // Whether the window is shown (its visible style is set, even when minimised).
     virtual bool Visible() const = 0;
