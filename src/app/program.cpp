@@ -62,7 +62,7 @@ void TProgram::Initialise() {
     Display_ = std::make_unique<TTrayDisplay>(
         *Intfs_, *Sets_, *Opts_, Run_,
         [this](TTrayIcon& icon, TMouseButton button, TShiftState shift, int x, int y) {
-            if (Menus_) Menus_->QueueTrayClick(icon, button, shift, x, y);
+            TrayClicked(icon, button, shift, x, y);
         });
     TTrayMenuActions menuActions;
     menuActions.ShowSettingsFor = [this](const std::u16string& key) {
@@ -207,50 +207,26 @@ bool TProgram::SaveSettings(bool report) noexcept {
     return saved;
 }
 
-bool TProgram::WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t /*lParam*/,
-                          std::intptr_t& result) {
+void TProgram::ShowSettingsRequested() {
+    if (Settings_) Settings_->ShowForIntf(kAllIntfsKey);
+}
+
+void TProgram::MinimiseRequested() {
+    if (Settings_) Settings_->HideSettings();
+}
+
+void TProgram::PanelRecreated() {
     // A restarted shell may have another taskbar. (News of a setting, the display or a DPI reaches
-    // FollowTaskbar from every window of the program, through the backend.) The window goes on
-    // handling the message as well.
-    if (message == TaskbarCreatedMsg() && message != 0) {
-        FollowTaskbar();
-        return false;
-    }
-    switch (message) {
-        case msg::kSysCommand:
-            if (wParam == kScMinimize || wParam == kScClose) {
-                if (Settings_) Settings_->HideSettings();
-                result = 0;
-                return true;
-            }
-            if (wParam == kScMaximize) {
-                result = 0;
-                return true;
-            }
-            return false;
-        case kMsgShowSettings:
-            if (Settings_) Settings_->ShowForIntf(kAllIntfsKey);
-            result = 0;
-            return true;
-        case kMsgTrayAction:
-            if (Menus_) Menus_->RunPendingTrayClick();
-            result = 0;
-            return true;
-        case msg::kClose:
-            CloseRequested();
-            result = 0;
-            return true;
-        case msg::kQueryEndSession:
-            // The session may end; settings are written when it really does.
-            result = 1;
-            return true;
-        case msg::kEndSession:
-            if (wParam != 0) EndSession();
-            result = 0;
-            return true;
-        default:
-            return false;
-    }
+    // FollowTaskbar from every window of the program, through the backend.)
+    FollowTaskbar();
+}
+
+void TProgram::TrayClicked(TTrayIcon& icon, TMouseButton button, TShiftState shift, int x, int y) {
+    if (Menus_) Menus_->QueueTrayClick(icon, button, shift, x, y);
+}
+
+void TProgram::TrayActionDue() {
+    if (Menus_) Menus_->RunPendingTrayClick();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,10 +1,11 @@
 #pragma once
 // TProgram: the program's lifetime. It owns the program's parts, starts them in a fixed order and
-// wires them to each other, keeps the program alive in the notification area, answers the main
-// window's messages that concern the whole program, and tears everything down in order.
+// wires them to each other, keeps the program alive in the notification area, answers the events
+// that concern the whole program, and tears everything down in order.
 #include <cstdint>
 #include <memory>
 
+#include "app/main_window_view.h"
 #include "app/run_state.h"
 #include "app/settings_form.h"
 #include "app/tray_display.h"
@@ -12,7 +13,6 @@
 #include "iconsets/icon_sets.h"
 #include "netmon/connectivity_map.h"
 #include "netmon/interface_list.h"
-#include "platform/main_window_view.h"
 #include "platform/icons.h"
 #include "platform/named_mutex.h"
 #include "platform/types.h"
@@ -23,13 +23,8 @@
 namespace pv {
 
 inline constexpr char16_t kMutexName[] = u"Pulsivo";
-inline constexpr char16_t kMainWindowClass[] = u"TfrmMainPLV";
 inline constexpr char16_t kTraySwitch[] = u"/tray";
-inline constexpr std::uint32_t kMsgShowSettings = msg::kUser + 10;  // 1034
 inline constexpr std::uint32_t kStartInterval = 100;
-inline constexpr std::uintptr_t kScMinimize = 0xF020;
-inline constexpr std::uintptr_t kScMaximize = 0xF030;
-inline constexpr std::uintptr_t kScClose = 0xF060;
 inline constexpr std::uint32_t kMinOsMajorVersion = 6;
 
 // Steady tick period by processor count.
@@ -51,14 +46,25 @@ public:
     void ShutDown() noexcept;
     void QueryClose(bool& canClose);
     void ExitProgram();
-    // The session ends (WM_ENDSESSION with TRUE): the settings are written before this returns.
-    void EndSession() noexcept;
     bool IsAlreadyRunning();
 
-    // Every message of the main window passes here first; false leaves it to the window.
-    bool WndProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result);
-    // A request to close the main window (its close button, Alt+F4, WM_CLOSE, or ExitProgram).
+    // The events of the system, as the backend decodes them.
+    // Another program asks for the settings window (of the all-interfaces entry).
+    void ShowSettingsRequested();
+    // A request to close the main window (its close button, Alt+F4, a close message, or ExitProgram).
     void CloseRequested();
+    // The settings window is to be minimised (or closed from its window menu): it is hidden.
+    void MinimiseRequested();
+    // The session is about to end: true lets it end (the settings are written when it does).
+    bool SessionEnding() const { return true; }
+    // The session ends: the settings are written before this returns.
+    void EndSession() noexcept;
+    // The panel that shows the tray icons was made anew (a restarted shell): its taskbar may differ.
+    void PanelRecreated();
+    // A click on a tray icon: it waits until TrayActionDue, outside the icon's own event.
+    void TrayClicked(TTrayIcon& icon, TMouseButton button, TShiftState shift, int x, int y);
+    // The backend's answer to the view's PostTrayAction: the newest waiting click runs.
+    void TrayActionDue();
 
     // The computer is about to sleep, and has resumed (the resume may come twice: once for every
     // wake-up, once more when the user is there).
@@ -110,7 +116,7 @@ private:
     bool Terminated_ = false;
     bool Initialised_ = false;  // every part is made: periods are handled
     bool Destroyed_ = false;
-    bool SessionEnded_ = false;  // WM_ENDSESSION said the session ends
+    bool SessionEnded_ = false;  // EndSession ran: the session ends
     bool SessionSaved_ = false;  // and both settings files were written then
     MutexHandle MutexHandle_ = 0;
 };

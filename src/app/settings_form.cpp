@@ -95,9 +95,10 @@ void TSettingsForm::ShowSelectedInterface() {
 // ---------------------------------------------------------------------------------------------
 // The icon set preview
 
-void TSettingsForm::CBIconsDrawItem(int index, const TRect& rect, std::uintptr_t dc, int dpi) {
+std::vector<TPlacedPicture> TSettingsForm::IconSetPreview(int index, const TRect& rect, int dpi) const {
+    std::vector<TPlacedPicture> placed;
     const TIconSet* set = Sets_.GetIconSet(index);
-    if (set == nullptr) return;
+    if (set == nullptr) return placed;
     using K = TPictureKind;
     const TPictureKind pictures[] = {K::Idle, K::Both, K::SentOnly, K::ReceivedOnly, K::Down, K::Overlay};
     // The cells grow with the resolution, and so do the pictures: the small-icon size at the
@@ -109,8 +110,9 @@ void TSettingsForm::CBIconsDrawItem(int index, const TRect& rect, std::uintptr_t
         const IconHandle picture = Sets_.Picture(*set, pictures[i], size, kLightWindowPictures);
         if (picture == 0) continue;
         const int left = rect.Left + ScaleByDpi(design::kPreviewLeft + i * design::kPreviewStep, dpi) + inset;
-        Icons().DrawIcon(picture, dc, left, top, size);
+        placed.push_back({picture, left, top, size});
     }
+    return placed;
 }
 
 // ---------------------------------------------------------------------------------------------

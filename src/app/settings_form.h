@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "app/main_window_view.h"
 #include "app/settings_controls.h"
 #include "iconsets/icon_sets.h"
 #include "netmon/interface_list.h"
-#include "platform/main_window_view.h"
 #include "platform/icons.h"
 #include "platform/menu.h"
 #include "settings/options.h"
@@ -24,6 +25,16 @@ inline constexpr std::uint16_t kCmdStartup = 101;     // MenuItemStartup
 inline constexpr std::uint16_t kCmdExcludeSvc = 102;  // MenuItemExcludeSvc
 inline constexpr std::uint16_t kCmdBytes = 103;       // MenuItemBytes
 inline constexpr std::uint16_t kCmdShowRates = 104;   // MenuItemShowRates
+
+// One picture of an icon set's preview: its top-left corner in the item's rectangle, drawn
+// size x size pixels, blended by its alpha.
+struct TPlacedPicture {
+    IconHandle Picture = 0;
+    int X = 0;
+    int Y = 0;
+    int Size = 0;
+    friend bool operator==(const TPlacedPicture&, const TPlacedPicture&) = default;
+};
 
 // What the window's choices do beyond the window.
 struct TSettingsActions {
@@ -61,8 +72,9 @@ public:
     void ShowSelectedInterface();
     // Selects item `index` of CBIntf and loads its entry.
     void SelectIntfItem(int index);
-    // Paints the preview of icon set `index` into the item rectangle of a device context.
-    void CBIconsDrawItem(int index, const TRect& rect, std::uintptr_t dc, int dpi);
+    // The pictures of icon set `index`'s preview in an item rectangle at a DPI, left to right, for
+    // the view to draw; none for an index with no set, and no place for a picture that is missing.
+    std::vector<TPlacedPicture> IconSetPreview(int index, const TRect& rect, int dpi) const;
     // A choice of the selected entry changed in the window: Apply becomes possible.
     void SettingsEdited();
     bool ApplyChanges();

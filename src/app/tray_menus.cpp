@@ -62,16 +62,16 @@ void TTrayMenus::QueueTrayClick(TTrayIcon& icon, TMouseButton button, TShiftStat
                                   int /*y*/) {
     if (Intfs_.Find(icon.IntfKey) == nullptr) return;
     if (button != mbLeft && button != mbRight) return;
-    // The action runs from the main window's message, after the icon's own window procedure has
-    // returned: a menu's loop or a shell request lets ticks run, and a tick may free this icon.
+    // The action runs from the posted tray action, after the icon's own event has been handled: a
+    // menu's loop or a shell request lets ticks run, and a tick may free this icon.
     // Only the newest click waits: one not handled yet is replaced by a newer one.
     PendingAction_ = TTrayAction{icon.IntfKey, button};
-    View_.PostToWindow(kMsgTrayAction);
+    View_.PostTrayAction();
 }
 
 void TTrayMenus::RunPendingTrayClick() {
     if (Run_.Exiting) return;
-    // Messages handled before a menu opens: a newer click stays waiting, and is seen right after.
+    // Events handled before a menu opens: a newer click stays waiting, and is seen right after.
     if (MenuPreparing_) return;
     // A menu is open: close it first; its ShowIntfMenu posts again for what is waiting.
     if (MenuOpen_) {
@@ -89,8 +89,8 @@ void TTrayMenus::RunPendingTrayClick() {
         }
         if (!prepared || Run_.Exiting) return;
         if (PendingAction_) {
-            // A newer click came while the messages were handled: it wins, this menu never opens.
-            View_.PostToWindow(kMsgTrayAction);
+            // A newer click came while the waiting events were handled: it wins, this menu never opens.
+            View_.PostTrayAction();
             return;
         }
     }
@@ -187,7 +187,7 @@ void TTrayMenus::ShowIntfMenu(TInterfaceEntry& entry) {
         TMenuItem::TClick click = chosen->OnClick;  // a copy: the handler may replace the menu
         click(*chosen);
     }
-    if (PendingAction_) View_.PostToWindow(kMsgTrayAction);
+    if (PendingAction_) View_.PostTrayAction();
 }
 
 void TTrayMenus::RunIntfCommand(TMenuItem& item) {

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "app/main_window_view.h"
 #include "app/run_state.h"
 #include "iconsets/icon_sets.h"
 #include "netmon/interface_list.h"
-#include "platform/main_window_view.h"
 #include "platform/icons.h"
 #include "platform/menu.h"
 #include "settings/options.h"
@@ -20,8 +20,6 @@
 
 namespace pv {
 
-// Posted to the main window: a tray icon's click waits to be handled (WM_APP + 1).
-inline constexpr std::uint32_t kMsgTrayAction = 0x8000 + 1;
 inline constexpr char16_t kCplNetConnections[] = u"ncpa.cpl";
 inline constexpr char16_t kCplSharingCenter[] = u"/name Microsoft.NetworkandSharingCenter";
 inline constexpr char16_t kCplFirewall[] = u"firewall.cpl";
@@ -58,9 +56,9 @@ public:
     TTrayMenus(const TTrayMenus&) = delete;
     TTrayMenus& operator=(const TTrayMenus&) = delete;
 
-    // A tray icon's mouse release: the click waits for the main window's kMsgTrayAction.
+    // A tray icon's mouse release: the click waits for the view's posted tray action.
     void QueueTrayClick(TTrayIcon& icon, TMouseButton button, TShiftState shift, int x, int y);
-    // The main window's kMsgTrayAction: runs the newest waiting click.
+    // The posted tray action: runs the newest waiting click.
     void RunPendingTrayClick();
     void ShowIntfMenu(TInterfaceEntry& entry);
     void RunIntfCommand(TMenuItem& item);

@@ -6,6 +6,7 @@
 #include "platform/win32/dpi.h"
 #include "platform/win32/native_menu.h"
 #include "platform/win32/wstr.h"
+#include "tray/tray_icon.h"
 
 namespace pv::win32 {
 
@@ -35,7 +36,7 @@ void MainWindow::HandleNeeded() {
                                                  ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = reinterpret_cast<const wchar_t*>(kMainWindowClass);
+    wc.lpszClassName = kMainWindowClass;
     ::RegisterClassExW(&wc);
     hwnd_ = ::CreateWindowExW(kExStyle, wc.lpszClassName, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner_,
                               nullptr, Instance(), this);
@@ -66,7 +67,7 @@ void MainWindow::ControlsChanged(const TSettingsControls& controls) {
     }
 }
 
-void MainWindow::PostToWindow(std::uint32_t message) { ::PostMessageW(hwnd_, message, 0, 0); }
+void MainWindow::PostTrayAction() { ::PostMessageW(hwnd_, kMsgTrayAction, 0, 0); }
 
 HWND MainWindow::MenuOwner() const { return owner_ != nullptr ? owner_ : hwnd_; }
 
@@ -100,8 +101,8 @@ std::uint32_t MainWindow::Dpi() const {
 
 TSize MainWindow::BoundsSizeAtDpi(std::uint32_t dpi) const {
     const int d = static_cast<int>(dpi);
-    const SIZE client{::MulDiv(kClientWidth, d, USER_DEFAULT_SCREEN_DPI),
-                      ::MulDiv(kClientHeight, d, USER_DEFAULT_SCREEN_DPI)};
+    const SIZE client{::MulDiv(design::kClientWidth, d, USER_DEFAULT_SCREEN_DPI),
+                      ::MulDiv(design::kClientHeight, d, USER_DEFAULT_SCREEN_DPI)};
     const SIZE s = WindowSizeForClient(client, kStyle, true, kExStyle, dpi);
     return {s.cx, s.cy};
 }
@@ -189,10 +190,50 @@ LRESULT CALLBACK MainWindow::WndProcThunk(HWND hwnd, UINT message, WPARAM wParam
     }
 }
 
+bool MainWindow::ProgramMessage(UINT message, WPARAM wParam, LRESULT& result) {
+    result = 0;
+    // A restarted shell's broadcast; the window goes on handling it as well.
+    if (message == TaskbarCreatedMsg() && message != 0) {
+        program_->PanelRecreated();
+        return false;
+    }
+    switch (message) {
+        case WM_SYSCOMMAND:
+            // The window menu's Close hides the window as minimising does; it never maximises.
+            switch (wParam) {
+                case SC_MINIMIZE:
+                case SC_CLOSE:
+                    program_->MinimiseRequested();
+                    return true;
+                case SC_MAXIMIZE:
+                    return true;
+                default:
+                    return false;
+            }
+        case kMsgShowSettings:
+            program_->ShowSettingsRequested();
+            return true;
+        case kMsgTrayAction:
+            program_->TrayActionDue();
+            return true;
+        case WM_CLOSE:
+            program_->CloseRequested();
+            return true;
+        case WM_QUERYENDSESSION:
+            result = program_->SessionEnding() ? TRUE : FALSE;
+            return true;
+        case WM_ENDSESSION:
+            if (wParam != FALSE) program_->EndSession();
+            return true;
+        default:
+            return false;
+    }
+}
+
 LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (program_ != nullptr) {
-        std::intptr_t result = 0;
-        if (program_->WndProc(message, wParam, lParam, result)) return result;
+        LRESULT result = 0;
+        if (ProgramMessage(message, wParam, result)) return result;
     }
     // ---- Settings window: the controls' notifications, drawing and DPI ----
     if (controls_) {

@@ -1,14 +1,14 @@
 #pragma once
 // The program's real window: class "TfrmMainPLV", the settings window. It mirrors the settings
-// form's state onto the window and its menu bar, hands every message to the program first, and
-// shows the tray icons' menus.
+// form's state onto the window and its menu bar, turns the messages that concern the program into
+// its named calls, and shows the tray icons' menus.
 #include <windows.h>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include "platform/main_window_view.h"
+#include "app/main_window_view.h"
 #include "platform/menu.h"
 #include "platform/win32/native_menu.h"
 #include "win32app/settings_window.h"
@@ -19,8 +19,12 @@ class TProgram;
 
 namespace pv::win32 {
 
-inline constexpr int kClientWidth = 466;
-inline constexpr int kClientHeight = 277;
+// The window's class, by which other programs find the running Pulsivo.
+inline constexpr wchar_t kMainWindowClass[] = L"TfrmMainPLV";
+// Sent by other programs to the window of kMainWindowClass: show the settings window (1034).
+inline constexpr UINT kMsgShowSettings = WM_USER + 10;
+// Posted to the window by itself: a tray icon's click waits to be handled.
+inline constexpr UINT kMsgTrayAction = WM_APP + 1;
 
 class MainWindow : public IMainWindowView {
 public:
@@ -56,7 +60,7 @@ public:
     void MenuChanged(const TMenuItem& mainMenu) override;
     void EndMessageLoop() override;
     void ControlsChanged(const TSettingsControls& controls) override;
-    void PostToWindow(std::uint32_t message) override;
+    void PostTrayAction() override;
     bool PrepareMenu() override;
     TMenuItem* TrackMenu(TMenuItem& menu, TPoint at) override;
     void CancelMenu() override;
@@ -69,6 +73,8 @@ public:
 private:
     static LRESULT CALLBACK WndProcThunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // The messages that concern the whole program, as its calls; false leaves the message to the window.
+    bool ProgramMessage(UINT message, WPARAM wParam, LRESULT& result);
     void MenuCommand(UINT id);
     HWND MenuOwner() const;
 

@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "app/settings_form.h"
 #include "platform/errors.h"
+#include "platform/icons.h"
 #include "platform/win32/application.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/dib.h"
@@ -408,8 +409,9 @@ void SettingsControls::DrawItem(const DRAWITEMSTRUCT& di) {
     ::FillRect(memory.Get(), &local, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     TSettingsForm* form = Form();
     if (static_cast<int>(di.itemID) >= 0 && form != nullptr) {
-        form->CBIconsDrawItem(static_cast<int>(di.itemID), TRect{0, 0, w, h},
-                              reinterpret_cast<std::uintptr_t>(memory.Get()), static_cast<int>(dpi_));
+        for (const TPlacedPicture& p : form->IconSetPreview(static_cast<int>(di.itemID), TRect{0, 0, w, h},
+                                                            static_cast<int>(dpi_)))
+            Icons().DrawIcon(p.Picture, reinterpret_cast<std::uintptr_t>(memory.Get()), p.X, p.Y, p.Size);
     }
     if ((di.itemState & ODS_FOCUS) != 0 && (di.itemState & ODS_NOFOCUSRECT) == 0) ::DrawFocusRect(memory.Get(), &local);
     ::BitBlt(di.hDC, di.rcItem.left, di.rcItem.top, w, h, memory.Get(), 0, 0, SRCCOPY);

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/main_window_view.h"
 #include "app/settings_controls.h"
 #include "netmon/interface_table.h"
 #include "platform/application.h"
 #include "platform/clock.h"
-#include "platform/main_window_view.h"
 #include "platform/iphlpapi.h"
 #include "platform/menu.h"
 #include "platform/message_box.h"
@@ -256,7 +256,7 @@ public:
         controls = c;
         ++controlsChanges;
     }
-    void PostToWindow(std::uint32_t message) override { postedToForm.push_back(message); }
+    void PostTrayAction() override { ++trayActionsPosted; }
     bool PrepareMenu() override {
         ++menusPrepared;
         return onPrepareMenu ? onPrepareMenu() : true;
@@ -282,7 +282,7 @@ public:
     // ---- Settings window and context menu ----
     TSettingsControls controls;  // as last mirrored
     int controlsChanges = 0;
-    std::vector<std::uint32_t> postedToForm;
+    int trayActionsPosted = 0;  // posted and not yet delivered (the test delivers them)
     // Plays the user while a menu is open: returns the chosen item (nullptr: dismissed).
     std::function<TMenuItem*(TMenuItem& menu)> onTrackMenu;
     // Plays the messages already waiting before a menu (false: the message loop ends).

@@ -2,6 +2,7 @@
 // tick and the teardown.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "app/program.h"
@@ -234,25 +235,20 @@ TEST_F(ProgramTest, FirstTickSwitchesToTheSteadyPeriodLaterTicksLeaveOtherInterv
     EXPECT_EQ(timer.Interval(), 777u);
 }
 
-TEST_F(ProgramTest, SystemCommandsAndCloseRequestsOnlyHide) {
+TEST_F(ProgramTest, MinimiseAndCloseRequestsOnlyHide) {
     Program().Initialise();
     Program().Launch();
     struct Case {
-        std::uint32_t message;
-        std::uintptr_t wParam;
-        bool handled;
-        bool hides;
+        const char* what;
+        std::function<void(TProgram&)> request;
     };
-    for (Case c : {Case{msg::kSysCommand, kScMinimize, true, true}, Case{msg::kSysCommand, kScClose, true, true},
-                   Case{msg::kSysCommand, kScMaximize, true, false}, Case{msg::kSysCommand, 0xF120, false, false},
-                   Case{msg::kClose, 0, true, true}}) {
+    for (const Case& c : {Case{"minimise", &TProgram::MinimiseRequested}, Case{"close", &TProgram::CloseRequested}}) {
         view.visible = true;
         const int trims = fake::System().trims;
-        std::intptr_t result = -1;
-        EXPECT_EQ(Program().WndProc(c.message, c.wParam, 0, result), c.handled) << std::hex << c.wParam;
-        EXPECT_EQ(view.visible, !c.hides) << std::hex << c.wParam;
-        EXPECT_EQ(fake::System().trims, trims + (c.hides ? 1 : 0)) << "hiding trims the working set";
-        EXPECT_EQ(view.loopEnds, 0);
+        c.request(Program());
+        EXPECT_FALSE(view.visible) << c.what;
+        EXPECT_EQ(fake::System().trims, trims + 1) << c.what << ": hiding trims the working set";
+        EXPECT_EQ(view.loopEnds, 0) << c.what;
     }
 }
 
@@ -276,14 +272,11 @@ TEST_F(ProgramTest, ExitEndsTheLoopAndDestroyKillsTheTimer) {
 TEST_F(ProgramTest, SessionEndAnswersYesThenTearsDownAtOnce) {
     Program().Initialise();
     Program().Launch();
-    std::intptr_t result = 0;
-    ASSERT_TRUE(Program().WndProc(msg::kQueryEndSession, 0, 0, result));
-    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(Program().SessionEnding());
     EXPECT_EQ(view.loopEnds, 0);
-    ASSERT_TRUE(Program().WndProc(msg::kEndSession, 0, 0, result));
-    EXPECT_FALSE(fake::MmTimer().events.empty()) << "a cancelled session end changes nothing";
+    EXPECT_FALSE(fake::MmTimer().events.empty()) << "asking whether the session may end changes nothing";
     EXPECT_EQ(fake::Disk().files.count(kOpts), 0u);
-    ASSERT_TRUE(Program().WndProc(msg::kEndSession, 1, 0, result));
+    Program().EndSession();
     EXPECT_EQ(fake::Disk().files.count(kOpts), 1u) << "written before the answer";
     EXPECT_TRUE(fake::MmTimer().events.empty()) << "no tick after the session's end";
     EXPECT_EQ(view.loopEnds, 1);
@@ -323,9 +316,8 @@ TEST_F(ProgramTest, SessionEndInsideTheTicksErrorBoxFreesNothingTheTickStillUses
     reports = 0;
     SetErrorHandler([](const std::u16string&) noexcept {
         if (++reports > 1) return;
-        std::intptr_t answer = 0;
-        current->WndProc(msg::kQueryEndSession, 0, 0, answer);
-        current->WndProc(msg::kEndSession, 1, 0, answer);
+        EXPECT_TRUE(current->SessionEnding());
+        current->EndSession();
     });
     Snapshot().Table.clear();
     Snapshot().NumEntries = 0;

@@ -24,21 +24,18 @@ protected:
     }
     TProgram& F() { return *program; }
     const TSettingsControls& C() { return program->Settings()->Controls(); }
-    // Each picture the preview of a set draws, as (its blue channel, which tells the file apart; x;
+    // Each picture the preview of a set places, as (its blue channel, which tells the file apart; x;
     // y; size).
     using TDrawn = std::vector<std::tuple<int, int, int, int>>;
     TDrawn PreviewDraws(int index, TRect rect, int dpi) {
-        fake::IconStore().draws.clear();
-        F().Settings()->CBIconsDrawItem(index, rect, 0x77, dpi);
         TDrawn out;
-        for (const auto& d : fake::IconStore().draws) {
-            EXPECT_EQ(d.dc, 0x77u);
-            const fake::FakePicture* p = fake::IconStore().Picture(d.icon);
+        for (const TPlacedPicture& d : F().Settings()->IconSetPreview(index, rect, dpi)) {
+            const fake::FakePicture* p = fake::IconStore().Picture(d.Picture);
             const int blue = p == nullptr || p->argb.empty()
                                  ? -1
                                  : static_cast<int>(p->argb[static_cast<std::size_t>(p->height / 2 * p->width + p->width / 2)] & 0xFF);
-            EXPECT_EQ(p != nullptr ? p->width : 0, d.size) << "drawn at its own size";
-            out.emplace_back(blue, d.x, d.y, d.size);
+            EXPECT_EQ(p != nullptr ? p->width : 0, d.Size) << "drawn at its own size";
+            out.emplace_back(blue, d.X, d.Y, d.Size);
         }
         return out;
     }
@@ -106,7 +103,7 @@ TEST_F(SettingsFormTest, EveryIconAnswersClicksFromItsStartAndTheRebuiltListShow
     ASSERT_TRUE(static_cast<bool>(IconOf(lan).OnMouseUp));
     // The bound handler is the tray click: it queues the click for the main window.
     IconOf(lan).OnMouseUp(IconOf(lan), mbLeft, 0, 0, 0);
-    EXPECT_EQ(view.postedToForm, std::vector<std::uint32_t>{kMsgTrayAction});
+    EXPECT_EQ(view.trayActionsPosted, 1);
 
     AddIntf(2, u"", u"Wireless");
     AddIntf(3, u"   ", u"Blank alias");

@@ -519,12 +519,11 @@ TEST_F(TrayDisplayTest, ANewScaleOrColourModeRenewsEveryShownIconOnceAndRepeatsR
     ASSERT_EQ(picture(Entry(1))->width, 16);
     ASSERT_EQ(ShownBlue(Entry(1)), 11);
     const int shownIcons = 2;  // the all-interfaces icon and LAN's
-    // The news: a restarted shell reaches the main window; a setting, the display or a DPI reaches
-    // FollowTaskbar through whichever window of the program gets it.
+    // The news: a restarted shell's panel; a setting, the display or a DPI reaches FollowTaskbar
+    // through whichever window of the program gets it.
     const auto news = [&](bool shellRestarted) {
-        std::intptr_t result = 0;
         if (shellRestarted) {
-            program->WndProc(TaskbarCreatedMsg(), 0, 0, result);
+            program->PanelRecreated();
         } else {
             program->FollowTaskbar();
         }
@@ -792,9 +791,8 @@ TEST_F(TrayDisplayTest, SessionEndInsideAShellCallOfThePassShowsNoErrorAfterward
     SetErrorHandler([](const std::u16string&) noexcept { ++reports; });
     bool ended = false;
     fake::Shell().duringRequest = [&] {
-        std::intptr_t answer = 0;
-        program->WndProc(msg::kQueryEndSession, 0, 0, answer);
-        program->WndProc(msg::kEndSession, 1, 0, answer);
+        EXPECT_TRUE(program->SessionEnding());
+        program->EndSession();
         ended = true;
     };
     SetTable({Row(2, u"WiFi", u"Atheros")});

@@ -33,13 +33,11 @@ protected:
     void Click(TInterfaceEntry& entry, std::uint32_t mouseMessage) {
         IconOf(entry).TrayWindowProc(kTrayCallbackMessage, 0, static_cast<std::intptr_t>(mouseMessage));
     }
-    // The main window's message loop: delivers what was posted to the program, in order.
+    // The main window's event loop: delivers each posted tray action to the program, in order.
     void Deliver() {
-        while (!view.postedToForm.empty()) {
-            const std::uint32_t m = view.postedToForm.front();
-            view.postedToForm.erase(view.postedToForm.begin());
-            std::intptr_t result = 0;
-            EXPECT_TRUE(program->WndProc(m, 0, 0, result));
+        while (view.trayActionsPosted > 0) {
+            --view.trayActionsPosted;
+            program->TrayActionDue();
         }
     }
     void RightClick(TInterfaceEntry& entry) {
@@ -185,12 +183,11 @@ TEST_F(ContextMenuTest, MenuOpensFromTheMainWindowNotFromTheIconsProcedure) {
     Click(lan, shell::kWmRButtonDown);
     Click(lan, shell::kWmRButtonUp);
     EXPECT_EQ(view.menusShown, 0);
-    ASSERT_EQ(view.postedToForm, (std::vector<std::uint32_t>{kMsgTrayAction}));
+    ASSERT_EQ(view.trayActionsPosted, 1);
     Deliver();
     EXPECT_EQ(view.menusShown, 1);
-    // A message with nothing waiting does nothing.
-    std::intptr_t r = 0;
-    program->WndProc(kMsgTrayAction, 0, 0, r);
+    // A tray action with nothing waiting does nothing.
+    program->TrayActionDue();
     EXPECT_EQ(view.menusShown, 1);
 }
 

@@ -168,8 +168,8 @@ TEST(MainWindowDpi, SizeForADpiIsTheSizeOfTheWindowMadeAtThatDpi) {
     const win32::MainWindow probe(nullptr);
     const TSize at144 = probe.BoundsSizeAtDpi(144);
     const std::string expected = "dpi 144 window " + std::to_string(at144.Width) + "x" + std::to_string(at144.Height) +
-                                 " client " + std::to_string(ScaleByDpi(win32::kClientWidth, 144)) + "x" +
-                                 std::to_string(ScaleByDpi(win32::kClientHeight, 144));
+                                 " client " + std::to_string(ScaleByDpi(design::kClientWidth, 144)) + "x" +
+                                 std::to_string(ScaleByDpi(design::kClientHeight, 144));
     const SystemDpiForNewProcesses setting(144);
     ASSERT_TRUE(setting.Ok());
     EXPECT_EXIT(MakeTheWindowAndTellItsSize(), ::testing::ExitedWithCode(0), expected);

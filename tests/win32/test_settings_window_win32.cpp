@@ -113,6 +113,43 @@ TEST_F(SettingsWindowWin32, TheWindowIsThereFromTheStartItsControlsComeWhenItIsF
     program->Settings()->HideSettings();
 }
 
+TEST_F(SettingsWindowWin32, TheWindowsMessagesReachTheProgramAsItsRequests) {
+    enum class Start { Shown, Hidden, Minimised };
+    struct Case {
+        const char* what;
+        Start start;
+        UINT message;
+        WPARAM wParam;
+        LRESULT answer;
+        bool visible, minimised;
+    };
+    for (const Case& c : {
+             Case{"minimise", Start::Shown, WM_SYSCOMMAND, SC_MINIMIZE, 0, false, false},
+             Case{"close from the window menu", Start::Shown, WM_SYSCOMMAND, SC_CLOSE, 0, false, false},
+             Case{"close", Start::Shown, WM_CLOSE, 0, 0, false, false},
+             Case{"maximise: never", Start::Shown, WM_SYSCOMMAND, SC_MAXIMIZE, 0, true, false},
+             Case{"restore: the window's own", Start::Minimised, WM_SYSCOMMAND, SC_RESTORE, 0, true, false},
+             Case{"show the settings (from another program)", Start::Hidden, win32::kMsgShowSettings, 0, 0, true, false},
+             Case{"may the session end", Start::Shown, WM_QUERYENDSESSION, 0, TRUE, true, false},
+             Case{"the session end cancelled", Start::Shown, WM_ENDSESSION, FALSE, 0, true, false},
+         }) {
+        if (window->Minimized()) window->ShowWindow(SW_RESTORE);  // each case starts on its own
+        if (c.start == Start::Hidden) {
+            program->Settings()->HideSettings();
+        } else {
+            program->Settings()->ShowSettings();
+            if (c.start == Start::Minimised) window->ShowWindow(SW_MINIMIZE);
+        }
+        EXPECT_EQ(window->Minimized(), c.start == Start::Minimised) << c.what;
+        EXPECT_EQ(::SendMessageW(window->Hwnd(), c.message, c.wParam, 0), c.answer) << c.what;
+        EXPECT_EQ(window->Visible(), c.visible) << c.what;
+        EXPECT_EQ(window->Minimized(), c.minimised) << c.what;
+        EXPECT_FALSE(::IsZoomed(window->Hwnd())) << c.what;
+        EXPECT_FALSE(program->Exiting()) << c.what;
+    }
+    program->Settings()->HideSettings();
+}
+
 TEST_F(SettingsWindowWin32, ControlsSitWhereTheModelSaysAndFollowTheDpi) {
     Add(1, u"LAN");
     ASSERT_EQ(window->Controls()->Dpi(), 96u) << "Xvfb runs at 96 pixels per inch";

@@ -1,7 +1,7 @@
 #pragma once
 // The main window as the program's parts see it. The parts keep the window's state and decisions;
-// the backend's window mirrors them onto the real window and forwards its events. Each part sees
-// only the side of the window it needs.
+// the backend's window mirrors them onto the real window and turns its system's events into the
+// program's named calls. Each part sees only the side of the window it needs.
 #include <cstdint>
 #include <string>
 
@@ -26,7 +26,7 @@ public:
     // The window's DPI now (96 = 100 %).
     virtual std::uint32_t Dpi() const = 0;
     // The size of the window's rectangle at a DPI: the design client area scaled to it, with the
-    // frame and the menu bar as Windows draws them at that DPI.
+    // frame and the menu bar as the system draws them at that DPI.
     virtual TSize BoundsSizeAtDpi(std::uint32_t dpi) const = 0;
     // Whether the window is shown (its visible style is set, even when minimised).
     virtual bool Visible() const = 0;
@@ -48,9 +48,9 @@ public:
 class ITrayMenuView {
 public:
     virtual ~ITrayMenuView() = default;
-    // Posts a message to the main window; it reaches the program's WndProc later, from the
-    // message loop.
-    virtual void PostToWindow(std::uint32_t message) = 0;
+    // Asks for the program's TrayActionDue later, from the event loop, after the events already
+    // waiting (a tray click is not handled inside the icon's own event).
+    virtual void PostTrayAction() = 0;
     // Before a menu: brings the application's window to the foreground (a menu closes on a click
     // elsewhere only then) and handles the messages already waiting, newer tray clicks among them.
     // False when the program's message loop is to end; then no menu is shown.
