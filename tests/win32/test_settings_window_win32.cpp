@@ -7,7 +7,6 @@
 
 #include "win32/surface.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -354,41 +353,6 @@ TEST_F(SettingsWindowWin32, OfTwoRightClicksWaitingBeforeTheMenuOnlyTheNewestOpe
         EXPECT_EQ(opened, (std::vector<std::u16string>{kAllIntfsKey})) << secondWaits;
         EXPECT_FALSE(program->Menus()->MenuOpen()) << secondWaits;
     }
-}
-
-// Screenshots for the eye: only when PV_SCREENSHOT_PAUSE is set (milliseconds to hold each view).
-TEST_F(SettingsWindowWin32, HoldForScreenshots) {
-    const char* pause = std::getenv("PV_SCREENSHOT_PAUSE");
-    if (pause == nullptr) GTEST_SKIP() << "PV_SCREENSHOT_PAUSE not set";
-    const DWORD ms = static_cast<DWORD>(std::atoi(pause));
-    TInterfaceEntry& lan = Add(1, u"Ethernet");
-    Add(2, u"Wi-Fi", false);
-    program->Settings()->ShowForIntf(kAllIntfsKey);
-    ::SetWindowPos(window->Hwnd(), nullptr, 40, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    ::RedrawWindow(window->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    test::PumpFor(ms);
-    program->Settings()->ShowForIntf(lan.Key);
-    ::SendMessageW(Ctl(I::CBIcons), CB_SHOWDROPDOWN, TRUE, 0);
-    test::PumpFor(ms);
-    ::SendMessageW(Ctl(I::CBIcons), CB_SHOWDROPDOWN, FALSE, 0);
-    ::SetTimer(nullptr, 0, ms, [](HWND, UINT, UINT_PTR id, DWORD) {
-        ::KillTimer(nullptr, id);
-        ::EndMenu();
-    });
-    // Opens the submenu of the interfaces from the keyboard, so that its pictures show.
-    ::SetTimer(nullptr, 0, ms / 4, [](HWND, UINT, UINT_PTR id, DWORD) {
-        ::KillTimer(nullptr, id);
-        INPUT in[4] = {};
-        const WORD keys[2] = {VK_DOWN, VK_RIGHT};
-        for (int i = 0; i < 4; ++i) {
-            in[i].type = INPUT_KEYBOARD;
-            in[i].ki.wVk = keys[i / 2];
-            in[i].ki.dwFlags = (i % 2) != 0 ? KEYEVENTF_KEYUP : 0;
-        }
-        ::SendInput(4, in, sizeof(INPUT));
-    });
-    ::SetCursorPos(300, 120);
-    program->Menus()->ShowIntfMenu(*program->Intfs()->ByIndex(0));
 }
 
 }  // namespace
