@@ -16,6 +16,7 @@
 #include "platform/win32/native_menu.h"
 #include "settings/language_table.h"
 #include "tray/tray_icon.h"
+#include "win32/adapter_row.h"
 #include "win32/program_window.h"
 #include "win32/pump.h"
 #include "win32app/main_window.h"
@@ -25,23 +26,10 @@ namespace {
 
 using I = TControlId;
 
-TMibIfRow2 Row(std::uint32_t n, const std::u16string& alias, bool up) {
-    TMibIfRow2 row;
-    row.InterfaceGuid.Data1 = 0xB0000000u + n;
-    row.InterfaceGuid.Data2 = 0x1111;
-    row.InterfaceGuid.Data3 = 0x2222;
-    row.InterfaceGuid.Data4 = {1, 2, 3, 4, 5, 6, 7, static_cast<std::uint8_t>(n)};
-    SetIfString(row.Alias, alias);
-    SetIfString(row.Description, u"Test adapter");
-    row.OperStatus = up ? kIfOperStatusUp : 2;
-    return row;
-}
-
-
 class SettingsWindowWin32 : public test::ProgramWindowTest {
 protected:
     TInterfaceEntry& Add(std::uint32_t n, const std::u16string& alias, bool up = true) {
-        TInterfaceEntry* e = program->Intfs()->AddIntf(Row(n, alias, up));
+        TInterfaceEntry* e = program->Intfs()->AddIntf(test::AdapterRow(n, alias, up));
         program->Settings()->FillInterfaceList();
         return *e;
     }

@@ -19,6 +19,7 @@
 #include "platform/win32/application.h"
 #include "platform/win32/com.h"
 #include "tray/tray_icon.h"
+#include "win32/adapter_row.h"
 #include "win32/pump.h"
 #include "win32app/main_window.h"
 
@@ -32,18 +33,6 @@ void Announce(const char* view) {
     std::fflush(stdout);
 }
 
-TMibIfRow2 Row(std::uint32_t n, const std::u16string& alias, bool up) {
-    TMibIfRow2 row;
-    row.InterfaceGuid.Data1 = 0xB0000000u + n;
-    row.InterfaceGuid.Data2 = 0x1111;
-    row.InterfaceGuid.Data3 = 0x2222;
-    row.InterfaceGuid.Data4 = {1, 2, 3, 4, 5, 6, 7, static_cast<std::uint8_t>(n)};
-    SetIfString(row.Alias, alias);
-    SetIfString(row.Description, u"Test adapter");
-    row.OperStatus = up ? kIfOperStatusUp : 2;
-    return row;
-}
-
 // The settings window for all interfaces, then for an interface with its icon-set list open, then
 // the all-interfaces icon's menu with its interfaces submenu opened from the keyboard.
 void HoldSettingsAndMenu(DWORD ms) {
@@ -53,8 +42,8 @@ void HoldSettingsAndMenu(DWORD ms) {
     program.Initialise();
     if (program.Terminated()) return;
     program.Timer()->SetEnabled(false);  // the interfaces below are the only ones
-    TInterfaceEntry* lan = program.Intfs()->AddIntf(Row(1, u"Ethernet", true));
-    program.Intfs()->AddIntf(Row(2, u"Wi-Fi", false));
+    TInterfaceEntry* lan = program.Intfs()->AddIntf(test::AdapterRow(1, u"Ethernet", true));
+    program.Intfs()->AddIntf(test::AdapterRow(2, u"Wi-Fi", false));
     program.Settings()->FillInterfaceList();
 
     program.Settings()->ShowForIntf(kAllIntfsKey);
