@@ -11,11 +11,7 @@ out="${1:-$root/build/screenshots/views}"
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 
-cmake --preset mingw >/dev/null
-cmake --build --preset mingw -j "$(nproc)" --target screenshot_views
-
-export WINEPREFIX="${WINEPREFIX:-$root/build/wine-run}"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+source tools/wine_build_env.sh screenshot_views
 tool="$root/build/mingw/bin/screenshot_views.exe"
 hold="${HOLD_MS:-3000}"
 
