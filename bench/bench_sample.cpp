@@ -10,6 +10,7 @@
 #include "fakes/fake_files.h"
 #include "fakes/fake_icons.h"
 #include "fakes/fake_locale.h"
+#include "fakes/fake_machine.h"
 #include "fakes/fake_netmon.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_tray.h"
@@ -38,12 +39,7 @@ TMibIfRow2 Row(std::uint32_t n, std::uint64_t base) {
 
 void BM_Sample(benchmark::State& state, bool busy) {
     const auto count = static_cast<std::uint32_t>(state.range(0));
-    fake::ResetFakes();
-    fake::ResetIconFakes();
-    fake::ResetTrayFakes();
-    fake::ResetNetmonFakes();
-    fake::Disk() = fake::FakeFiles{};
-    fake::UserLocale() = fake::FakeLocale{};
+    fake::ResetAllFakes();
     fake::Disk().AddDir(std::u16string(kLocal) + u"\\Pulsivo");
     fake::Disk().specialFolders[kCsidlLocalAppData] = kLocal;
 

@@ -54,6 +54,14 @@ add_custom_target(pv_data ALL
 add_dependencies(Pulsivo pv_data)
 include(cmake/Bench.cmake)
 
+# Holds the program's views on the screen for screenshots (tools/screenshots.sh runs it); built with
+# the program so that it keeps up with it, never run as a test.
+add_executable(screenshot_views tools/screenshots/screenshot_views.cpp)
+target_link_libraries(screenshot_views PRIVATE pv_win32app)
+target_include_directories(screenshot_views PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+pv_defaults(screenshot_views)
+add_dependencies(screenshot_views pv_data)
+
 if(BUILD_TESTING)
   # GoogleTest from its Debian source package, built with our toolchain.
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)

@@ -7,11 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash tools/deps.sh
 
-cmake --preset mingw >/dev/null
-cmake --build --preset mingw -j "$(nproc)" --target Pulsivo
-
-export WINEPREFIX="${WINEPREFIX:-$root/build/wine-run}"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+source tools/wine_build_env.sh Pulsivo
 exe="$root/build/mingw/bin/Pulsivo.exe"
 
 xvfb_pid=""

@@ -14,7 +14,8 @@
 
 namespace pv::fake {
 
-inline void ResetMachine(const char16_t* localAppData, const char16_t* iconSets) {
+// Every in-memory service empty: no files or folders, no monitor, no icons, nothing in the tray.
+inline void ResetAllFakes() {
     ResetFakes();
     ResetIconFakes();
     ResetIconBuilder();
@@ -23,10 +24,15 @@ inline void ResetMachine(const char16_t* localAppData, const char16_t* iconSets)
     ResetNetmonFakes();
     ResetShellFake();
     ResetAutostartFakes();
+}
+
+// The IconSets folder is left out when `iconSets` is null.
+inline void ResetMachine(const char16_t* localAppData, const char16_t* iconSets = nullptr) {
+    ResetAllFakes();
     Disk().specialFolders[kCsidlLocalAppData] = localAppData;
     Disk().AddDir(localAppData);
     Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040});
-    Dirs().AddFolder(iconSets);
+    if (iconSets != nullptr) Dirs().AddFolder(iconSets);
 }
 
 }  // namespace pv::fake

@@ -14,6 +14,7 @@
 #include "fakes/fake_icon_builder.h"
 #include "fakes/fake_icons.h"
 #include "fakes/fake_locale.h"
+#include "fakes/fake_machine.h"
 #include "fakes/fake_netmon.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_shell.h"
@@ -24,6 +25,7 @@
 #include "platform/types.h"
 #include "settings/language_table.h"
 #include "settings/paths_and_text.h"
+#include "unit/reported_errors.h"
 #include "unit/test_png_writer.h"
 
 namespace pv::test {
@@ -36,43 +38,21 @@ inline constexpr char16_t kUiOptsFile[] = u"C:\\Users\\me\\AppData\\Local\\Pulsi
 // One 1920 x 1080 monitor with the cursor on it, an empty disk with the user's local application
 // data folder, and the main window 482 x 335 at the origin.
 inline void SetUpDesktop(fake::FakeMainWindowView& view) {
-    fake::ResetFakes();
-    fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+    fake::ResetMachine(kUiLocal);
     fake::Screens().cursor = {100, 100};
-    fake::Disk() = fake::FakeFiles{};
-    fake::Disk().specialFolders[kCsidlLocalAppData] = kUiLocal;
-    fake::Disk().AddDir(kUiLocal);
     view.bounds = {0, 0, 482, 335};
     fake::Screens().windowRect = view.bounds;
-}
-
-inline std::vector<std::u16string>& UiErrors() {
-    static std::vector<std::u16string> errors;
-    return errors;
 }
 
 class ProgramFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake::ResetFakes();
-        fake::ResetIconFakes();
-        fake::ResetIconBuilder();
-        fake::ResetDirList();
-        fake::ResetTrayFakes();
-        fake::ResetNetmonFakes();
-        fake::ResetShellFake();
-        fake::UserLocale() = fake::FakeLocale{};
-        fake::Disk() = fake::FakeFiles{};
-        fake::Disk().specialFolders[kCsidlLocalAppData] = kUiLocal;
-        fake::Disk().AddDir(kUiLocal);
-        fake::Screens().AddMonitor(1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+        fake::ResetMachine(kUiLocal, kUiSets);
         fake::Screens().cursor = {1800, 1060};
         fake::Screens().windowRect = view.bounds;
-        fake::Dirs().AddFolder(kUiSets);
         SetTable({});
         BindIpHelper();
-        UiErrors().clear();
-        SetErrorHandler([](const std::u16string& m) noexcept { UiErrors().push_back(m); });
+        CollectReportedErrors();
         LangTable().LoadFromText(
             u"[English]\n2=Settings\n3=All interfaces\n4=Sum\n5=OK\n6=Cancel\n7=Apply\n8=Interface\n9=Show icon\n"
             u"10=Icons\n11=Version\n15=Status\n16=Properties\n17=Network connections\n18=Sharing centre\n"
@@ -85,12 +65,7 @@ protected:
         UnbindIpHelper();
         SetTable({});
         SetErrorHandler(nullptr);
-        fake::ResetShellFake();
-        fake::ResetNetmonFakes();
-        fake::ResetTrayFakes();
-        fake::ResetDirList();
-        fake::ResetIconFakes();
-        fake::ResetFakes();
+        fake::ResetAllFakes();
     }
 
     // An icon set folder with the pictures 001..006 given by number.

@@ -7,6 +7,7 @@
 #include "fakes/fake_dir_list.h"
 #include "fakes/fake_icon_builder.h"
 #include "fakes/fake_icons.h"
+#include "fakes/fake_machine.h"
 #include "fakes/fake_platform.h"
 #include "iconsets/icon_sets.h"
 #include "platform/utf.h"
@@ -30,10 +31,7 @@ std::vector<std::uint8_t> OverlayFile() {
 class IconSetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake::ResetFakes();
-        fake::ResetIconFakes();
-        fake::ResetIconBuilder();
-        fake::ResetDirList();
+        fake::ResetAllFakes();
         fake::Dirs().AddFolder(kSets);
     }
     void TearDown() override { sets.Clear(); }

@@ -19,6 +19,7 @@
 #include "fakes/fake_dir_list.h"
 #include "fakes/fake_icon_builder.h"
 #include "fakes/fake_icons.h"
+#include "fakes/fake_machine.h"
 #include "fakes/fake_platform.h"
 #include "iconsets/icon_sets.h"
 #include "iconsets/png_chunks.h"
@@ -160,10 +161,7 @@ TEST(ShippedIconSets, StatesLookDifferent) {
 }
 
 TEST(ShippedIconSets, CatalogueLoadsEverySetWhole) {
-    fake::ResetFakes();
-    fake::ResetIconFakes();
-    fake::ResetIconBuilder();
-    fake::ResetDirList();
+    fake::ResetAllFakes();
     const std::u16string root = u"/opt/pulsivo/IconSets/";
     for (const auto& p : test::kShippedPictures) fake::Dirs().AddFile(root + p.Path, ReadBytes(ShippedFile(p)));
     TIconSets sets;

@@ -10,6 +10,7 @@
 #include "fakes/fake_files.h"
 #include "fakes/fake_icons.h"
 #include "fakes/fake_locale.h"
+#include "fakes/fake_machine.h"
 #include "fakes/fake_netmon.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_tray.h"
@@ -21,6 +22,7 @@
 #include "platform/utf.h"
 #include "settings/paths_and_text.h"
 #include "timing/tick_timer.h"
+#include "unit/reported_errors.h"
 
 namespace pv::test {
 
@@ -31,37 +33,21 @@ inline constexpr char16_t kIntfsFile[] = u"C:\\Users\\me\\AppData\\Local\\Pulsiv
 inline std::string Utf16File(std::u16string_view text) { return "\xFF\xFE" + EncodeUtf16Le(text); }
 inline std::string U8(std::u16string_view s) { return Utf16ToUtf8(s); }
 
-// The messages the application's error handler was given.
-inline std::vector<std::u16string>& ReportedErrors() {
-    static std::vector<std::u16string> errors;
-    return errors;
-}
-
 class NetIntfTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake::ResetFakes();
-        fake::ResetIconFakes();
-        fake::ResetTrayFakes();
-        fake::ResetNetmonFakes();
-        fake::Disk() = fake::FakeFiles{};
-        fake::UserLocale() = fake::FakeLocale{};
+        fake::ResetAllFakes();
         disk.AddDir(kDataDir);
         disk.specialFolders[kCsidlLocalAppData] = kLocal;
         SetTable({});
-        ReportedErrors().clear();
-        SetErrorHandler([](const std::u16string& m) noexcept { ReportedErrors().push_back(m); });
+        CollectReportedErrors();
     }
     void TearDown() override {
         intfs.reset();
         NLM.reset();
         SetErrorHandler(nullptr);
         SetTable({});
-        fake::Disk() = fake::FakeFiles{};
-        fake::ResetNetmonFakes();
-        fake::ResetTrayFakes();
-        fake::ResetIconFakes();
-        fake::ResetFakes();
+        fake::ResetAllFakes();
     }
 
     // The list as the program sets it up: entry and change handlers, Reset. The entry handlers

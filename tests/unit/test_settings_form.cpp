@@ -3,7 +3,11 @@
 // window's placement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "build_config.h"
 #include "platform/utf.h"
@@ -439,28 +443,83 @@ TEST_F(SettingsFormTest, ExitItemEndsTheProgram) {
     EXPECT_EQ(view.loopEnds, 1);
 }
 
-TEST_F(SettingsFormTest, DesignPositionsOfTheControls) {
-    const TSettingsControls c;
-    struct Case {
-        const TControl* control;
-        int left, top, width, height, tab;
-    };
-    const Case cases[] = {
-        {&c.LabelIntf, 16, 11, 60, 13, -1},         {&c.CBIntf, 16, 30, 435, 21, 0},
-        {&c.IntfFrame, 16, 65, 435, 147, -1},          {&c.CheckBoxShowIcon, 28, 79, 415, 17, 1},
-        {&c.RadioBtnAlways, 28, 77, 415, 17, 2},    {&c.RadioBtnOnly, 28, 98, 415, 17, 3},
-        {&c.CheckBoxShowInet, 28, 121, 415, 17, 4}, {&c.LabelIcons, 44, 151, 54, 13, -1},
-        {&c.CBIcons, 44, 171, 229, 28, 5},          {&c.BtnOK, 161, 221, 93, 25, 6},
-        {&c.BtnCancel, 260, 221, 92, 25, 7},        {&c.BtnApply, 358, 221, 92, 25, 8},
-        {&c.LabelVer, 8, 261, 37, 31, -1},          {&c.LabelWeb, 410, 261, 48, 31, -1},
-    };
-    for (const Case& k : cases) {
-        const TControl& x = *k.control;
-        EXPECT_EQ(std::vector<int>({x.Left, x.Top, x.Width, x.Height, x.TabOrder}),
-                  std::vector<int>({k.left, k.top, k.width, k.height, k.tab}))
-            << std::string(x.Name.begin(), x.Name.end());
-        EXPECT_EQ(&c[x.Id], &x);
+// A control's rectangle in design pixels. An auto-sized label takes its text's size when it is
+// shown; its design size stands for that text here.
+TRect RectOf(const TControl& c) { return {c.Left, c.Top, c.Left + c.Width, c.Top + c.Height}; }
+bool Overlap(const TRect& a, const TRect& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+bool Contains(const TRect& outer, const TRect& inner) {
+    return outer.Left <= inner.Left && inner.Right <= outer.Right && outer.Top <= inner.Top && inner.Bottom <= outer.Bottom;
+}
+std::string NameOf(const TControl& c) { return Utf16ToUtf8(c.Name); }
+
+// What the layout must satisfy with the all-interfaces entry loaded and with an interface loaded
+// (each shows other controls, and the internet check box moves): every control lies inside the
+// client area, the labels on the glass at its bottom and nothing else there; no two controls overlap
+// but for the frame around the ones it groups; the Tab key goes through the controls in reading order.
+TEST_F(SettingsFormTest, LayoutInsideTheClientAreaWithoutOverlapAndTabStopsInReadingOrder) {
+    Start();
+    AddIntf(1, u"LAN", u"Intel");
+    const TRect client{0, 0, design::kClientWidth, design::kClientHeight};
+    const int glassTop = design::kClientHeight - design::kGlassBottom;
+    for (const int item : {0, 1}) {
+        SCOPED_TRACE(item == 0 ? "all interfaces" : "an interface");
+        F().Settings()->ComboSelect(I::CBIntf, item);
+        std::vector<const TControl*> shown;
+        for (const TControl* c : C().All())
+            if (c->Visible) shown.push_back(c);
+        ASSERT_GE(shown.size(), 10u);
+
+        for (const TControl* c : shown) {
+            const TRect r = RectOf(*c);
+            if (c->AutoSize) {
+                const int anchor = c->RightAligned ? r.Right : r.Left;
+                EXPECT_TRUE(anchor >= 0 && anchor <= client.Right && r.Top >= 0 && r.Top < client.Bottom) << NameOf(*c);
+            } else {
+                EXPECT_TRUE(Contains(client, r)) << NameOf(*c) << " leaves the client area";
+            }
+            if (c->Glow) {
+                EXPECT_GE(r.Top, glassTop) << NameOf(*c) << " stands on the glass";
+            } else {
+                EXPECT_LE(r.Bottom, glassTop) << NameOf(*c) << " reaches into the glass";
+            }
+        }
+
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            for (std::size_t j = i + 1; j < shown.size(); ++j) {
+                const TControl& a = *shown[i];
+                const TControl& b = *shown[j];
+                if (a.Kind == TControlKind::Bevel || b.Kind == TControlKind::Bevel) {
+                    const TRect frame = RectOf(a.Kind == TControlKind::Bevel ? a : b);
+                    const TRect other = RectOf(a.Kind == TControlKind::Bevel ? b : a);
+                    EXPECT_TRUE(Contains(frame, other) || !Overlap(frame, other))
+                        << NameOf(a) << " and " << NameOf(b) << ": a frame holds a control whole or not at all";
+                } else {
+                    EXPECT_FALSE(Overlap(RectOf(a), RectOf(b))) << NameOf(a) << " overlaps " << NameOf(b);
+                }
+            }
+
+        std::vector<const TControl*> stops;
+        for (const TControl* c : shown) {
+            const bool focusable = c->Kind != TControlKind::Label && c->Kind != TControlKind::Bevel;
+            EXPECT_EQ(c->TabOrder >= 0, focusable) << NameOf(*c) << ": tab stop";
+            if (c->TabOrder >= 0) stops.push_back(c);
+        }
+        std::sort(stops.begin(), stops.end(), [](const TControl* a, const TControl* b) { return a->TabOrder < b->TabOrder; });
+        for (std::size_t i = 1; i < stops.size(); ++i) {
+            const TControl& before = *stops[i - 1];
+            const TControl& after = *stops[i];
+            EXPECT_NE(before.TabOrder, after.TabOrder) << NameOf(before) << " and " << NameOf(after) << " share a tab stop";
+            EXPECT_TRUE(std::pair(before.Top, before.Left) < std::pair(after.Top, after.Left))
+                << "Tab goes from " << NameOf(before) << " to " << NameOf(after) << ", against the reading order";
+        }
     }
+}
+
+TEST_F(SettingsFormTest, ControlsOfTheDesign) {
+    const TSettingsControls c;
+    for (const TControl* x : c.All()) EXPECT_EQ(&c[x->Id], x) << NameOf(*x);
     EXPECT_TRUE(c.BtnOK.Default);
     EXPECT_FALSE(c.BtnCancel.Default);
     EXPECT_FALSE(c.BtnApply.Enabled);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fakes/fake_icons.h"
+#include "fakes/fake_machine.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_tray.h"
 #include "tray/tray_icon.h"
@@ -19,9 +20,7 @@ constexpr int kAppIconTag = -1;  // the fake application icon's tag
 class TrayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake::ResetFakes();
-        fake::ResetIconFakes();
-        fake::ResetTrayFakes();
+        fake::ResetAllFakes();
         list = std::make_unique<TImageList>();
         for (int tag : {10, 11, 12}) {
             const IconHandle icon = fake::IconStore().MakeSolid(16, 16, tag);
@@ -32,9 +31,7 @@ protected:
     void TearDown() override {
         list.reset();
         EXPECT_EQ(fake::IconStore().invalidDestroys, 0) << "an icon handle was destroyed twice";
-        fake::ResetTrayFakes();
-        fake::ResetIconFakes();
-        fake::ResetFakes();
+        fake::ResetAllFakes();
     }
 
     static int Tag(IconHandle icon) {

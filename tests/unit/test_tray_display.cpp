@@ -67,7 +67,8 @@ TEST(PictureChoice, ByLinkActivityAndInternet) {
     }
 }
 
-class TrayDisplayTest : public test::ProgramOnFakesTest {
+// The program on a machine whose icon sets the test lays out itself.
+class TrayDisplayCatalogueTest : public test::ProgramOnFakesTest {
 protected:
     // An icon set folder whose pictures are told apart by their blue channel (base + n).
     void AddSet(const std::u16string& name, int base) {
@@ -76,12 +77,6 @@ protected:
             const std::u16string file = kSets + name + u"/00" + static_cast<char16_t>(u'0' + n) + u".png";
             fake::Dirs().AddFile(file, test::SolidPng(16, 16, 0xFF000000u | static_cast<std::uint32_t>(base + n)));
         }
-    }
-    // Default1's pictures are blue 11-15, Default2's 21-25.
-    void StartWithTwoSets() {
-        AddSet(u"Default1", 10);
-        AddSet(u"Default2", 20);
-        Start();
     }
     // The timer empties the snapshot when it is created: set the table after starting.
     void Start() {
@@ -118,8 +113,21 @@ protected:
     std::map<std::u16string, std::uint32_t> NumbersOfAStart(const std::vector<std::uint32_t>& rows);
 };
 
+// The program on a machine with two icon sets: Default1's pictures are blue 11-15, Default2's 21-25.
+class TrayDisplayTest : public TrayDisplayCatalogueTest {
+protected:
+    void SetUp() override {
+        TrayDisplayCatalogueTest::SetUp();
+        AddTwoSets();
+    }
+    void AddTwoSets() {
+        AddSet(u"Default1", 10);
+        AddSet(u"Default2", 20);
+    }
+};
+
 TEST_F(TrayDisplayTest, EveryEntryHasAnIconOfItsOwnThatLeavesTheTrayWithIt) {
-    StartWithTwoSets();
+    Start();
     SetTable({Row(1, u"LAN", u"Intel"), Row(2, u"WiFi", u"Atheros")});
     Tick();
     ASSERT_EQ(program->Intfs()->Count(), 3);
@@ -150,8 +158,6 @@ TEST_F(TrayDisplayTest, EveryEntryHasAnIconOfItsOwnThatLeavesTheTrayWithIt) {
 }
 
 TEST_F(TrayDisplayTest, FirstTickShowsTheAllInterfacesIconThroughTheFallback) {
-    AddSet(u"Default1", 10);
-    AddSet(u"Default2", 20);
     StoreAllInterfacesShowOnly();  // and no interface has an icon of its own
     Start();
     ASSERT_FALSE(All().OwnIcon);
@@ -185,8 +191,7 @@ TEST_F(TrayDisplayTest, LaunchMakesTheFirstIconsPictureAheadAndTheWindowsControl
         program.reset();
         view = fake::FakeMainWindowView{};
         fake::ResetMachine(kLocal, kSets);
-        AddSet(u"Default1", 10);
-        AddSet(u"Default2", 20);
+        AddTwoSets();
         if (!c.stored.empty())
             fake::Disk().AddFile(std::u16string(kLocal) + u"\\Pulsivo\\PvoIntfs.ini",
                                  "\xFF\xFE" + EncodeUtf16Le(u"[{PULSIVO-ALL}]\r\n" +
@@ -210,8 +215,6 @@ TEST_F(TrayDisplayTest, LaunchMakesTheFirstIconsPictureAheadAndTheWindowsControl
 }
 
 TEST_F(TrayDisplayTest, TrafficMovesThePictureAndTipOfTheFallbackIcon) {
-    AddSet(u"Default1", 10);
-    AddSet(u"Default2", 20);
     StoreAllInterfacesShowOnly();
     Start();
     TMibIfRow2 r = Row(1, u"LAN", u"Intel");
@@ -249,8 +252,6 @@ TEST_F(TrayDisplayTest, TrafficMovesThePictureAndTipOfTheFallbackIcon) {
 }
 
 TEST_F(TrayDisplayTest, ExcludeSvcDecidesWhetherMulticastAloneMovesThePicture) {
-    AddSet(u"Default1", 10);
-    AddSet(u"Default2", 20);
     // Default2's pictures: 21 idle, 24 received only.
     for (bool excludeSvc : {true, false}) {
         Start();
@@ -275,8 +276,6 @@ TEST_F(TrayDisplayTest, ExcludeSvcDecidesWhetherMulticastAloneMovesThePicture) {
 }
 
 TEST_F(TrayDisplayTest, TipsHaveOneThreeOrFourLines) {
-    AddSet(u"Default1", 10);
-    AddSet(u"Default2", 20);
     TMibIfRow2 up = Row(1, u"LAN", u"Intel");
     up.InUcastOctets = 1152;
     up.OutUcastOctets = 500;
@@ -312,7 +311,7 @@ TEST_F(TrayDisplayTest, TipsHaveOneThreeOrFourLines) {
 // The shell shows 127 characters of a tip: a long name gives way in its middle, the figures stay
 // whole, with the options of amounts as they are and for the caption of a link that is down.
 TEST_F(TrayDisplayTest, ALongNameIsShortenedAndNoFigureIsCut) {
-    StartWithTwoSets();
+    Start();
     const std::u16string alias = u"Intel(R) Ethernet" + std::u16string(kIfStringChars - 1 - 17 - 3, u'e') + u" #2";
     TMibIfRow2 up = Row(1, alias, u"Intel");
     up.InUcastOctets = 123456789;
@@ -341,7 +340,7 @@ TEST_F(TrayDisplayTest, ALongNameIsShortenedAndNoFigureIsCut) {
 }
 
 TEST_F(TrayDisplayTest, BlankAliasShowsInTheTipButNotInTheCaption) {
-    StartWithTwoSets();
+    Start();
     SetTable({Row(1, u"  ", u"Realtek")});
     Tick();
     Entry(1).OwnIcon = true;
@@ -353,7 +352,7 @@ TEST_F(TrayDisplayTest, BlankAliasShowsInTheTipButNotInTheCaption) {
 }
 
 TEST_F(TrayDisplayTest, VisibilityFollowsTheChoices) {
-    StartWithTwoSets();
+    Start();
     SetTable({Row(1, u"A", u"a"), Row(2, u"B", u"b")});
     Tick();
     struct Case {
@@ -388,7 +387,7 @@ TEST_F(TrayDisplayTest, VisibilityFollowsTheChoices) {
 }
 
 TEST_F(TrayDisplayTest, TheTickNeverShowsOrHidesAnIcon) {
-    StartWithTwoSets();
+    Start();
     SetTable({Row(1, u"A", u"a")});
     Tick();
     Entry(1).OwnIcon = true;  // not applied through the visibility refresh
@@ -399,8 +398,6 @@ TEST_F(TrayDisplayTest, TheTickNeverShowsOrHidesAnIcon) {
 }
 
 TEST_F(TrayDisplayTest, IconShownFromHiddenStartsOnLinkDownThenTakesItsState) {
-    AddSet(u"Default1", 10);
-    AddSet(u"Default2", 20);
     TMibIfRow2 r = Row(1, u"A", u"a");
     Start();
     SetTable({r});
@@ -417,8 +414,6 @@ TEST_F(TrayDisplayTest, IconShownFromHiddenStartsOnLinkDownThenTakesItsState) {
 }
 
 TEST_F(TrayDisplayTest, HiddenIconTakesTheLinkDownPictureOfItsCurrentSet) {
-    AddSet(u"Default1", 10);
-    AddSet(u"Default2", 20);
     AddSet(u"Other", 40);
     Start();
     SetTable({Row(1, u"A", u"a")});
@@ -429,7 +424,7 @@ TEST_F(TrayDisplayTest, HiddenIconTakesTheLinkDownPictureOfItsCurrentSet) {
     EXPECT_EQ(ShownBlue(Entry(1)), 45) << "the picture follows the set chosen while hidden";
 }
 
-TEST_F(TrayDisplayTest, FirstTickSwitchesTheIntervalLaterTicksLeaveItAlone) {
+TEST_F(TrayDisplayCatalogueTest, FirstTickSwitchesTheIntervalLaterTicksLeaveItAlone) {
     AddSet(u"Default1", 10);
     Start();
     program->Launch();
@@ -442,7 +437,7 @@ TEST_F(TrayDisplayTest, FirstTickSwitchesTheIntervalLaterTicksLeaveItAlone) {
     EXPECT_EQ(program->Timer()->Interval(), 250u);
 }
 
-TEST_F(TrayDisplayTest, EmptyCatalogueLeavesPicturesAndTipsAloneButShowsTheFallback) {
+TEST_F(TrayDisplayCatalogueTest, EmptyCatalogueLeavesPicturesAndTipsAloneButShowsTheFallback) {
     Start();
     SetTable({Row(1, u"A", u"a")});
     ASSERT_EQ(program->Sets()->Count(), 0);
@@ -455,8 +450,6 @@ TEST_F(TrayDisplayTest, EmptyCatalogueLeavesPicturesAndTipsAloneButShowsTheFallb
 }
 
 TEST_F(TrayDisplayTest, AnIdleTickMakesNoShellCall) {
-    AddSet(u"Default1", 10);
-    AddSet(u"Default2", 20);
     std::vector<TMibIfRow2> rows;
     for (std::uint32_t n = 1; n <= 8; ++n) rows.push_back(Row(n, u"If", u"Adapter"));
     Start();
@@ -480,7 +473,7 @@ TEST_F(TrayDisplayTest, AnIdleTickMakesNoShellCall) {
 // ---------------------------------------------------------------------------------------------
 // The taskbar's picture size and colour mode
 
-TEST_F(TrayDisplayTest, PicturesHaveTheTaskbarsIconSizeAtEveryScale) {
+TEST_F(TrayDisplayCatalogueTest, PicturesHaveTheTaskbarsIconSizeAtEveryScale) {
     struct Case {
         std::uint32_t dpi;
         int size;
@@ -503,7 +496,7 @@ TEST_F(TrayDisplayTest, PicturesHaveTheTaskbarsIconSizeAtEveryScale) {
     }
 }
 
-TEST_F(TrayDisplayTest, ANewScaleOrColourModeRenewsEveryShownIconOnceAndRepeatsRenewNothing) {
+TEST_F(TrayDisplayCatalogueTest, ANewScaleOrColourModeRenewsEveryShownIconOnceAndRepeatsRenewNothing) {
     // Default1 has light pictures of its own (blue 50 + n).
     AddSet(u"Default1", 10);
     for (int n = 1; n <= 5; ++n)
@@ -627,7 +620,7 @@ TEST(IconNumbers, SettledInKeyOrderPastTheReservedNumbers) {
 }
 
 // Each start of the program with the rows in the order given: the shell number of each key's icon.
-std::map<std::u16string, std::uint32_t> TrayDisplayTest::NumbersOfAStart(const std::vector<std::uint32_t>& rows) {
+std::map<std::u16string, std::uint32_t> TrayDisplayCatalogueTest::NumbersOfAStart(const std::vector<std::uint32_t>& rows) {
     program.reset();
     fake::ResetTrayFakes();
     Start();
@@ -640,7 +633,7 @@ std::map<std::u16string, std::uint32_t> TrayDisplayTest::NumbersOfAStart(const s
     return numbers;
 }
 
-TEST_F(TrayDisplayTest, EveryStartGivesEachKeyTheSameNumberWhateverTheTableOrder) {
+TEST_F(TrayDisplayCatalogueTest, EveryStartGivesEachKeyTheSameNumberWhateverTheTableOrder) {
     AddSet(u"Default1", 10);
     const auto first = NumbersOfAStart({1, 2, 3, 4});
     const auto second = NumbersOfAStart({4, 3, 2, 1});
@@ -667,7 +660,7 @@ std::pair<std::uint32_t, std::uint32_t> RowsOfOneNumber() {
     return {0, 0};
 }
 
-TEST_F(TrayDisplayTest, KeysOfOneNumberAreSettledByKeyOrderOnEveryStart) {
+TEST_F(TrayDisplayCatalogueTest, KeysOfOneNumberAreSettledByKeyOrderOnEveryStart) {
     AddSet(u"Default1", 10);
     const auto [a, b] = RowsOfOneNumber();
     ASSERT_NE(b, 0u) << "no two keys of one number among 20 000";
@@ -685,8 +678,6 @@ TEST_F(TrayDisplayTest, KeysOfOneNumberAreSettledByKeyOrderOnEveryStart) {
 // whose key sorts before that of one already there with the same number, takes that number at
 // once, and the shown icon that had it moves to the next one.
 TEST_F(TrayDisplayTest, ANumberDependsOnTheKeysNotOnTheOrderInWhichTheyCame) {
-    AddSet(u"Default1", 10);
-    AddSet(u"Default2", 20);
     const auto [a, b] = RowsOfOneNumber();
     ASSERT_NE(b, 0u) << "no two keys of one number among 20 000";
     const std::uint32_t early = KeyOfRow(a) < KeyOfRow(b) ? a : b;  // its key sorts first
@@ -722,7 +713,7 @@ TEST_F(TrayDisplayTest, ANumberDependsOnTheKeysNotOnTheOrderInWhichTheyCame) {
 // The numbers are kept between comings while the settings file is unchanged; a section another
 // program wrote meanwhile counts at the next coming, as it would at a fresh start, also when the
 // interface that comes is one seen before.
-TEST_F(TrayDisplayTest, AKeyAnotherProgramAddedToTheFileCountsAtTheNextComing) {
+TEST_F(TrayDisplayCatalogueTest, AKeyAnotherProgramAddedToTheFileCountsAtTheNextComing) {
     AddSet(u"Default1", 10);
     const auto [a, b] = RowsOfOneNumber();
     ASSERT_NE(b, 0u) << "no two keys of one number among 20 000";
@@ -748,7 +739,7 @@ TEST_F(TrayDisplayTest, AKeyAnotherProgramAddedToTheFileCountsAtTheNextComing) {
     EXPECT_EQ(NumbersOfAStart({late, other}).at(lateKey), now) << "as a fresh start gives";
 }
 
-TEST_F(TrayDisplayTest, ANewNumberMovesAShownIconAndALeavingIconFreesItsNumber) {
+TEST_F(TrayDisplayCatalogueTest, ANewNumberMovesAShownIconAndALeavingIconFreesItsNumber) {
     AddSet(u"Default1", 10);
     Start();
     SetTable({Row(1, u"LAN", u"Intel")});
@@ -773,8 +764,6 @@ TEST_F(TrayDisplayTest, ANewNumberMovesAShownIconAndALeavingIconFreesItsNumber) 
 // messages), after the pass found that it could not save a leaving interface's settings: the pass
 // ends without an error box, which would hold up the session's end with nobody to answer it.
 TEST_F(TrayDisplayTest, SessionEndInsideAShellCallOfThePassShowsNoErrorAfterwards) {
-    AddSet(u"Default1", 10);
-    AddSet(u"Default2", 20);
     const std::u16string folder = std::u16string(kLocal) + u"\\Pulsivo";
     const std::u16string intfs = folder + u"\\PvoIntfs.ini";
     // The interface that comes shows its icon by its stored choice: the pass asks the shell for it.

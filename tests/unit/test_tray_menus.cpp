@@ -174,7 +174,7 @@ TEST_F(ContextMenuTest, EntryRemovedWhileItsMenuIsOpenMakesEveryCommandDoNothing
         EXPECT_EQ(view.shows, shows) << code;
         EXPECT_FALSE(program->Exiting()) << code;
     }
-    EXPECT_TRUE(UiErrors().empty());
+    EXPECT_TRUE(ReportedErrors().empty());
 }
 
 TEST_F(ContextMenuTest, MenuOpensFromTheMainWindowNotFromTheIconsProcedure) {

@@ -9,7 +9,6 @@
 #include <windows.h>
 #include <iphlpapi.h>
 #include <netioapi.h>
-#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,6 @@
 #include <string>
 
 #include "app/program.h"
-#include "app/process_setup.h"
 #include "netmon/interface_table.h"
 #include "platform/win32/application.h"
 #include "platform/win32/com.h"
@@ -25,6 +23,7 @@
 #include "settings/language_table.h"
 #include "tray/tray_icon.h"
 #include "win32/program_window.h"
+#include "win32/program_with_intfs_file.h"
 #include "win32/if_table.h"
 #include "win32/pump.h"
 #include "win32app/main_window.h"
@@ -64,22 +63,6 @@ bool FindTestInterface(FoundInterface& found) {
     return ok;
 }
 
-std::wstring DataFolder() {
-    wchar_t path[MAX_PATH];
-    ::SHGetSpecialFolderPathW(nullptr, path, CSIDL_LOCAL_APPDATA, FALSE);
-    return std::wstring(path) + L"\\Pulsivo";
-}
-
-void WriteUtf16File(const std::wstring& path, const std::wstring& text) {
-    HANDLE f = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    DWORD n = 0;
-    const unsigned char bom[2] = {0xFF, 0xFE};
-    ::WriteFile(f, bom, 2, &n, nullptr);
-    ::WriteFile(f, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &n, nullptr);
-    ::CloseHandle(f);
-}
-
 // Sends a few datagrams to every node on the link of the interface (link-local multicast): the
 // traffic never leaves the veth pair.
 void SendOnLink(NET_IFINDEX index, int datagrams) {
@@ -98,7 +81,7 @@ void SendOnLink(NET_IFINDEX index, int datagrams) {
     ::closesocket(s);
 }
 
-class ActivityTest : public ::testing::Test {
+class ActivityTest : public test::ProgramWithIntfsFileTest {
 protected:
     void SetUp() override {
         WSADATA wsa;
@@ -106,22 +89,13 @@ protected:
         if (!FindTestInterface(intf))
             GTEST_SKIP() << "no interface \"" << std::string(TestInterfaceName().begin(), TestInterfaceName().end())
                          << "\" (tools/test.sh creates \"pvtest0\" as root)";
-        ::CreateDirectoryW(DataFolder().c_str(), nullptr);
-        intfsFile = DataFolder() + L"\\PvoIntfs.ini";
-        ::DeleteFileW((DataFolder() + L"\\PvoOpts.ini").c_str());
         // Watch the test interface with its own icon; the all-interfaces icon only as a fallback.
         const std::wstring key(intf.key.begin(), intf.key.end());
-        WriteUtf16File(intfsFile, L"[{PULSIVO-ALL}]\r\nOwnIcon=0\r\n\r\n[" + key +
-                                      L"]\r\nOwnIcon=1\r\nInetIcon=0\r\nIconSet=Default2\r\n\r\n");
-        SetUpProcessWide();
-        win32::TheApplication().CreateOwnerWindow();
+        ASSERT_NO_FATAL_FAILURE(SetUpWithIntfsFile(L"[{PULSIVO-ALL}]\r\nOwnIcon=0\r\n\r\n[" + key +
+                                                   L"]\r\nOwnIcon=1\r\nInetIcon=0\r\nIconSet=Default2\r\n\r\n"));
     }
     void TearDown() override {
-        if (program) program->ShutDown();
-        program.reset();
-        window.reset();
-        TearDownProcessWide();
-        if (!intfsFile.empty()) ::DeleteFileW(intfsFile.c_str());
+        ProgramWithIntfsFileTest::TearDown();
         ::WSACleanup();
     }
     TInterfaceEntry* Watched() { return program->Intfs()->Find(intf.key); }
@@ -155,11 +129,7 @@ protected:
         return sending;
     }
 
-    win32::ComScope com{COINIT_APARTMENTTHREADED};  // the icon sets' pictures are decoded through COM
     FoundInterface intf;
-    std::wstring intfsFile;
-    std::unique_ptr<win32::MainWindow> window;
-    std::unique_ptr<TProgram> program;
 };
 
 TEST_F(ActivityTest, WatchedInterfaceShowsTrafficThenIdles) {

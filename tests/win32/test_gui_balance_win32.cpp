@@ -5,15 +5,12 @@
 // system; on Windows the process's GDI and USER counts are compared too.
 #include <windows.h>
 
-#include <shlobj.h>
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
 #include "app/program.h"
-#include "app/process_setup.h"
 #include "netmon/interface_table.h"
 #include "platform/icon_builder.h"
 #include "platform/icons.h"
@@ -25,6 +22,7 @@
 #include "settings/language_table.h"
 #include "tray/tray_icon.h"
 #include "win32/program_window.h"
+#include "win32/program_with_intfs_file.h"
 #include "win32/pump.h"
 #include "win32app/main_window.h"
 
@@ -142,45 +140,24 @@ TMibIfRow2 Row(std::uint32_t n) {
     return r;
 }
 
-std::wstring DataFolder() {
-    wchar_t path[MAX_PATH];
-    ::SHGetSpecialFolderPathW(nullptr, path, CSIDL_LOCAL_APPDATA, FALSE);
-    return std::wstring(path) + L"\\Pulsivo";
-}
-
-class GuiBalance : public ::testing::Test {
+class GuiBalance : public test::ProgramWithIntfsFileTest {
 protected:
     void SetUp() override {
         Service<IIcons>::Override(&icons);
         Service<IImageLists>::Override(&lists);
         Service<IIconBuilder>::Override(&builder);
-        createdFolder = ::CreateDirectoryW(DataFolder().c_str(), nullptr) != FALSE;
-        intfsFile = DataFolder() + L"\\PvoIntfs.ini";
-        ::DeleteFileW((DataFolder() + L"\\PvoOpts.ini").c_str());
         // Every test interface has an icon of its own with internet pictures; the all-interfaces
         // icon is shown always.
-        std::wstring text = L"\xFEFF[{PULSIVO-ALL}]\r\nOwnIcon=1\r\n";
+        std::wstring text = L"[{PULSIVO-ALL}]\r\nOwnIcon=1\r\n";
         for (std::uint32_t n = 1; n <= kRows; ++n) {
             const std::u16string key = GuidToString(Row(n).InterfaceGuid);
             text += L"[" + std::wstring(key.begin(), key.end()) + L"]\r\nOwnIcon=1\r\nInetIcon=1\r\nIconSet=" +
                     (n % 2 ? L"Default1" : L"Default2") + L"\r\n";
         }
-        HANDLE f = ::CreateFileW(intfsFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(f, INVALID_HANDLE_VALUE);
-        DWORD wrote = 0;
-        ::WriteFile(f, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &wrote, nullptr);
-        ::CloseHandle(f);
-        SetUpProcessWide();
-        win32::TheApplication().CreateOwnerWindow();
+        ASSERT_NO_FATAL_FAILURE(SetUpWithIntfsFile(text));
     }
     void TearDown() override {
-        if (program) program->ShutDown();
-        program.reset();
-        window.reset();
-        TearDownProcessWide();
-        ::DeleteFileW(intfsFile.c_str());
-        ::DeleteFileW((DataFolder() + L"\\PvoOpts.ini").c_str());
-        if (createdFolder) ::RemoveDirectoryW(DataFolder().c_str());  // other tests expect none
+        ProgramWithIntfsFileTest::TearDown();
         Service<IIconBuilder>::Override(nullptr);
         Service<IImageLists>::Override(nullptr);
         Service<IIcons>::Override(nullptr);
@@ -202,17 +179,11 @@ protected:
         test::PumpFor(0);
     }
     static constexpr std::uint32_t kRows = 4;
-
-    win32::ComScope com{COINIT_APARTMENTTHREADED};  // the icon sets' pictures are decoded through COM
     static constexpr std::uint32_t kAll = 0b11110;
 
     CountingIcons icons;
     CountingImageLists lists{icons};
     CountingIconBuilder builder{icons};
-    std::wstring intfsFile;
-    bool createdFolder = false;
-    std::unique_ptr<win32::MainWindow> window;
-    std::unique_ptr<TProgram> program;
 };
 
 TEST_F(GuiBalance, ThousandsOfTicksLeaveTheHandleCountsFlat) {

@@ -7,7 +7,6 @@
 
 #include "win32/surface.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "platform/win32/native_menu.h"
 #include "settings/language_table.h"
 #include "tray/tray_icon.h"
+#include "win32/adapter_row.h"
 #include "win32/program_window.h"
 #include "win32/pump.h"
 #include "win32app/main_window.h"
@@ -26,23 +26,10 @@ namespace {
 
 using I = TControlId;
 
-TMibIfRow2 Row(std::uint32_t n, const std::u16string& alias, bool up) {
-    TMibIfRow2 row;
-    row.InterfaceGuid.Data1 = 0xB0000000u + n;
-    row.InterfaceGuid.Data2 = 0x1111;
-    row.InterfaceGuid.Data3 = 0x2222;
-    row.InterfaceGuid.Data4 = {1, 2, 3, 4, 5, 6, 7, static_cast<std::uint8_t>(n)};
-    SetIfString(row.Alias, alias);
-    SetIfString(row.Description, u"Test adapter");
-    row.OperStatus = up ? kIfOperStatusUp : 2;
-    return row;
-}
-
-
 class SettingsWindowWin32 : public test::ProgramWindowTest {
 protected:
     TInterfaceEntry& Add(std::uint32_t n, const std::u16string& alias, bool up = true) {
-        TInterfaceEntry* e = program->Intfs()->AddIntf(Row(n, alias, up));
+        TInterfaceEntry* e = program->Intfs()->AddIntf(test::AdapterRow(n, alias, up));
         program->Settings()->FillInterfaceList();
         return *e;
     }
@@ -391,41 +378,6 @@ TEST_F(SettingsWindowWin32, OfTwoRightClicksWaitingBeforeTheMenuOnlyTheNewestOpe
         EXPECT_EQ(opened, (std::vector<std::u16string>{kAllIntfsKey})) << secondWaits;
         EXPECT_FALSE(program->Menus()->MenuOpen()) << secondWaits;
     }
-}
-
-// Screenshots for the eye: only when PV_SCREENSHOT_PAUSE is set (milliseconds to hold each view).
-TEST_F(SettingsWindowWin32, HoldForScreenshots) {
-    const char* pause = std::getenv("PV_SCREENSHOT_PAUSE");
-    if (pause == nullptr) GTEST_SKIP() << "PV_SCREENSHOT_PAUSE not set";
-    const DWORD ms = static_cast<DWORD>(std::atoi(pause));
-    TInterfaceEntry& lan = Add(1, u"Ethernet");
-    Add(2, u"Wi-Fi", false);
-    program->Settings()->ShowForIntf(kAllIntfsKey);
-    ::SetWindowPos(window->Hwnd(), nullptr, 40, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    ::RedrawWindow(window->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    test::PumpFor(ms);
-    program->Settings()->ShowForIntf(lan.Key);
-    ::SendMessageW(Ctl(I::CBIcons), CB_SHOWDROPDOWN, TRUE, 0);
-    test::PumpFor(ms);
-    ::SendMessageW(Ctl(I::CBIcons), CB_SHOWDROPDOWN, FALSE, 0);
-    ::SetTimer(nullptr, 0, ms, [](HWND, UINT, UINT_PTR id, DWORD) {
-        ::KillTimer(nullptr, id);
-        ::EndMenu();
-    });
-    // Opens the submenu of the interfaces from the keyboard, so that its pictures show.
-    ::SetTimer(nullptr, 0, ms / 4, [](HWND, UINT, UINT_PTR id, DWORD) {
-        ::KillTimer(nullptr, id);
-        INPUT in[4] = {};
-        const WORD keys[2] = {VK_DOWN, VK_RIGHT};
-        for (int i = 0; i < 4; ++i) {
-            in[i].type = INPUT_KEYBOARD;
-            in[i].ki.wVk = keys[i / 2];
-            in[i].ki.dwFlags = (i % 2) != 0 ? KEYEVENTF_KEYUP : 0;
-        }
-        ::SendInput(4, in, sizeof(INPUT));
-    });
-    ::SetCursorPos(300, 120);
-    program->Menus()->ShowIntfMenu(*program->Intfs()->ByIndex(0));
 }
 
 }  // namespace

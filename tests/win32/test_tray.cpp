@@ -5,7 +5,6 @@
 
 #include "win32/surface.h"
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -395,24 +394,6 @@ TEST_F(Win32TrayTest, RightReleasePopsTheMenuAndRunsTheChosenItem) {
     }
     Service<IShellNotify>::Override(&shell);
     ::DestroyWindow(owner);
-}
-
-// Not a check: keeps several icons in the tray for a screenshot (PV_TRAY_HOLD_MS, default 10 s).
-TEST_F(Win32TrayTest, DISABLED_HoldIconsForScreenshot) {
-    std::vector<std::unique_ptr<TTrayIcon>> icons;
-    for (int i = 0; i < 4; ++i) {
-        auto icon = std::make_unique<TTrayIcon>();
-        icon->SetIcons(&list);
-        icon->SetVisible(true);
-        icon->SetIconIndex(i);
-        icon->SetHint(u"Icon " + std::u16string(1, static_cast<char16_t>(u'1' + i)));
-        icons.push_back(std::move(icon));
-    }
-    auto app = std::make_unique<TTrayIcon>();
-    app->SetVisible(true);  // the application's icon
-    for (const auto& r : shell.requests) EXPECT_TRUE(r.accepted);
-    const char* hold = std::getenv("PV_TRAY_HOLD_MS");
-    test::PumpFor(hold != nullptr ? static_cast<DWORD>(std::atoi(hold)) : 10000);
 }
 
 }  // namespace
