@@ -10,12 +10,17 @@ const TLinkDetails& TLinkTable::DetailsOf(const TLinkRecord& link) {
         cached.Name = link.Name;
         cached.Details.Hardware = facts_.HasDevice(link.Name);
         cached.Details.Wireless = facts_.IsWireless(link.Name);
-        cached.Details.Model = facts_.HardwareModel(link.Index);
-        cached.Details.Driver = facts_.DriverName(link.Name);
-        // Only hardware has a permanent address worth a system call.
+        // Only hardware has a model, a driver and a permanent address worth a system call. udev's
+        // database is keyed by index in the first network namespace: in another one the same index
+        // may be a virtual link, which must not take a device's model.
+        cached.Details.Model.clear();
+        cached.Details.Driver.clear();
         cached.Details.EthtoolPermanentAddress.clear();
-        if (link.PermanentAddress.empty() && cached.Details.Hardware)
-            cached.Details.EthtoolPermanentAddress = facts_.PermanentAddress(link.Name);
+        if (cached.Details.Hardware) {
+            cached.Details.Model = facts_.HardwareModel(link.Index);
+            cached.Details.Driver = facts_.DriverName(link.Name);
+            if (link.PermanentAddress.empty()) cached.Details.EthtoolPermanentAddress = facts_.PermanentAddress(link.Name);
+        }
     }
     cached.LastRead = reads_;
     return cached.Details;
