@@ -22,7 +22,8 @@ public:
     virtual std::string HardwareModel(std::int32_t index) = 0;
     // The name of the device's driver; empty for a virtual interface.
     virtual std::string DriverName(std::string_view name) = 0;
-    // The permanent hardware address as ethtool gives it; empty when there is none.
+    // The permanent hardware address as ethtool gives it (all zero for a device without one);
+    // empty when ethtool answers nothing.
     virtual std::vector<std::uint8_t> PermanentAddress(std::string_view name) = 0;
 };
 
