@@ -16,7 +16,12 @@ if(BUILD_TESTING AND TARGET GTest::gtest)
   target_link_libraries(linux_netlink_tests PRIVATE pv_linux_netlink pv_fakes GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(linux_netlink_tests PRIVATE PV_LINUX_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/linux")
   pv_defaults(linux_netlink_tests)
-  gtest_discover_tests(linux_netlink_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "native;linux")
+  # Two labels: the discovered tests get them from a file ctest reads after the discovery's own (a
+  # list given through PROPERTIES would reach ctest split in two).
+  gtest_discover_tests(linux_netlink_tests DISCOVERY_TIMEOUT 60 TEST_LIST PV_LINUX_NETLINK_TESTS)
+  file(WRITE ${CMAKE_BINARY_DIR}/linux_netlink_tests_labels.cmake
+    "set_tests_properties(\${PV_LINUX_NETLINK_TESTS} PROPERTIES LABELS \"native;linux\")\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/linux_netlink_tests_labels.cmake)
 
   # Records the datagrams of one link dump as hexadecimal lines: the fixtures under tests/linux/dumps.
   add_executable(record_link_dump tests/linux/record_link_dump.cpp)
