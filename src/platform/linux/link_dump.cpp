@@ -57,23 +57,14 @@ template <typename Visit> bool ForEachAttribute(std::span<const std::uint8_t> by
     return true;
 }
 
-TLinkStats ReadStats64(std::span<const std::uint8_t> p) {
+// The counters of rtnl_link_stats64 or of its 32-bit forerunner rtnl_link_stats.
+template <typename KernelStats, typename Counter> TLinkStats ReadStats(std::span<const std::uint8_t> p) {
     TLinkStats s;
-    s.RxPackets = ReadAt<std::uint64_t>(p, offsetof(rtnl_link_stats64, rx_packets));
-    s.TxPackets = ReadAt<std::uint64_t>(p, offsetof(rtnl_link_stats64, tx_packets));
-    s.RxBytes = ReadAt<std::uint64_t>(p, offsetof(rtnl_link_stats64, rx_bytes));
-    s.TxBytes = ReadAt<std::uint64_t>(p, offsetof(rtnl_link_stats64, tx_bytes));
-    s.Multicast = ReadAt<std::uint64_t>(p, offsetof(rtnl_link_stats64, multicast));
-    return s;
-}
-
-TLinkStats ReadStats32(std::span<const std::uint8_t> p) {
-    TLinkStats s;
-    s.RxPackets = ReadAt<std::uint32_t>(p, offsetof(rtnl_link_stats, rx_packets));
-    s.TxPackets = ReadAt<std::uint32_t>(p, offsetof(rtnl_link_stats, tx_packets));
-    s.RxBytes = ReadAt<std::uint32_t>(p, offsetof(rtnl_link_stats, rx_bytes));
-    s.TxBytes = ReadAt<std::uint32_t>(p, offsetof(rtnl_link_stats, tx_bytes));
-    s.Multicast = ReadAt<std::uint32_t>(p, offsetof(rtnl_link_stats, multicast));
+    s.RxPackets = ReadAt<Counter>(p, offsetof(KernelStats, rx_packets));
+    s.TxPackets = ReadAt<Counter>(p, offsetof(KernelStats, tx_packets));
+    s.RxBytes = ReadAt<Counter>(p, offsetof(KernelStats, rx_bytes));
+    s.TxBytes = ReadAt<Counter>(p, offsetof(KernelStats, tx_bytes));
+    s.Multicast = ReadAt<Counter>(p, offsetof(KernelStats, multicast));
     return s;
 }
 
@@ -122,10 +113,10 @@ bool ParseLinkMessage(std::span<const std::uint8_t> payload, TLinkRecord& link) 
                 break;
             case IFLA_STATS64:
                 // Counters too short to hold the fields read are left out as if absent.
-                if (p.size() >= kStats64Bytes) link.Stats = ReadStats64(p);
+                if (p.size() >= kStats64Bytes) link.Stats = ReadStats<rtnl_link_stats64, std::uint64_t>(p);
                 break;
             case IFLA_STATS:
-                if (p.size() >= kStats32Bytes) stats32 = ReadStats32(p);
+                if (p.size() >= kStats32Bytes) stats32 = ReadStats<rtnl_link_stats, std::uint32_t>(p);
                 break;
             case IFLA_PERM_ADDRESS:
                 if (!p.empty() && p.size() <= kMaxHardwareAddressBytes) link.PermanentAddress.assign(p.begin(), p.end());
