@@ -52,3 +52,15 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_link_libraries(fuzz_netlink PRIVATE pv_fuzzed_netlink)
   set_tests_properties(fuzz_netlink PROPERTIES LABELS "native;fuzz;linux")
 endif()
+
+# The interface table's benchmark. The benchmark glob of the native build may have made the target
+# already; it then only gets the module.
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  if(NOT TARGET bench_link_table)
+    add_executable(bench_link_table bench/bench_link_table.cpp)
+    target_link_libraries(bench_link_table PRIVATE benchmark::benchmark benchmark::benchmark_main)
+    pv_defaults(bench_link_table)
+  endif()
+  target_link_libraries(bench_link_table PRIVATE pv_linux_netlink)
+endif()
