@@ -164,5 +164,24 @@ TEST_F(LiveLinkTable, CountersGrowWithTheFramesSentEachWay) {
     EXPECT_GE(RowOf(rows, near_)->InOctets - inBefore, bytes);
 }
 
+// Without any privilege: a receive buffer far smaller than the kernel's datagrams grows to them,
+// and one socket serves dump after dump.
+TEST(RouteSocket, SmallBufferGrowsAndDumpsRepeat) {
+    auto names = [](TRouteSocket& socket) {
+        TLinkDumpParser parser;
+        EXPECT_EQ(socket.DumpLinks(parser), 0);
+        EXPECT_EQ(parser.State(), TDumpState::Done);
+        std::vector<std::string> found;
+        for (const TLinkRecord& link : parser.Links()) found.push_back(link.Name);
+        return found;
+    };
+    TRouteSocket small(64);
+    TRouteSocket ordinary;
+    const std::vector<std::string> first = names(small);
+    EXPECT_NE(std::find(first.begin(), first.end(), "lo"), first.end());
+    EXPECT_EQ(names(small), first);
+    EXPECT_EQ(names(ordinary), first);
+}
+
 }  // namespace
 }  // namespace pv::linuxnet

@@ -13,9 +13,8 @@ namespace pv::linuxnet {
 
 namespace {
 
-// The kernel fills a dump datagram up to 32 KiB (more with a large page size); a datagram that
-// does not fit is detected (MSG_TRUNC) and the buffer grows for the next dump.
-constexpr std::size_t kFirstBufferBytes = 32 * 1024;
+// The kernel fills a dump datagram up to 32 KiB (more with a large page size). Each datagram's size
+// is looked at before it is read, and the buffer grows to hold it, up to a bound no kernel reaches.
 constexpr std::size_t kMaxBufferBytes = 1024 * 1024;
 constexpr time_t kReceiveTimeoutSeconds = 1;
 
@@ -51,7 +50,7 @@ int TRouteSocket::Open() {
     // Strict checking lets the kernel leave out what a link dump request does not ask for; older
     // kernels refuse the option, which changes nothing for us.
     (void)::setsockopt(fd_, SOL_NETLINK, NETLINK_GET_STRICT_CHK, &one, sizeof one);
-    if (buffer_.empty()) buffer_.resize(kFirstBufferBytes);
+    if (buffer_.empty()) buffer_.resize(firstBufferBytes_);
     return 0;
 }
 
@@ -75,6 +74,10 @@ int TRouteSocket::DumpLinks(TLinkDumpParser& parser) {
         return error;
     }
     while (parser.State() == TDumpState::More) {
+        const ssize_t size = ::recv(fd_, nullptr, 0, MSG_PEEK | MSG_TRUNC);
+        if (size < 0 && errno == EINTR) continue;
+        if (size > static_cast<ssize_t>(buffer_.size()) && static_cast<std::size_t>(size) <= kMaxBufferBytes)
+            buffer_.resize(static_cast<std::size_t>(size));
         sockaddr_nl from{};
         iovec io{buffer_.data(), buffer_.size()};
         msghdr message{};
@@ -90,8 +93,7 @@ int TRouteSocket::DumpLinks(TLinkDumpParser& parser) {
             return error;
         }
         if ((message.msg_flags & MSG_TRUNC) != 0) {
-            if (buffer_.size() < kMaxBufferBytes) buffer_.resize(buffer_.size() * 2);
-            Close();
+            Close();  // larger than any kernel sends: the dump cannot be read whole
             return EMSGSIZE;
         }
         if (from.nl_pid != 0) continue;  // only the kernel answers

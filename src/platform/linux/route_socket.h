@@ -19,7 +19,10 @@ public:
 
 class TRouteSocket : public ILinkDumpSource {
 public:
-    TRouteSocket() = default;
+    static constexpr std::size_t kDefaultFirstBufferBytes = 32 * 1024;
+
+    // The receive buffer starts at `firstBufferBytes` and grows to the largest datagram received.
+    explicit TRouteSocket(std::size_t firstBufferBytes = kDefaultFirstBufferBytes) : firstBufferBytes_(firstBufferBytes) {}
     ~TRouteSocket() noexcept;
     TRouteSocket(const TRouteSocket&) = delete;
     TRouteSocket& operator=(const TRouteSocket&) = delete;
@@ -35,6 +38,7 @@ public:
 private:
     void Close() noexcept;
 
+    std::size_t firstBufferBytes_;
     int fd_ = -1;
     std::uint32_t sequence_ = 0;
     std::vector<std::uint8_t> buffer_;
