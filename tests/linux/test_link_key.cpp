@@ -60,13 +60,6 @@ TEST(LinkKey, NameBasedUuidOfThePublishedExample) {
     EXPECT_EQ(Utf16ToUtf8(GuidToString(NameBasedUuid(dns, Bytes("www.example.com")))), "{2ED6657D-E927-568B-95E1-2665A8AEA6A2}");
 }
 
-TEST(LinkKey, SameAddressSameKeyWhateverTheName) {
-    const TBytes address{0x3C, 0x52, 0x82, 0x11, 0x22, 0x33};
-    EXPECT_EQ(KeyFromHardwareAddress(address), KeyFromHardwareAddress(TBytes(address)));
-    // A re-plugged adapter may come back under another name: its key is the address's alone.
-    EXPECT_NE(KeyFromHardwareAddress(address), KeyFromName("enx3c5282112233"));
-}
-
 TEST(LinkKey, KeysOfDifferentInputsDiffer) {
     const TBytes a{0x3C, 0x52, 0x82, 0x11, 0x22, 0x33};
     const TBytes b{0x3C, 0x52, 0x82, 0x11, 0x22, 0x34};

@@ -226,6 +226,31 @@ TEST(LinkTable, VirtualLinksAreNotAskedForDeviceFacts) {
     EXPECT_EQ(facts.Asked("model", "4") + facts.Asked("driver", "br0") + facts.Asked("ethtool", "br0"), 0);
 }
 
+// An adapter plugged in again under another name and index keeps its key; an interface without a
+// permanent address keeps its key while it keeps its name, and a new name is a new interface.
+TEST(LinkTable, KeysFollowTheAdapterNotItsName) {
+    const TBytes perm{0x00, 0x1B, 0x21, 0x01, 0x02, 0x03};
+    auto withPerm = [&](std::int32_t index, const char* name) {
+        return LinkMessage(index, IFF_UP, Concat({TextAttribute(IFLA_IFNAME, name), Attribute(IFLA_PERM_ADDRESS, perm)}));
+    };
+    TCountingFacts facts;
+    TReplayedDumps source({OneDatagram({withPerm(2, "eth0"), SimpleLink(3, "veth0"), DoneMessage()}),
+                           OneDatagram({SimpleLink(3, "veth0"), withPerm(9, "enx001b21010203"), DoneMessage()}),
+                           OneDatagram({SimpleLink(3, "veth1"), DoneMessage()})});
+    TLinkTable table(source, facts);
+    std::vector<TMibIfRow2> before, replugged, renamed;
+    ASSERT_EQ(table.Read(before), 0);
+    ASSERT_EQ(table.Read(replugged), 0);
+    ASSERT_EQ(table.Read(renamed), 0);
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(replugged.size(), 2u);
+    EXPECT_EQ(replugged[1].InterfaceGuid, before[0].InterfaceGuid);
+    EXPECT_EQ(replugged[0].InterfaceGuid, before[1].InterfaceGuid);
+    EXPECT_NE(before[0].InterfaceGuid, before[1].InterfaceGuid);
+    ASSERT_EQ(renamed.size(), 1u);
+    EXPECT_NE(renamed[0].InterfaceGuid, before[1].InterfaceGuid);
+}
+
 TEST(LinkTable, EthtoolAddressKeysHardwareWithoutTheKernelsAttribute) {
     TCountingFacts facts;
     facts.hardware = {"eth0", "eth1"};
