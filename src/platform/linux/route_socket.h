@@ -1,0 +1,47 @@
+#pragma once
+// The kernel's routing socket (rtnetlink), for one thing: the dump of every link.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "platform/linux/link_dump.h"
+
+namespace pv::linuxnet {
+
+// Where link dumps come from: the kernel, or recorded datagrams in tests.
+class ILinkDumpSource {
+public:
+    virtual ~ILinkDumpSource() = default;
+    // Runs one dump into `parser` (which it resets); 0 when the parser reached Done, else an errno.
+    virtual int DumpLinks(TLinkDumpParser& parser) = 0;
+};
+
+class TRouteSocket : public ILinkDumpSource {
+public:
+    static constexpr std::size_t kDefaultFirstBufferBytes = 32 * 1024;
+
+    // The receive buffer starts at `firstBufferBytes` and grows to the largest datagram received.
+    explicit TRouteSocket(std::size_t firstBufferBytes = kDefaultFirstBufferBytes) : firstBufferBytes_(firstBufferBytes) {}
+    ~TRouteSocket() noexcept;
+    TRouteSocket(const TRouteSocket&) = delete;
+    TRouteSocket& operator=(const TRouteSocket&) = delete;
+
+    // Opens the socket if it is not open; 0 or the errno. DumpLinks opens it too.
+    int Open();
+    // Never waits longer than a second for an answer.
+    int DumpLinks(TLinkDumpParser& parser) override;
+
+    // Sees every datagram of the kernel's answers as it arrives (to record dumps); may be empty.
+    std::function<void(std::span<const std::uint8_t>)> OnDatagram;
+
+private:
+    void Close() noexcept;
+
+    std::size_t firstBufferBytes_;
+    int fd_ = -1;
+    std::uint32_t sequence_ = 0;
+    std::vector<std::uint8_t> buffer_;
+};
+
+}  // namespace pv::linuxnet
