@@ -25,10 +25,11 @@ RULES = {
     "app": ["platform", "settings", "tray", "iconsets", "netmon", "timing"],
     "platform/win32": ["platform"],
     "platform/native": ["platform"],
+    "platform/linux": ["platform"],
     "win32app": ["platform", "platform/win32", "settings", "tray", "iconsets", "netmon", "timing", "app"],
 }
 # Folders whose files may include operating-system and third-party headers.
-SYSTEM_HEADERS_ALLOWED = {"platform/win32", "platform/native", "win32app"}
+SYSTEM_HEADERS_ALLOWED = {"platform/win32", "platform/native", "platform/linux", "win32app"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
