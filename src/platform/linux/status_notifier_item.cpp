@@ -186,16 +186,26 @@ void StopRegistering(TItem& item) {
 }
 
 void ApplyContent(TItem& item, const TPanelIcon& content, bool signal) {
-    glib::TVariant pixmaps = PixmapsValue(content.Pictures);
-    const TTipText tip = SplitTip(content.Tip);
-    glib::TVariant toolTip = ToolTipValue(tip);
-    const bool newIcon = !(pixmaps == item.Pixmaps);
-    const bool newToolTip = !(toolTip == item.ToolTip);
-    const bool newTitle = tip.Title != item.Title;
+    // An idle period gives the same pictures and tip again: compared as given, nothing is built.
+    bool newIcon = false;
+    if (item.Pixmaps.Empty() || content.Pictures != item.Pictures) {
+        glib::TVariant pixmaps = PixmapsValue(content.Pictures);
+        newIcon = !(pixmaps == item.Pixmaps);
+        item.Pixmaps = std::move(pixmaps);
+        item.Pictures = content.Pictures;
+    }
+    bool newToolTip = false;
+    bool newTitle = false;
+    if (item.ToolTip.Empty() || content.Tip != item.Tip) {
+        const TTipText tip = SplitTip(content.Tip);
+        glib::TVariant toolTip = ToolTipValue(tip);
+        newToolTip = !(toolTip == item.ToolTip);
+        newTitle = tip.Title != item.Title;
+        item.ToolTip = std::move(toolTip);
+        item.Title = tip.Title;
+        item.Tip = content.Tip;
+    }
     const bool newStatus = content.Status != item.Status;
-    if (newIcon) item.Pixmaps = std::move(pixmaps);
-    if (newToolTip) item.ToolTip = std::move(toolTip);
-    if (newTitle) item.Title = tip.Title;
     item.Status = content.Status;
     if (!signal || !item.Connection) return;
     if (newIcon) Signal(item, "NewIcon");

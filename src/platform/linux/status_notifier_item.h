@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/linux/glib_handles.h"
 #include "platform/linux/panel_icon.h"
@@ -21,6 +22,9 @@ struct TItem {
     // errors for methods and the handlers are never called.
     const TPanelHandlers* Handlers = nullptr;
 
+    // The values as given, and as published.
+    std::vector<TPicture> Pictures;
+    std::u16string Tip;
     glib::TVariant Pixmaps;
     glib::TVariant ToolTip;
     std::string Title;
