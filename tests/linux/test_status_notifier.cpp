@@ -438,3 +438,21 @@ TEST_F(StatusNotifierTest, AWatcherStillStartingGetsTheRegistrationOnARetry) {
 
 }  // namespace
 }  // namespace pv::sni
+
+namespace pv::sni {
+namespace {
+
+TEST(StatusNotifierWithoutBus, NoSessionBusIsAnError) {
+    const std::string saved = g_getenv("DBUS_SESSION_BUS_ADDRESS") ? g_getenv("DBUS_SESSION_BUS_ADDRESS") : "";
+    g_setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pulsivo-test/bus", TRUE);
+    try {
+        TStatusNotifierService service(TPanelHandlers{}, [](const std::string&) {});
+        ADD_FAILURE() << "a service without a bus";
+    } catch (const EError& e) {
+        EXPECT_NE(e.Message.find(u"No session bus"), std::u16string::npos) << e.what();
+    }
+    g_setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), TRUE);
+}
+
+}  // namespace
+}  // namespace pv::sni
