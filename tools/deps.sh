@@ -8,7 +8,7 @@ PACKAGES=(
   mingw-w64 wine wine64 xvfb xauth x11-utils xdotool imagemagick
   googletest libgtest-dev libbenchmark-dev libspng-dev zlib1g-dev pkg-config
   iproute2 binutils-mingw-w64-x86-64 python3 nsis
-  libglib2.0-dev dbus dbus-bin
+  libglib2.0-dev dbus dbus-daemon dbus-session-bus-common
 )
 
 missing=()

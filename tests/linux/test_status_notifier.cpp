@@ -49,6 +49,13 @@ std::vector<std::uint8_t> NetworkOrder(const TPicture& picture) {
     return bytes;
 }
 
+// (ai) of 256 Ki numbers: a megabyte where a host sends two.
+GVariant* LongArray() {
+    std::vector<gint32> numbers(256 * 1024, 7);
+    GVariant* array = g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, numbers.data(), numbers.size(), sizeof(gint32));
+    return g_variant_new_tuple(&array, 1);
+}
+
 struct TEvent {
     std::string Kind;
     std::uint32_t Icon;
@@ -253,6 +260,7 @@ TEST_F(StatusNotifierTest, HostileCallsGetErrorsAndTheItemKeepsWorking) {
          "org.freedesktop.DBus.Error.InvalidArgs"},
         {"a megabyte of orientation", kItemInterface, "Scroll", g_variant_new("(is)", 1, huge.c_str()),
          "org.freedesktop.DBus.Error.InvalidArgs"},
+        {"a long array for a point", kItemInterface, "Activate", LongArray(), "org.freedesktop.DBus.Error.InvalidArgs"},
         {"unknown method", kItemInterface, "Quit", nullptr, "org.freedesktop.DBus.Error.UnknownMethod"},
         {"unknown interface", "org.example.Nothing", "Activate", g_variant_new("(ii)", 1, 2),
          "org.freedesktop.DBus.Error.UnknownMethod"},
