@@ -1,5 +1,5 @@
 # The Linux backend: the services a Linux program needs (panel icons over the session bus), and
-# their tests, each run on a private session bus of its own.
+# their tests, run on a private session bus of their own.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 
@@ -22,4 +22,11 @@ if(BUILD_TESTING)
   add_test(NAME status_notifier
     COMMAND ${PV_DBUS_RUN_SESSION} -- $<TARGET_FILE:status_notifier_tests> --private-session-bus)
   set_tests_properties(status_notifier PROPERTIES LABELS "native;linux" TIMEOUT 120)
+endif()
+
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  add_executable(bench_status_notifier bench/linux/bench_status_notifier.cpp)
+  target_link_libraries(bench_status_notifier PRIVATE pv_linux benchmark::benchmark)
+  pv_defaults(bench_status_notifier)
 endif()

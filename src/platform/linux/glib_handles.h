@@ -38,10 +38,6 @@ public:
     // A new reference for an API that takes one (a property getter's return value).
     GVariant* Ref() const { return value_ ? g_variant_ref(value_.get()) : nullptr; }
     bool Empty() const { return !value_; }
-    bool operator==(const TVariant& other) const {
-        if (!value_ || !other.value_) return value_ == other.value_;
-        return g_variant_equal(value_.get(), other.value_.get()) != FALSE;
-    }
 
 private:
     std::unique_ptr<GVariant, VariantUnref> value_;

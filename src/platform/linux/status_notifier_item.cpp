@@ -186,23 +186,22 @@ void StopRegistering(TItem& item) {
 }
 
 void ApplyContent(TItem& item, const TPanelIcon& content, bool signal) {
-    // An idle period gives the same pictures and tip again: compared as given, nothing is built.
-    bool newIcon = false;
-    if (item.Pixmaps.Empty() || content.Pictures != item.Pictures) {
-        glib::TVariant pixmaps = PixmapsValue(content.Pictures);
-        newIcon = !(pixmaps == item.Pixmaps);
-        item.Pixmaps = std::move(pixmaps);
+    // Compared as given (every picture is valid by now, so the published value follows the given
+    // one): an idle period gives the same pictures and tip again, and nothing is built.
+    const bool newIcon = item.Pixmaps.Empty() || content.Pictures != item.Pictures;
+    if (newIcon) {
+        item.Pixmaps = PixmapsValue(content.Pictures);
         item.Pictures = content.Pictures;
     }
     bool newToolTip = false;
     bool newTitle = false;
     if (item.ToolTip.Empty() || content.Tip != item.Tip) {
         const TTipText tip = SplitTip(content.Tip);
-        glib::TVariant toolTip = ToolTipValue(tip);
-        newToolTip = !(toolTip == item.ToolTip);
+        newToolTip = item.ToolTip.Empty() || tip.Title != item.Title || tip.Body != item.Body;
         newTitle = tip.Title != item.Title;
-        item.ToolTip = std::move(toolTip);
+        if (newToolTip) item.ToolTip = ToolTipValue(tip);
         item.Title = tip.Title;
+        item.Body = tip.Body;
         item.Tip = content.Tip;
     }
     const bool newStatus = content.Status != item.Status;

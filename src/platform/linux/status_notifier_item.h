@@ -28,6 +28,7 @@ struct TItem {
     glib::TVariant Pixmaps;
     glib::TVariant ToolTip;
     std::string Title;
+    std::string Body;
     TItemStatus Status = TItemStatus::Active;
 
     // The registration with the watcher: the call in flight, and the timer of the next attempt.
