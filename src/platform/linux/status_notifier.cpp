@@ -103,14 +103,17 @@ struct TStatusNotifierService::TImpl {
         item->Registering.reset(g_cancellable_new());
         g_dbus_connection_call(item->Connection.get(), kWatcherName, kWatcherPath, kWatcherName, kRegisterMethod,
                                g_variant_new("(s)", item->BusName.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                               kBusCallTimeoutMs, item->Registering.get(), OnRegistered, new TPending{this, item});
+                               kBusCallTimeoutMs, item->Registering.get(), OnRegistered,
+                               new TPending{this, item, item->Registering.get()});
     }
 
     // What an answer or a timer needs: the service, valid while the item is shown (the service
-    // withdraws every item before it goes, which cancels both), and the item itself.
+    // withdraws every item before it goes, which cancels both), the item itself, and for an
+    // answer the attempt it answers (an older one that was already under way is ignored).
     struct TPending {
         TImpl* Impl;
         TItemPtr Item;
+        GCancellable* Attempt = nullptr;
     };
 
     static void OnRegistered(GObject* source, GAsyncResult* result, gpointer data) {
@@ -121,7 +124,7 @@ struct TStatusNotifierService::TImpl {
         glib::TError error(raw);
         if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
         TItem& item = *pending->Item;
-        if (item.Handlers == nullptr) return;
+        if (item.Handlers == nullptr || item.Registering.get() != pending->Attempt) return;
         item.Registering.reset();
         if (!error) return;
         TImpl& impl = *pending->Impl;
