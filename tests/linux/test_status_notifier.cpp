@@ -294,11 +294,9 @@ TEST_F(StatusNotifierTest, HostileCallsGetErrorsAndTheItemKeepsWorking) {
 TEST_F(StatusNotifierTest, CallsWhileAnItemIsTakenDownAreRefused) {
     TFakeWatcher watcher;
     auto service = MakeService();
-    ASSERT_TRUE(service->Add(4, Icon(u"{x}", u"x")));
-    const std::string name = service->BusName(4);
-    // Both calls reach the item's connection, then the icon goes before the main loop runs them.
-    bool firstDone = false;
-    auto send = [&](bool* done) {
+    // Sends an Activate and lets it reach the item's connection, whose main-context side has not
+    // run it yet when the caller takes the icon down.
+    auto sendActivate = [&](const std::string& name, bool* answered) {
         g_dbus_connection_call(
             host_.get(), name.c_str(), kItemPath, kItemInterface, "Activate", g_variant_new("(ii)", 1, 1), nullptr,
             G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
@@ -306,29 +304,22 @@ TEST_F(StatusNotifierTest, CallsWhileAnItemIsTakenDownAreRefused) {
                 glib::TVariant reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
                 *static_cast<bool*>(flag) = true;
             },
-            done);
+            answered);
+        g_usleep(50 * 1000);
     };
-    send(&firstDone);
-    // A round trip to the item after the call: by then the call waits in our main context.
-    g_usleep(50 * 1000);
+    ASSERT_TRUE(service->Add(4, Icon(u"{x}", u"x")));
+    bool firstAnswered = false;
+    sendActivate(service->BusName(4), &firstAnswered);
     service->Remove(4);
-    ASSERT_TRUE(RunUntil([&] { return firstDone; }));
+    ASSERT_TRUE(RunUntil([&] { return firstAnswered; }));
     EXPECT_TRUE(events_.empty()) << "a handler ran for an icon already removed";
-    // The service goes with calls in flight: nothing runs, nothing crashes.
+
+    // The whole service goes with a call in flight: nothing runs, nothing crashes.
     ASSERT_TRUE(service->Add(5, Icon(u"{y}", u"y")));
-    bool secondDone = false;
-    const std::string second = service->BusName(5);
-    g_dbus_connection_call(host_.get(), second.c_str(), kItemPath, kItemInterface, "Activate",
-                           g_variant_new("(ii)", 1, 1), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-                           [](GObject* source, GAsyncResult* result, gpointer flag) {
-                               glib::TVariant reply(
-                                   g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
-                               *static_cast<bool*>(flag) = true;
-                           },
-                           &secondDone);
-    g_usleep(50 * 1000);
+    bool secondAnswered = false;
+    sendActivate(service->BusName(5), &secondAnswered);
     service.reset();
-    ASSERT_TRUE(RunUntil([&] { return secondDone; }));
+    ASSERT_TRUE(RunUntil([&] { return secondAnswered; }));
     EXPECT_TRUE(events_.empty());
 }
 
