@@ -357,7 +357,9 @@ TEST_F(StatusNotifierTest, OnlyRealChangesAreSignalled) {
     };
     const Case cases[] = {
         {"nothing", [](TPanelIcon&) {}, {}},
-        {"the same picture made again", [](TPanelIcon& i) { i.Pictures = MakePictures([](int s) { return Pattern(s, 1); }); }, {}},
+        {"the same picture made again",
+         [](TPanelIcon& i) { i.Pictures = MakePictures([](int s) { return Pattern(s, 1); }); },
+         {}},
         {"one pixel", [](TPanelIcon& i) { i.Pictures[4].Pixels[100] ^= 1; }, {"NewIcon"}},
         {"the tip's body", [](TPanelIcon& i) { i.Tip = u"eth0\r\nSent: 1 B"; }, {"NewToolTip"}},
         {"the name", [](TPanelIcon& i) { i.Tip = u"eth1\r\nSent: 1 B"; }, {"NewToolTip", "NewTitle"}},

@@ -18,7 +18,8 @@ bool OnlyOurEntities(const std::string& body) {
     static const char* const kEntities[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&#"};
     for (std::size_t at = body.find('&'); at != std::string::npos; at = body.find('&', at + 1)) {
         bool known = false;
-        for (const char* entity : kEntities) known = known || body.compare(at, std::char_traits<char>::length(entity), entity) == 0;
+        for (const char* entity : kEntities)
+            known = known || body.compare(at, std::char_traits<char>::length(entity), entity) == 0;
         if (!known) return false;
     }
     return true;
