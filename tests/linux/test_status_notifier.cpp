@@ -135,6 +135,8 @@ TEST_F(StatusNotifierTest, EveryShownIconIsOneRegisteredItemWithItsOwnName) {
         EXPECT_EQ(r.Sender, unique);
     }
     EXPECT_EQ(service->Count(), 3u);
+    RunFor(100);
+    EXPECT_EQ(watcher.Registrations().size(), 3u) << "each item registers once";
     EXPECT_TRUE(reports_.empty());
 
     EXPECT_FALSE(service->Add(7, Icon(u"{other}", u"other"))) << "a number in use";
@@ -435,6 +437,25 @@ TEST_F(StatusNotifierTest, AWatcherStillStartingGetsTheRegistrationOnARetry) {
     EXPECT_GE(starting.EarlyCalls(), 1) << "the first attempt reached a watcher without its object";
     EXPECT_EQ(starting.Services(), std::vector<std::string>{service->BusName(1)});
     EXPECT_EQ(reports_.size(), 1u);
+}
+
+TEST_F(StatusNotifierTest, AWatcherThatKeepsRefusingIsToldOnceAndTheNextOneGetsTheItem) {
+    auto service = MakeService();
+    ASSERT_TRUE(service->Add(1, Icon(u"{a}", u"a")));
+    RunFor(100);
+    reports_.clear();  // no watcher yet: said once, as another test shows
+    {
+        TFakeWatcher broken(/*objectDelayMs=*/60000);
+        ASSERT_TRUE(RunUntil([&] { return !reports_.empty(); }, 12000));
+        RunFor(300);
+        ASSERT_EQ(reports_.size(), 1u);
+        EXPECT_NE(reports_[0].find("pulsivo-{a}"), std::string::npos) << reports_[0];
+        EXPECT_GE(broken.EarlyCalls(), 2) << "retried before giving up";
+        EXPECT_TRUE(broken.Registrations().empty());
+    }
+    TFakeWatcher working;
+    ASSERT_TRUE(RunUntil([&] { return working.Services().size() == 1; }));
+    EXPECT_TRUE(service->Has(1));
 }
 
 }  // namespace
