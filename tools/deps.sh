@@ -9,6 +9,7 @@ PACKAGES=(
   googletest libgtest-dev libbenchmark-dev libspng-dev zlib1g-dev pkg-config
   iproute2 binutils-mingw-w64-x86-64 python3 nsis
   linux-libc-dev
+  libglib2.0-dev dbus dbus-daemon dbus-session-bus-common
 )
 
 missing=()
