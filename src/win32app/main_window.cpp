@@ -2,8 +2,9 @@
 
 #include "app/program.h"
 #include "platform/errors.h"
-#include "platform/win32/application.h"
 #include "platform/win32/dpi.h"
+#include "platform/win32/instance.h"
+#include "platform/win32/late_bound.h"
 #include "platform/win32/native_menu.h"
 #include "platform/win32/wstr.h"
 #include "tray/tray_icon.h"
@@ -15,10 +16,6 @@ namespace {
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
 constexpr UINT kFirstMenuCommand = 0x1000;
-
-using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-
-HMODULE User32() { return ::GetModuleHandleW(L"user32.dll"); }
 
 }  // namespace
 
@@ -93,9 +90,9 @@ void MainWindow::Destroy() noexcept {
 }
 
 std::uint32_t MainWindow::Dpi() const {
-    auto getDpi = reinterpret_cast<GetDpiForWindowFn>(
-        reinterpret_cast<void*>(::GetProcAddress(User32(), "GetDpiForWindow")));
-    if (getDpi != nullptr && hwnd_ != nullptr) return getDpi(hwnd_);
+    // Windows 10 1607 and later; before it the system DPI is every window's.
+    if (hwnd_ != nullptr)
+        if (const UINT dpi = user32::GetDpiForWindow(hwnd_); dpi != 0) return dpi;
     return SystemDpi();
 }
 

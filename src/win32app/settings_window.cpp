@@ -9,60 +9,23 @@
 #include "app/settings_form.h"
 #include "platform/errors.h"
 #include "platform/icons.h"
-#include "platform/win32/application.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/dib.h"
-#include "platform/win32/system_dll.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/instance.h"
+#include "platform/win32/late_bound.h"
 #include "platform/win32/wstr.h"
 
 namespace pv::win32 {
 
 namespace {
 
-// Desktop composition and themed text, bound at run time: neither DLL is a KnownDLL, and both may
-// be missing or inert (as under Wine).
-struct GlassApi {
-    using IsCompositionEnabledFn = HRESULT(WINAPI*)(BOOL*);
-    using ExtendFrameFn = HRESULT(WINAPI*)(HWND, const MARGINS*);
-    using OpenThemeDataFn = HTHEME(WINAPI*)(HWND, LPCWSTR);
-    using CloseThemeDataFn = HRESULT(WINAPI*)(HTHEME);
-    using DrawThemeTextExFn = HRESULT(WINAPI*)(HTHEME, HDC, int, int, LPCWSTR, int, DWORD, LPRECT, const DTTOPTS*);
-    using BeginBufferedPaintFn = HPAINTBUFFER(WINAPI*)(HDC, const RECT*, BP_BUFFERFORMAT, BP_PAINTPARAMS*, HDC*);
-    using EndBufferedPaintFn = HRESULT(WINAPI*)(HPAINTBUFFER, BOOL);
-
-    GlassApi() {
-        dwm = LoadSystemLibrary(L"dwmapi.dll");
-        uxtheme = LoadSystemLibrary(L"uxtheme.dll");
-        isCompositionEnabled = GetProc<IsCompositionEnabledFn>(dwm, "DwmIsCompositionEnabled");
-        extendFrame = GetProc<ExtendFrameFn>(dwm, "DwmExtendFrameIntoClientArea");
-        openTheme = GetProc<OpenThemeDataFn>(uxtheme, "OpenThemeData");
-        closeTheme = GetProc<CloseThemeDataFn>(uxtheme, "CloseThemeData");
-        drawText = GetProc<DrawThemeTextExFn>(uxtheme, "DrawThemeTextEx");
-        beginPaint = GetProc<BeginBufferedPaintFn>(uxtheme, "BeginBufferedPaint");
-        endPaint = GetProc<EndBufferedPaintFn>(uxtheme, "EndBufferedPaint");
-    }
-    bool Composition() const {
-        if (isCompositionEnabled == nullptr || extendFrame == nullptr || openTheme == nullptr || drawText == nullptr ||
-            beginPaint == nullptr || endPaint == nullptr || closeTheme == nullptr)
-            return false;
-        BOOL on = FALSE;
-        return SUCCEEDED(isCompositionEnabled(&on)) && on != FALSE;
-    }
-
-    HMODULE dwm = nullptr;
-    HMODULE uxtheme = nullptr;
-    IsCompositionEnabledFn isCompositionEnabled = nullptr;
-    ExtendFrameFn extendFrame = nullptr;
-    OpenThemeDataFn openTheme = nullptr;
-    CloseThemeDataFn closeTheme = nullptr;
-    DrawThemeTextExFn drawText = nullptr;
-    BeginBufferedPaintFn beginPaint = nullptr;
-    EndBufferedPaintFn endPaint = nullptr;
-};
-
-GlassApi& Glass() {
-    static GlassApi api;
-    return api;
+// Glass needs desktop composition and themed text, both bound at run time: they may be missing or
+// inert (as under Wine).
+bool Composition() {
+    if (!dwm::Available() || !uxtheme::Available()) return false;
+    BOOL on = FALSE;
+    return SUCCEEDED(dwm::DwmIsCompositionEnabled(&on)) && on != FALSE;
 }
 
 HFONT MakeFont(const char16_t* face, int designHeight, UINT dpi, int weight, bool underline) {
@@ -178,10 +141,10 @@ void SettingsControls::ApplyItemHeights() {
 }
 
 void SettingsControls::UpdateGlass() {
-    composited_ = Glass().Composition();
+    composited_ = Composition();
     if (composited_) {
         MARGINS m{0, 0, 0, Scale(design::kGlassBottom)};
-        composited_ = SUCCEEDED(Glass().extendFrame(parent_, &m));
+        composited_ = SUCCEEDED(dwm::DwmExtendFrameIntoClientArea(parent_, &m));
     }
     ::InvalidateRect(parent_, nullptr, TRUE);
 }
@@ -192,13 +155,13 @@ RECT SettingsControls::WantedRect(const TControl& c) const {
     HWND hwnd = hwnds_[static_cast<std::size_t>(c.Id)];
     if (c.AutoSize && hwnd != nullptr) {
         // The label takes the size of its text; one that is aligned right keeps its right edge.
-        HDC dc = ::GetDC(hwnd);
-        HGDIOBJ old = ::SelectObject(dc, FontOf(c));
         RECT t{0, 0, 0, 0};
         const std::u16string text = c.Caption.empty() ? u" " : c.Caption;
-        ::DrawTextW(dc, W(text), -1, &t, DT_CALCRECT | DT_SINGLELINE | (c.Glow ? DT_NOPREFIX : 0u));
-        ::SelectObject(dc, old);
-        ::ReleaseDC(hwnd, dc);
+        {
+            const WindowDc dc(hwnd);
+            const SelectedObject font(dc.Get(), FontOf(c));
+            ::DrawTextW(dc.Get(), W(text), -1, &t, DT_CALCRECT | DT_SINGLELINE | (c.Glow ? DT_NOPREFIX : 0u));
+        }
         const int w = t.right - t.left;
         if (c.RightAligned) r.left = r.right - w;
         else r.right = r.left + w;
@@ -306,15 +269,15 @@ void SettingsControls::Command(WORD /*id*/, WORD code, HWND control) {
                 form->ComboSelect(*which, static_cast<int>(::SendMessageW(control, CB_GETCURSEL, 0, 0)));
             } else if (code == CBN_DROPDOWN) {
                 int widest = 0;
-                HDC dc = ::GetDC(control);
-                HGDIOBJ old = ::SelectObject(dc, FontOf(c));
-                for (const std::u16string& item : c.Items) {
-                    SIZE s{};
-                    ::GetTextExtentPoint32W(dc, W(item), static_cast<int>(item.size()), &s);
-                    if (s.cx > widest) widest = s.cx;
+                {
+                    const WindowDc dc(control);
+                    const SelectedObject font(dc.Get(), FontOf(c));
+                    for (const std::u16string& item : c.Items) {
+                        SIZE s{};
+                        ::GetTextExtentPoint32W(dc.Get(), W(item), static_cast<int>(item.size()), &s);
+                        if (s.cx > widest) widest = s.cx;
+                    }
                 }
-                ::SelectObject(dc, old);
-                ::ReleaseDC(control, dc);
                 RECT r{};
                 ::GetWindowRect(control, &r);
                 const int width = form->ComboDropDownWidth(*which, widest, ::GetSystemMetrics(SM_CXVSCROLL),
@@ -350,33 +313,28 @@ void SettingsControls::DrawGlassLabel(const DRAWITEMSTRUCT& di, const TControl& 
     COLORREF color = ::GetSysColor(c.Link ? COLOR_HOTLIGHT : COLOR_BTNTEXT);
     if (c.Link && !Contrasts(color, StripColor())) color = kLinkBlue;  // some themes' hot-light is near white
     const UINT format = DT_SINGLELINE | DT_NOPREFIX | (c.RightAligned ? DT_RIGHT : DT_LEFT);
-    GlassApi& g = Glass();
     if (composited_) {
         HDC paintDc = nullptr;
         BP_PAINTPARAMS params{sizeof params, BPPF_ERASE, nullptr, nullptr};
-        HPAINTBUFFER buffer = g.beginPaint(di.hDC, &r, BPBF_TOPDOWNDIB, &params, &paintDc);
-        if (buffer != nullptr) {
-            HTHEME theme = g.openTheme(parent_, L"WINDOW");
-            HGDIOBJ old = ::SelectObject(paintDc, FontOf(c));
+        const UniquePaintBuffer buffer(uxtheme::BeginBufferedPaint(di.hDC, &r, BPBF_TOPDOWNDIB, &params, &paintDc));
+        if (buffer) {
+            const UniqueTheme theme(uxtheme::OpenThemeData(parent_, L"WINDOW"));
+            const SelectedObject font(paintDc, FontOf(c));
             DTTOPTS opts{};
             opts.dwSize = sizeof opts;
             opts.dwFlags = DTT_COMPOSITED | DTT_GLOWSIZE | DTT_TEXTCOLOR;
             opts.iGlowSize = Scale(design::kGlowSize);
             opts.crText = color;
-            g.drawText(theme, paintDc, 0, 0, W(text), -1, format, &r, &opts);
-            ::SelectObject(paintDc, old);
-            if (theme != nullptr) g.closeTheme(theme);
-            g.endPaint(buffer, TRUE);
+            uxtheme::DrawThemeTextEx(theme.Get(), paintDc, 0, 0, W(text), -1, format, &r, &opts);
             return;
         }
     }
     ::SetBkColor(di.hDC, StripColor());
     ::ExtTextOutW(di.hDC, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
-    HGDIOBJ old = ::SelectObject(di.hDC, FontOf(c));
+    const SelectedObject font(di.hDC, FontOf(c));
     ::SetBkMode(di.hDC, TRANSPARENT);
     ::SetTextColor(di.hDC, color);
     ::DrawTextW(di.hDC, W(text), -1, &r, format);
-    ::SelectObject(di.hDC, old);
 }
 
 void SettingsControls::DrawItem(const DRAWITEMSTRUCT& di) {
@@ -403,7 +361,7 @@ void SettingsControls::DrawItem(const DRAWITEMSTRUCT& di) {
     UniqueGdiObject bitmap(::CreateDIBSection(di.hDC, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
     UniqueDc memory(::CreateCompatibleDC(di.hDC));
     if (!bitmap || !memory) return;
-    HGDIOBJ old = ::SelectObject(memory.Get(), bitmap.Get());
+    const SelectedObject surface(memory.Get(), bitmap.Get());
     RECT local{0, 0, w, h};
     const bool selected = (di.itemState & ODS_SELECTED) != 0;
     ::FillRect(memory.Get(), &local, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
@@ -415,7 +373,6 @@ void SettingsControls::DrawItem(const DRAWITEMSTRUCT& di) {
     }
     if ((di.itemState & ODS_FOCUS) != 0 && (di.itemState & ODS_NOFOCUSRECT) == 0) ::DrawFocusRect(memory.Get(), &local);
     ::BitBlt(di.hDC, di.rcItem.left, di.rcItem.top, w, h, memory.Get(), 0, 0, SRCCOPY);
-    ::SelectObject(memory.Get(), old);
 }
 
 void SettingsControls::PaintStrip(HDC dc) {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/application.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/instance.h"
 #include "platform/win32/window_watch.h"
 #include "win32/pump.h"
 

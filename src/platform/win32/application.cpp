@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "platform/win32/handler_window.h"
+#include "platform/win32/instance.h"
 #include "platform/win32/wstr.h"
 
 namespace pv {
@@ -14,8 +15,6 @@ namespace win32 {
 namespace {
 constexpr wchar_t kOwnerClass[] = L"PulsivoOwner";
 }
-
-HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
 
 Win32Application& TheApplication() {
     static Win32Application app;

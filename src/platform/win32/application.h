@@ -26,7 +26,4 @@ private:
 
 Win32Application& TheApplication();
 
-// The module instance of the executable.
-HINSTANCE Instance();
-
 }  // namespace pv::win32

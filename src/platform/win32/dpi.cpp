@@ -1,29 +1,19 @@
 #include "platform/win32/dpi.h"
 
+#include "platform/win32/handles.h"
+#include "platform/win32/late_bound.h"
+
 namespace pv::win32 {
 
-namespace {
-
-using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-
-}  // namespace
-
 UINT SystemDpi() noexcept {
-    HDC dc = ::GetDC(nullptr);
-    const int dpi = dc != nullptr ? ::GetDeviceCaps(dc, LOGPIXELSY) : 0;
-    if (dc != nullptr) ::ReleaseDC(nullptr, dc);
+    const WindowDc screen(nullptr);
+    const int dpi = screen ? ::GetDeviceCaps(screen.Get(), LOGPIXELSY) : 0;
     return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
 }
 
 SIZE WindowSizeForClient(SIZE client, DWORD style, bool hasMenu, DWORD exStyle, UINT dpi) noexcept {
-    static const auto adjust = reinterpret_cast<AdjustWindowRectExForDpiFn>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
     RECT r{0, 0, client.cx, client.cy};
-    if (adjust != nullptr) {
-        adjust(&r, style, hasMenu ? TRUE : FALSE, exStyle, dpi);
-    } else {
-        ::AdjustWindowRectEx(&r, style, hasMenu ? TRUE : FALSE, exStyle);
-    }
+    user32::AdjustWindowRectExForDpi(&r, style, hasMenu ? TRUE : FALSE, exStyle, dpi);
     return {r.right - r.left, r.bottom - r.top};
 }
 

@@ -1,7 +1,7 @@
 #include "platform/win32/handler_window.h"
 
 #include "platform/errors.h"
-#include "platform/win32/application.h"
+#include "platform/win32/instance.h"
 
 namespace pv::win32 {
 

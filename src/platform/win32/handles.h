@@ -3,8 +3,11 @@
 #include <windows.h>
 
 #include <objbase.h>
+#include <uxtheme.h>
 
 #include <utility>
+
+#include "platform/win32/late_bound.h"
 
 namespace pv::win32 {
 
@@ -89,6 +92,19 @@ struct HookTraits {
     static void Close(HHOOK h) { ::UnhookWindowsHookEx(h); }
 };
 
+struct ThemeTraits {
+    static HTHEME Invalid() { return nullptr; }
+    static bool Valid(HTHEME h) { return h != nullptr; }
+    static void Close(HTHEME h) { uxtheme::CloseThemeData(h); }
+};
+
+// A buffered paint; its end copies the buffer onto the target.
+struct PaintBufferTraits {
+    static HPAINTBUFFER Invalid() { return nullptr; }
+    static bool Valid(HPAINTBUFFER h) { return h != nullptr; }
+    static void Close(HPAINTBUFFER h) { uxtheme::EndBufferedPaint(h, TRUE); }
+};
+
 using UniqueKernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;
 using UniqueFile = UniqueHandle<HANDLE, FileHandleTraits>;
 using UniqueModule = UniqueHandle<HMODULE, ModuleTraits>;
@@ -99,5 +115,65 @@ using UniqueDc = UniqueHandle<HDC, DcTraits>;
 using UniqueMenu = UniqueHandle<HMENU, MenuTraits>;
 using UniqueRegKey = UniqueHandle<HKEY, RegKeyTraits>;
 using UniqueHook = UniqueHandle<HHOOK, HookTraits>;
+using UniqueTheme = UniqueHandle<HTHEME, ThemeTraits>;
+using UniquePaintBuffer = UniqueHandle<HPAINTBUFFER, PaintBufferTraits>;
+
+// A window's device context (GetDC; nullptr: the screen's), released to the window.
+class WindowDc {
+public:
+    explicit WindowDc(HWND hwnd) noexcept : hwnd_(hwnd), dc_(::GetDC(hwnd)) {}
+    ~WindowDc() noexcept { Release(); }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    WindowDc(WindowDc&& o) noexcept : hwnd_(o.hwnd_), dc_(std::exchange(o.dc_, nullptr)) {}
+    WindowDc& operator=(WindowDc&& o) noexcept {
+        if (this != &o) {
+            Release();
+            hwnd_ = o.hwnd_;
+            dc_ = std::exchange(o.dc_, nullptr);
+        }
+        return *this;
+    }
+    HDC Get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
+
+private:
+    void Release() noexcept {
+        if (dc_ != nullptr) ::ReleaseDC(hwnd_, std::exchange(dc_, nullptr));
+    }
+
+    HWND hwnd_ = nullptr;
+    HDC dc_ = nullptr;
+};
+
+// An object selected into a device context for a scope; the object it replaced is selected back
+// at the end. Nothing is selected into a missing context, and a failed selection restores nothing.
+// Not for regions (SelectObject answers those with a region kind, not an object).
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) noexcept
+        : dc_(dc), previous_(dc != nullptr && object != nullptr ? ::SelectObject(dc, object) : nullptr) {}
+    ~SelectedObject() noexcept { Restore(); }
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+    SelectedObject(SelectedObject&& o) noexcept : dc_(o.dc_), previous_(std::exchange(o.previous_, nullptr)) {}
+    SelectedObject& operator=(SelectedObject&& o) noexcept {
+        if (this != &o) {
+            Restore();
+            dc_ = o.dc_;
+            previous_ = std::exchange(o.previous_, nullptr);
+        }
+        return *this;
+    }
+    explicit operator bool() const { return previous_ != nullptr; }
+
+private:
+    void Restore() noexcept {
+        if (previous_ != nullptr) ::SelectObject(dc_, std::exchange(previous_, nullptr));
+    }
+
+    HDC dc_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
+};
 
 }  // namespace pv::win32

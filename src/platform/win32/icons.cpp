@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/win32/application.h"
 #include "platform/win32/common_controls.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/instance.h"
 
 namespace pv {
 namespace win32 {
@@ -86,10 +86,12 @@ public:
         bi.bV5BlueMask = 0x000000FF;
         bi.bV5AlphaMask = 0xFF000000;
         void* bits = nullptr;
-        HDC screen = ::GetDC(nullptr);
-        UniqueGdiObject color(::CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS,
-                                                 &bits, nullptr, 0));
-        ::ReleaseDC(nullptr, screen);
+        UniqueGdiObject color;
+        {
+            const WindowDc screen(nullptr);
+            color.Reset(::CreateDIBSection(screen.Get(), reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &bits,
+                                           nullptr, 0));
+        }
         if (!color || bits == nullptr) return 0;
         const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
         // Icons keep straight alpha: the pixels go in as they are.

@@ -28,12 +28,15 @@ HBITMAP PremultipliedBitmap(HICON icon) {
     BITMAPINFO bi = win32::TopDown32BitInfo(w, h);
     std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
     std::vector<std::uint32_t> mk(px.size(), 0);
-    HDC dc = ::GetDC(nullptr);
-    const bool ok = ::GetDIBits(dc, static_cast<HBITMAP>(color.Get()), 0, static_cast<UINT>(h), px.data(), &bi,
-                                DIB_RGB_COLORS) != 0;
-    if (ok && mask) ::GetDIBits(dc, static_cast<HBITMAP>(mask.Get()), 0, static_cast<UINT>(h), mk.data(), &bi, DIB_RGB_COLORS);
-    ::ReleaseDC(nullptr, dc);
-    if (!ok) return nullptr;
+    {
+        const WindowDc screen(nullptr);
+        if (::GetDIBits(screen.Get(), static_cast<HBITMAP>(color.Get()), 0, static_cast<UINT>(h), px.data(), &bi,
+                        DIB_RGB_COLORS) == 0)
+            return nullptr;
+        if (mask)
+            ::GetDIBits(screen.Get(), static_cast<HBITMAP>(mask.Get()), 0, static_cast<UINT>(h), mk.data(), &bi,
+                        DIB_RGB_COLORS);
+    }
     bool hasAlpha = false;
     for (std::uint32_t p : px) hasAlpha = hasAlpha || (p >> 24) != 0;
     void* bits = nullptr;

@@ -3,13 +3,12 @@
 #include "platform/monitors.h"
 #include "platform/taskbar.h"
 #include "platform/win32/dpi.h"
+#include "platform/win32/late_bound.h"
 #include "platform/win32/wstr.h"
 
 namespace pv {
 namespace win32 {
 namespace {
-
-using GetSystemMetricsForDpiFn = int(WINAPI*)(int, UINT);
 
 class Win32Taskbar : public ITaskbar {
 public:
@@ -23,10 +22,8 @@ public:
     }
     int SmallIconSizeForDpi(std::uint32_t dpi) override {
         // Windows 10 1607 and later; before it the system DPI's metric is the only one.
-        static const auto forDpi = reinterpret_cast<GetSystemMetricsForDpiFn>(
-            reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetSystemMetricsForDpi")));
         int size = 0;
-        if (forDpi != nullptr && dpi != 0) size = forDpi(SM_CXSMICON, dpi);
+        if (dpi != 0) size = user32::GetSystemMetricsForDpi(SM_CXSMICON, dpi);
         if (size <= 0) size = ::GetSystemMetrics(SM_CXSMICON);
         if (size <= 0) size = ::MulDiv(16, static_cast<int>(dpi != 0 ? dpi : SystemDpi()), USER_DEFAULT_SCREEN_DPI);
         return size;
