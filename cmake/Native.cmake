@@ -47,7 +47,8 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # their branches and mutates blindly. Their objects take the place of the units library's copies.
   # Optimised as libFuzzer is meant to run; the sanitizers stay on.
   add_library(pv_fuzzed_parsers OBJECT
-    src/settings/paths_and_text.cpp src/settings/ini_document.cpp src/settings/language_table.cpp src/settings/number_format.cpp
+    src/base/text.cpp src/base/paths.cpp src/base/data_folder.cpp src/base/safe_save.cpp
+    src/settings/ini_document.cpp src/settings/language_table.cpp src/settings/number_format.cpp
     src/iconsets/png_chunks.cpp src/iconsets/png_image.cpp src/iconsets/png_icon.cpp
     src/platform/native/png_spng.cpp src/platform/png_decoder.cpp)
   target_link_libraries(pv_fuzzed_parsers PUBLIC pv_fakes)
@@ -56,7 +57,7 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # The text helpers walk every character several times per input: tracing each of their loop
   # comparisons took over a third of every run. Their edges stay covered; what they look for (byte-order
   # marks, line ends) the fuzzers' dictionaries hold.
-  set_source_files_properties(src/settings/paths_and_text.cpp TARGET_DIRECTORY pv_fuzzed_parsers
+  set_source_files_properties(src/base/text.cpp TARGET_DIRECTORY pv_fuzzed_parsers
     PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
   # The fake locale folds every section and key name the parsers meet: optimised too, but without
   # coverage, so that the fuzzers do not chase its letter ranges.

@@ -1,5 +1,6 @@
 #include "settings/language_table.h"
 
+#include "base/paths.h"
 #include "platform/files.h"
 
 namespace pv {
