@@ -12,7 +12,8 @@ file(GLOB PV_NATIVE_SOURCES CONFIGURE_DEPENDS src/platform/native/*.cpp)
 file(GLOB PV_FAKE_SOURCES CONFIGURE_DEPENDS tests/fakes/*.cpp)
 add_library(pv_fakes STATIC ${PV_FAKE_SOURCES} ${PV_NATIVE_SOURCES})
 target_include_directories(pv_fakes PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(pv_fakes PUBLIC pv_platform PkgConfig::SPNG Threads::Threads)
+# The fake interface table fills its rows with the interface table's own helpers.
+target_link_libraries(pv_fakes PUBLIC pv_netmon pv_platform PkgConfig::SPNG Threads::Threads)
 # What the tests, fuzzers and benchmarks link: the units ahead of the fakes that serve them.
 set(PV_NATIVE_PROGRAM_LIBRARIES ${PV_UNIT_LIBRARIES} pv_fakes)
 pv_defaults(pv_fakes)
