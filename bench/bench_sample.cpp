@@ -18,7 +18,7 @@
 #include "netmon/interface_list.h"
 #include "netmon/interface_table.h"
 #include "platform/icons.h"
-#include "settings/paths_and_text.h"
+#include "base/data_folder.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "fakes/fake_files.h"
 #include "fakes/fake_machine.h"
 #include "fakes/fake_platform.h"

@@ -21,7 +21,7 @@
 #include "netmon/interface_table.h"
 #include "platform/utf.h"
 #include "settings/language_table.h"
-#include "settings/paths_and_text.h"
+#include "base/text.h"
 #include "unit/test_png_writer.h"
 
 namespace pv {

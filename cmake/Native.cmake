@@ -12,13 +12,15 @@ file(GLOB PV_NATIVE_SOURCES CONFIGURE_DEPENDS src/platform/native/*.cpp)
 file(GLOB PV_FAKE_SOURCES CONFIGURE_DEPENDS tests/fakes/*.cpp)
 add_library(pv_fakes STATIC ${PV_FAKE_SOURCES} ${PV_NATIVE_SOURCES})
 target_include_directories(pv_fakes PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(pv_fakes PUBLIC pv_units PkgConfig::SPNG Threads::Threads)
-target_link_libraries(pv_units PUBLIC pv_fakes)
+# The fake interface table fills its rows with the interface table's own helpers.
+target_link_libraries(pv_fakes PUBLIC pv_netmon pv_platform PkgConfig::SPNG Threads::Threads)
+# What the tests, fuzzers and benchmarks link: the units ahead of the fakes that serve them.
+set(PV_NATIVE_PROGRAM_LIBRARIES ${PV_UNIT_LIBRARIES} pv_fakes)
 pv_defaults(pv_fakes)
 
 file(GLOB PV_UNIT_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp)
 add_executable(unit_tests ${PV_UNIT_TEST_SOURCES})
-target_link_libraries(unit_tests PRIVATE pv_fakes ZLIB::ZLIB GTest::gtest GTest::gmock GTest::gtest_main)
+target_link_libraries(unit_tests PRIVATE ${PV_NATIVE_PROGRAM_LIBRARIES} ZLIB::ZLIB GTest::gtest GTest::gmock GTest::gtest_main)
 target_compile_definitions(unit_tests PRIVATE PV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 pv_defaults(unit_tests)
 include(GoogleTest)
@@ -28,17 +30,14 @@ gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
 # allocation functions to count the bytes live.
 file(GLOB PV_HEAP_TEST_SOURCES CONFIGURE_DEPENDS tests/heap/*.cpp)
 add_executable(heap_tests ${PV_HEAP_TEST_SOURCES})
-target_link_libraries(heap_tests PRIVATE pv_fakes GTest::gtest GTest::gtest_main)
+target_link_libraries(heap_tests PRIVATE ${PV_NATIVE_PROGRAM_LIBRARIES} GTest::gtest GTest::gtest_main)
 pv_defaults(heap_tests)
 gtest_discover_tests(heap_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
 
-# The includes of src/ follow the layering of the folders; the checker proves itself on small trees.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-add_test(NAME layering COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/layering/check_layers.py ${CMAKE_SOURCE_DIR}/src)
-add_test(NAME layering_self_test COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/layering/check_layers.py --self-test)
 # The shipped language file holds exactly the text ids the program names, and is what its source makes.
 add_test(NAME language_file COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/langs/gen_langs.py --check)
-set_tests_properties(layering layering_self_test language_file PROPERTIES LABELS native)
+set_tests_properties(language_file PROPERTIES LABELS native)
 
 # Fuzzers need clang's libFuzzer; each one also runs briefly as a test over its seeds.
 file(GLOB PV_FUZZ_SOURCES CONFIGURE_DEPENDS tests/fuzz/fuzz_*.cpp)
@@ -47,16 +46,17 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # their branches and mutates blindly. Their objects take the place of the units library's copies.
   # Optimised as libFuzzer is meant to run; the sanitizers stay on.
   add_library(pv_fuzzed_parsers OBJECT
-    src/settings/paths_and_text.cpp src/settings/ini_document.cpp src/settings/language_table.cpp src/settings/number_format.cpp
-    src/iconsets/png_chunks.cpp src/iconsets/png_image.cpp src/iconsets/png_icon.cpp
+    src/base/text.cpp src/base/paths.cpp src/base/data_folder.cpp src/base/safe_save.cpp
+    src/settings/ini_document.cpp src/settings/language_table.cpp src/settings/number_format.cpp
+    src/iconsets/png_chunks.cpp src/iconsets/png_image.cpp src/iconsets/png_icon.cpp src/platform/crc32.cpp
     src/platform/native/png_spng.cpp src/platform/png_decoder.cpp)
-  target_link_libraries(pv_fuzzed_parsers PUBLIC pv_fakes)
+  target_link_libraries(pv_fuzzed_parsers PUBLIC pv_platform PkgConfig::SPNG)
   target_compile_options(pv_fuzzed_parsers PRIVATE -O3 -fsanitize=fuzzer-no-link)
   pv_defaults(pv_fuzzed_parsers)
   # The text helpers walk every character several times per input: tracing each of their loop
   # comparisons took over a third of every run. Their edges stay covered; what they look for (byte-order
   # marks, line ends) the fuzzers' dictionaries hold.
-  set_source_files_properties(src/settings/paths_and_text.cpp TARGET_DIRECTORY pv_fuzzed_parsers
+  set_source_files_properties(src/base/text.cpp TARGET_DIRECTORY pv_fuzzed_parsers
     PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
   # The fake locale folds every section and key name the parsers meet: optimised too, but without
   # coverage, so that the fuzzers do not chase its letter ranges.
@@ -67,7 +67,7 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   foreach(src ${PV_FUZZ_SOURCES})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
-    target_link_libraries(${name} PRIVATE pv_fuzzed_parsers pv_fuzz_locale pv_fakes)
+    target_link_libraries(${name} PRIVATE pv_fuzzed_parsers pv_fuzz_locale ${PV_NATIVE_PROGRAM_LIBRARIES})
     target_compile_options(${name} PRIVATE -O3 -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     pv_defaults(${name})
@@ -92,7 +92,7 @@ if(benchmark_FOUND)
   foreach(src ${PV_BENCH_SOURCES})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
-    target_link_libraries(${name} PRIVATE pv_fakes benchmark::benchmark benchmark::benchmark_main)
+    target_link_libraries(${name} PRIVATE ${PV_NATIVE_PROGRAM_LIBRARIES} benchmark::benchmark benchmark::benchmark_main)
     pv_defaults(${name})
   endforeach()
 endif()

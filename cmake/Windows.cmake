@@ -7,8 +7,7 @@ file(GLOB PV_WIN32_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp)
 add_library(pv_win32 STATIC ${PV_WIN32_SOURCES})
 target_include_directories(pv_win32 PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_compile_definitions(pv_win32 PUBLIC ${PV_WIN32_DEFS})
-target_link_libraries(pv_win32 PUBLIC pv_units ${PV_WIN32_LIBS})
-target_link_libraries(pv_units PUBLIC pv_win32)
+target_link_libraries(pv_win32 PUBLIC pv_platform ${PV_WIN32_LIBS})
 pv_defaults(pv_win32)
 
 if(MINGW)
@@ -22,7 +21,7 @@ endif()
 file(GLOB PV_WIN32APP_SOURCES CONFIGURE_DEPENDS src/win32app/*.cpp)
 list(FILTER PV_WIN32APP_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 add_library(pv_win32app STATIC ${PV_WIN32APP_SOURCES})
-target_link_libraries(pv_win32app PUBLIC pv_win32)
+target_link_libraries(pv_win32app PUBLIC ${PV_UNIT_LIBRARIES} pv_win32)
 pv_defaults(pv_win32app)
 
 # The resources carry the project version (four numbers, missing ones 0): the script and the manifest

@@ -2,7 +2,7 @@
 
 #include "netmon/interface_table.h"
 #include "settings/language_table.h"
-#include "settings/paths_and_text.h"
+#include "base/data_folder.h"
 #include "tray/tray_icon.h"
 
 namespace pv {

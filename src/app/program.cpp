@@ -8,7 +8,6 @@
 #include "platform/taskbar.h"
 #include "settings/autostart.h"
 #include "settings/language_table.h"
-#include "settings/paths_and_text.h"
 
 namespace pv {
 

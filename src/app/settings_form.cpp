@@ -9,7 +9,7 @@
 #include "platform/taskbar.h"
 #include "platform/windowing.h"
 #include "settings/language_table.h"
-#include "settings/paths_and_text.h"
+#include "base/text.h"
 
 namespace pv {
 

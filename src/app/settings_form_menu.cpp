@@ -1,9 +1,10 @@
 // The settings window's menu bar (options and languages) and its web link.
 #include "app/settings_form.h"
+#include "app/open_link.h"
 #include "build_config.h"
 #include "settings/autostart.h"
 #include "settings/language_table.h"
-#include "settings/paths_and_text.h"
+#include "base/text.h"
 #include "settings/text_ids.h"
 
 namespace pv {

@@ -11,7 +11,6 @@
 #include "app/tip_text.h"
 #include "settings/language_table.h"
 #include "settings/number_format.h"
-#include "settings/paths_and_text.h"
 
 namespace pv {
 

@@ -9,7 +9,7 @@
 #include "platform/shell.h"
 #include "platform/taskbar.h"
 #include "settings/language_table.h"
-#include "settings/paths_and_text.h"
+#include "base/paths.h"
 
 namespace pv {
 

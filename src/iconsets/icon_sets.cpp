@@ -10,7 +10,8 @@
 #include "iconsets/png_image.h"
 #include "platform/dir_list.h"
 #include "platform/png.h"
-#include "settings/paths_and_text.h"
+#include "base/paths.h"
+#include "base/text.h"
 
 namespace pv {
 

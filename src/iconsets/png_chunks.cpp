@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/crc32.h"
 #include "platform/png.h"
 
 namespace pv {
@@ -83,21 +84,6 @@ TPngChunkError ReadTransparency(const std::uint8_t* d, std::uint32_t length, TPn
 
 }  // namespace
 
-std::uint32_t PngCrc32(std::span<const std::uint8_t> data, std::uint32_t crc) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    crc = ~crc;
-    for (std::uint8_t b : data) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
 std::uint8_t PngSampleTo8(std::uint16_t sample, std::uint8_t bitDepth) {
     switch (bitDepth) {
         case 1: return (sample & 1) ? 255 : 0;
@@ -128,7 +114,7 @@ TPngChunkError ReadPngChunks(std::span<const std::uint8_t> file, TPngChunkInfo& 
 
         if (first != is("IHDR")) return TPngChunkError::BadHeader;
         if (is("IHDR") || is("PLTE") || is("tRNS")) {
-            const std::uint32_t crc = PngCrc32(std::span<const std::uint8_t>(type, length + 4));
+            const std::uint32_t crc = Crc32(std::span<const std::uint8_t>(type, length + 4));
             if (crc != Be32(data + length)) return TPngChunkError::Crc;
         }
         TPngChunkError error = TPngChunkError::None;

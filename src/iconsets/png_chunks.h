@@ -42,9 +42,6 @@ struct TPngChunkInfo {
 // Reads the chunks of a whole PNG file. On success returns None and fills `info`.
 TPngChunkError ReadPngChunks(std::span<const std::uint8_t> file, TPngChunkInfo& info);
 
-// CRC-32 of PNG chunks (ISO 3309), over `data`, continuing from `crc` (start with 0).
-std::uint32_t PngCrc32(std::span<const std::uint8_t> data, std::uint32_t crc = 0);
-
 // A sample of the given bit depth scaled to 8 bits, as decoders scale pixel samples: low depths
 // are stretched over 0..255, 16-bit samples keep their high byte.
 std::uint8_t PngSampleTo8(std::uint16_t sample, std::uint8_t bitDepth);

@@ -1,7 +1,7 @@
 #include "netmon/connectivity_map.h"
 
 #include "netmon/interface_table.h"
-#include "settings/paths_and_text.h"
+#include "base/text.h"
 
 namespace pv {
 

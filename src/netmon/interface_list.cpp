@@ -1,7 +1,7 @@
 #include "netmon/interface_list.h"
 
 #include "settings/ini_document.h"
-#include "settings/paths_and_text.h"
+#include "base/text.h"
 
 namespace pv {
 

@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
-#include "settings/paths_and_text.h"
+#include "base/text.h"
 
 namespace pv {
 

@@ -9,7 +9,10 @@
 #include "netmon/interface_list.h"
 #include "netmon/kept_store.h"
 #include "settings/ini_document.h"
-#include "settings/paths_and_text.h"
+#include "base/data_folder.h"
+#include "base/paths.h"
+#include "base/safe_save.h"
+#include "base/text.h"
 
 namespace pv {
 

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstring>
+#include <span>
+
+#include "platform/crc32.h"
 
 namespace pv {
 
@@ -249,22 +252,6 @@ std::uint32_t Be32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
-// Chunk checksums (CRC-32 of ISO 3309), over the type and the data.
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t n) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t k = 0; k < 256; ++k) {
-            std::uint32_t c = k;
-            for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[k] = c;
-        }
-        return t;
-    }();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
 struct Header {
     std::uint32_t Width = 0;
     std::uint32_t Height = 0;
@@ -306,7 +293,7 @@ bool ReadChunks(std::span<const std::uint8_t> file, Header& header, std::vector<
         const std::uint8_t* body = head + 8;
         const auto is = [type](const char* name) { return std::memcmp(type, name, 4) == 0; };
         if (first != is("IHDR")) return false;
-        if ((is("IHDR") || is("IDAT")) && Crc32(type, length + 4) != Be32(body + length)) return false;
+        if ((is("IHDR") || is("IDAT")) && Crc32(std::span<const std::uint8_t>(type, length + 4)) != Be32(body + length)) return false;
         if (first) {
             if (length != 13) return false;
             header.Width = Be32(body);

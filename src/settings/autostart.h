@@ -1,6 +1,5 @@
 #pragma once
-// The log-on start (a value under the current user's Run key) and the web link, opened on a
-// worker thread of its own.
+// The log-on start: a value under the current user's Run key.
 #include <string>
 
 namespace pv {
@@ -14,15 +13,5 @@ std::u16string AutostartCommand();
 bool IsAutostartSet();
 // Writes the value anew (enable) or removes it; the key is created when missing. Failures are silent.
 void SetAutostart(bool enable);
-
-// Opens a link with the shell on a new thread and returns at once.
-void OpenLink(const std::u16string& url);
-
-// What the link thread does: the verb and file of its shell request for a link.
-struct TLinkRequest {
-    std::u16string Verb;
-    std::u16string File;
-};
-TLinkRequest LinkRequestFor(const std::u16string& url);
 
 }  // namespace pv

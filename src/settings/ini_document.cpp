@@ -6,7 +6,8 @@
 #include "platform/files.h"
 #include "platform/locale.h"
 #include "platform/utf.h"
-#include "settings/paths_and_text.h"
+#include "base/safe_save.h"
+#include "base/text.h"
 
 namespace pv {
 

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "settings/paths_and_text.h"
+#include "base/text.h"
 
 namespace pv {
 

@@ -1,7 +1,8 @@
 #include "settings/options.h"
 
 #include "settings/ini_document.h"
-#include "settings/paths_and_text.h"
+#include "base/data_folder.h"
+#include "base/paths.h"
 
 namespace pv {
 

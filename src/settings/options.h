@@ -2,9 +2,10 @@
 // TOptions: the program's global options, kept in "PvoOpts.ini" in the data folder.
 #include <string>
 
+#include "base/data_folder.h"
+
 namespace pv {
 
-inline constexpr char16_t kOptsFileName[] = u"PvoOpts.ini";
 inline constexpr char16_t kOptsSection[] = u"Options";
 inline constexpr char16_t kKeyCurLang[] = u"CurLang";
 inline constexpr char16_t kKeyStartUp[] = u"StartUp";

@@ -10,7 +10,7 @@
 #include "fakes/fake_platform.h"
 #include "fakes/fake_shell.h"
 #include "fakes/fake_tray.h"
-#include "settings/paths_and_text.h"
+#include "base/data_folder.h"
 
 namespace pv::fake {
 

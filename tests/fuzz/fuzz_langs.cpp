@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "settings/language_table.h"
-#include "settings/paths_and_text.h"
+#include "base/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     pv::TLangTable table;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "iconsets/png_chunks.h"
+#include "platform/crc32.h"
 
 namespace pv::fuzz {
 
@@ -17,7 +18,7 @@ inline std::vector<std::uint8_t> WithGoodChecksums(std::span<const std::uint8_t>
         const std::uint32_t length = (std::uint32_t{out[pos]} << 24) | (std::uint32_t{out[pos + 1]} << 16) |
                                      (std::uint32_t{out[pos + 2]} << 8) | out[pos + 3];
         if (length > out.size() - pos - 12) break;
-        const std::uint32_t crc = PngCrc32(std::span<const std::uint8_t>(&out[pos + 4], length + 4));
+        const std::uint32_t crc = Crc32(std::span<const std::uint8_t>(&out[pos + 4], length + 4));
         for (int k = 0; k < 4; ++k) out[pos + 8 + length + k] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
         pos += 12 + length;
     }

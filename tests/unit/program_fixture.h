@@ -24,7 +24,7 @@
 #include "platform/taskbar.h"
 #include "platform/types.h"
 #include "settings/language_table.h"
-#include "settings/paths_and_text.h"
+#include "base/data_folder.h"
 #include "unit/reported_errors.h"
 #include "unit/test_png_writer.h"
 

@@ -20,7 +20,6 @@
 #include "fakes/fake_tray.h"
 #include "netmon/interface_table.h"
 #include "settings/language_table.h"
-#include "settings/paths_and_text.h"
 #include "timing/tick_timer.h"
 #include "unit/test_png_writer.h"
 

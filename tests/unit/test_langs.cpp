@@ -14,7 +14,7 @@
 #include "platform/utf.h"
 #include "settings/language_table.h"
 #include "settings/number_format.h"
-#include "settings/paths_and_text.h"
+#include "base/text.h"
 #include "settings/text_ids.h"
 
 namespace pv {

@@ -20,7 +20,8 @@
 #include "platform/errors.h"
 #include "platform/icons.h"
 #include "platform/utf.h"
-#include "settings/paths_and_text.h"
+#include "base/data_folder.h"
+#include "base/text.h"
 #include "timing/tick_timer.h"
 #include "unit/reported_errors.h"
 

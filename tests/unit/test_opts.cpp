@@ -10,7 +10,8 @@
 #include "platform/utf.h"
 #include "settings/ini_document.h"
 #include "settings/options.h"
-#include "settings/paths_and_text.h"
+#include "base/data_folder.h"
+#include "base/text.h"
 #include "unit/quoted_values.h"
 
 namespace pv {

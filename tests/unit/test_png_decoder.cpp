@@ -12,6 +12,7 @@
 #include <string>
 
 #include "iconsets/png_chunks.h"
+#include "platform/crc32.h"
 #include "platform/png.h"
 #include "platform/png_decoder.h"
 #include "unit/test_png_writer.h"
@@ -318,7 +319,7 @@ TEST(OwnPngDecoder, SurvivesEveryTruncationAndFlippedBit) {
                 const std::size_t len = (std::size_t{damaged[pos]} << 24) | (damaged[pos + 1] << 16) |
                                         (damaged[pos + 2] << 8) | damaged[pos + 3];
                 if (len > damaged.size() - pos - 12) break;
-                const std::uint32_t crc = PngCrc32(std::span<const std::uint8_t>(&damaged[pos + 4], len + 4));
+                const std::uint32_t crc = Crc32(std::span<const std::uint8_t>(&damaged[pos + 4], len + 4));
                 for (int k = 0; k < 4; ++k) damaged[pos + 8 + len + k] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
                 pos += 12 + len;
             }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "iconsets/png_chunks.h"
+#include "platform/crc32.h"
 #include "iconsets/png_image.h"
 
 namespace pv::test {
@@ -32,7 +33,7 @@ inline void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std
     std::vector<std::uint8_t> body(type, type + 4);
     body.insert(body.end(), data.begin(), data.end());
     out.insert(out.end(), body.begin(), body.end());
-    PutBe32(out, PngCrc32(body));
+    PutBe32(out, Crc32(body));
 }
 
 inline std::vector<std::uint8_t> ZlibStored(const std::vector<std::uint8_t>& raw) {

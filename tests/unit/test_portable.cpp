@@ -9,7 +9,9 @@
 #include "netmon/interface_list.h"
 #include "platform/utf.h"
 #include "settings/options.h"
-#include "settings/paths_and_text.h"
+#include "base/data_folder.h"
+#include "base/paths.h"
+#include "base/text.h"
 #include "unit/program_fixture.h"
 
 namespace pv {

@@ -14,7 +14,7 @@
 #include "platform/utf.h"
 #include "settings/autostart.h"
 #include "settings/language_table.h"
-#include "settings/paths_and_text.h"
+#include "base/text.h"
 #include "timing/tick_timer.h"
 #include "unit/program_fixture.h"
 

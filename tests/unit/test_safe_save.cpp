@@ -8,7 +8,7 @@
 #include "fakes/fake_files.h"
 #include "platform/errors.h"
 #include "platform/utf.h"
-#include "settings/paths_and_text.h"
+#include "base/safe_save.h"
 
 namespace pv {
 namespace {

@@ -23,7 +23,7 @@
 #include "platform/taskbar.h"
 #include "platform/utf.h"
 #include "settings/language_table.h"
-#include "settings/paths_and_text.h"
+#include "base/text.h"
 #include "timing/tick_timer.h"
 #include "unit/soak_fixture.h"
 #include "unit/test_png_writer.h"

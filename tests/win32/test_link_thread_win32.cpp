@@ -7,8 +7,8 @@
 
 #include <string>
 
+#include "app/open_link.h"
 #include "platform/shell.h"
-#include "settings/autostart.h"
 
 namespace pv {
 namespace {

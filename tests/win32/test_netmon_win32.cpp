@@ -22,7 +22,7 @@
 #include "platform/win32/com.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/wstr.h"
-#include "settings/paths_and_text.h"
+#include "base/text.h"
 #include "timing/tick_timer.h"
 #include "win32/if_table.h"
 

@@ -18,7 +18,10 @@
 #include "settings/language_table.h"
 #include "settings/number_format.h"
 #include "settings/options.h"
-#include "settings/paths_and_text.h"
+#include "base/data_folder.h"
+#include "base/paths.h"
+#include "base/safe_save.h"
+#include "base/text.h"
 #include "win32/application_in_folder.h"
 
 namespace pv {
