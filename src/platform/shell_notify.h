@@ -1,7 +1,7 @@
 #pragma once
 // The notification area: one shell request for one icon, the taskbar's re-creation message, the
-// keyboard state that a callback message is read with, and the popup menu that a tray icon may
-// show. The hidden window that gives each icon its identity and receives its callback messages,
+// keyboard state that a callback is read with, and the popup menu that a tray icon may show. The
+// hidden window that gives each icon its identity and receives its callbacks (decoded into events),
 // and the icon's window timer, come from the windowing service (platform/windowing.h); the cursor
 // position from the monitors service (platform/monitors.h).
 #include <array>
@@ -28,22 +28,8 @@ inline constexpr std::uint32_t kNifIcon = 0x02;
 inline constexpr std::uint32_t kNifTip = 0x04;
 inline constexpr std::uint32_t kNifInfo = 0x10;
 
-// Mouse messages and balloon notifications in the callback message's lParam (the default
-// callback protocol: no version is set).
-inline constexpr std::uint32_t kWmMouseMove = 0x0200;
-inline constexpr std::uint32_t kWmLButtonDown = 0x0201;
-inline constexpr std::uint32_t kWmLButtonUp = 0x0202;
-inline constexpr std::uint32_t kWmLButtonDblClk = 0x0203;
-inline constexpr std::uint32_t kWmRButtonDown = 0x0204;
-inline constexpr std::uint32_t kWmRButtonUp = 0x0205;
-inline constexpr std::uint32_t kWmRButtonDblClk = 0x0206;
-inline constexpr std::uint32_t kWmMButtonDown = 0x0207;
-inline constexpr std::uint32_t kWmMButtonUp = 0x0208;
-inline constexpr std::uint32_t kWmMButtonDblClk = 0x0209;
-inline constexpr std::uint32_t kNinBalloonShow = 0x0402;
-inline constexpr std::uint32_t kNinBalloonHide = 0x0403;
-inline constexpr std::uint32_t kNinBalloonTimeout = 0x0404;
-inline constexpr std::uint32_t kNinBalloonUserClick = 0x0405;
+// The message number the shell calls an icon's window back with (WM_USER + 1).
+inline constexpr std::uint32_t kCallbackMessage = 0x0401;
 
 inline constexpr char16_t kTaskbarCreated[] = u"TaskbarCreated";
 

@@ -28,16 +28,6 @@ struct TRect {
     friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-// Window messages the units handle by number.
-namespace msg {
-inline constexpr std::uint32_t kQueryEndSession = 0x0011;
-inline constexpr std::uint32_t kEndSession = 0x0016;
-inline constexpr std::uint32_t kClose = 0x0010;
-inline constexpr std::uint32_t kTimer = 0x0113;
-inline constexpr std::uint32_t kSysCommand = 0x0112;
-inline constexpr std::uint32_t kUser = 0x0400;
-}  // namespace msg
-
 // ShowWindow commands.
 namespace sw {
 inline constexpr int kHide = 0;

@@ -26,7 +26,7 @@ TTickTimer::TTickTimer(TPeriodWork work) {
     Interval_ = kTimerDefaultInterval;
     Window_ = Windowing().CreateHiddenWindow(
         HiddenWindowKind::Utility,
-        [this](std::uint32_t m, std::uintptr_t w, std::intptr_t l) { return TimerWindowProc(m, w, l); });
+        [this](const WindowEvent& event) { return HandleWindowEvent(event); });
 }
 
 TTickTimer::~TTickTimer() noexcept {
@@ -104,15 +104,15 @@ void TTickTimer::TimerCallback(std::uint32_t id, std::uintptr_t user) noexcept {
     const TPeriodWork work = gPeriodWork;
     if (work != nullptr && !work()) return;  // the period is skipped
     try {
-        Windowing().PostMsg(user, msg::kTimer, id, 0);
+        Windowing().PostTick(user, id);
     } catch (...) {
         // Nothing may leave the timer thread.
     }
 }
 
-std::intptr_t TTickTimer::TimerWindowProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-    if (message == msg::kTimer && TimerId_ != 0 && wParam == TimerId_) {
-        if (InHandler_) return 0;  // a tick while the handler runs is dropped
+bool TTickTimer::HandleWindowEvent(const WindowEvent& event) {
+    if (event.Kind == WindowEventKind::Tick && TimerId_ != 0 && event.TimerId == TimerId_) {
+        if (InHandler_) return true;  // a tick while the handler runs is dropped
         struct Reset {
             bool& flag;
             ~Reset() { flag = false; }
@@ -122,10 +122,10 @@ std::intptr_t TTickTimer::TimerWindowProc(std::uint32_t message, std::uintptr_t 
             TTimerEvent handler = OnTimer_;  // the handler may replace OnTimer
             handler(*this);
         }
-        return 0;
+        return true;
     }
-    if (message == msg::kClose) return 0;  // never destroyed by a close request: the ticks would stop
-    return Windowing().DefaultAnswer(Window_, message, wParam, lParam);
+    // Never destroyed by a close request: the ticks would stop.
+    return event.Kind == WindowEventKind::CloseRequest;
 }
 
 }  // namespace pv

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/types.h"
+#include "platform/windowing.h"
 
 namespace pv {
 
@@ -44,8 +45,8 @@ public:
     std::uint32_t PeriodMin() const { return PeriodMin_; }
     std::uint32_t PeriodMax() const { return PeriodMax_; }
 
-    // The hidden window's handler (main thread).
-    std::intptr_t TimerWindowProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+    // The hidden window's events (main thread): true when handled.
+    bool HandleWindowEvent(const WindowEvent& event);
     // The event's callback (timer thread). The user value is the hidden window.
     static void TimerCallback(std::uint32_t id, std::uintptr_t user) noexcept;
 

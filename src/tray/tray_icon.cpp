@@ -76,9 +76,9 @@ TTrayIcon::TTrayIcon(const void* AOwner) : Owner_(AOwner) {
     const std::u16string title = App().Title();
     const WindowHandle window = Windowing().CreateHiddenWindow(
         HiddenWindowKind::TrayIcon,
-        [this, alive = std::weak_ptr<bool>(Alive_)](std::uint32_t m, std::uintptr_t w, std::intptr_t l) -> std::intptr_t {
-            if (alive.expired()) return 0;
-            return TrayWindowProc(m, w, l);
+        [this, alive = std::weak_ptr<bool>(Alive_)](const WindowEvent& event) {
+            if (alive.expired()) return true;
+            return HandleWindowEvent(event);
         });
     StepTimer_ = std::make_unique<TStepTimer>(window, kStepTimerId);
     StepTimer_->SetEnabled(false);
@@ -93,7 +93,7 @@ TTrayIcon::TTrayIcon(const void* AOwner) : Owner_(AOwner) {
     NotifyData_.Timeout = static_cast<std::uint32_t>(kDefaultBalloonTimeout);
     NotifyData_.Icon = CurrentIcon_.Handle();
     NotifyData_.Flags = shell::kNifMessage | shell::kNifIcon | (title.empty() ? 0 : shell::kNifTip);
-    NotifyData_.CallbackMessage = kTrayCallbackMessage;
+    NotifyData_.CallbackMessage = shell::kCallbackMessage;
     PushIcon();
 }
 
@@ -252,29 +252,30 @@ void TTrayIcon::AnimateStep() {
 
 // ---- the hidden window ------------------------------------------------------------------------
 
-std::intptr_t TTrayIcon::TrayWindowProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-    if (message == msg::kQueryEndSession) return 1;
-    // Never destroyed by a close request: the icon would stay in the notification area with
-    // nobody to answer its clicks or to put it back after the shell restarts.
-    if (message == msg::kClose) return 0;
-    if (message == msg::kEndSession) {
+bool TTrayIcon::HandleWindowEvent(const WindowEvent& event) {
+    switch (event.Kind) {
+    case WindowEventKind::QueryEndSession:
+        return true;  // the session may end
+    case WindowEventKind::CloseRequest:
+        // Never destroyed by a close request: the icon would stay in the notification area with
+        // nobody to answer its clicks or to put it back after the shell restarts.
+        return true;
+    case WindowEventKind::EndSession:
         // The icons leave the notification area; Visible keeps its value.
-        if (wParam != 0) NotifyShell(shell::kNimDelete);
-        return 0;
-    }
-    if (message == kTrayCallbackMessage) {
-        TrayCallback(lParam);
-        return 0;
-    }
-    if (message == TaskbarCreatedMsg() && message != 0) {
+        if (event.Ending) NotifyShell(shell::kNimDelete);
+        return true;
+    case WindowEventKind::TrayCallback:
+        TrayCallback(event.Action);
+        return true;
+    case WindowEventKind::TaskbarCreated:
         if (Visible_) NotifyShell(shell::kNimAdd);
-        return 0;
-    }
-    if (message == msg::kTimer && wParam == StepTimer_->Id()) {
+        return true;
+    case WindowEventKind::Tick:
+        if (event.TimerId != StepTimer_->Id()) return false;
         StepTimer_->Fire();
-        return 0;
+        return true;
     }
-    return Windowing().DefaultAnswer(NotifyData_.Wnd, message, wParam, lParam);
+    return false;
 }
 
 void TTrayIcon::ReadInput(TShiftState& shift, TPoint& at) const {
@@ -288,12 +289,11 @@ void TTrayIcon::MouseEvent(const TMouseEvent& event, TMouseButton button, TShift
     handler(*this, button, shift, at.X, at.Y);
 }
 
-void TTrayIcon::TrayCallback(std::intptr_t lParam) {
-    const auto event = static_cast<std::uint32_t>(lParam);
-    // Keys and cursor as they are while this message is handled (not from the message).
+void TTrayIcon::TrayCallback(TrayAction action) {
+    // Keys and cursor as they are while this callback is handled (not from the callback).
     TShiftState shift = 0;
     TPoint at;
-    if (event >= shell::kWmMouseMove && event <= shell::kWmMButtonDblClk) ReadInput(shift, at);
+    if (IsMouseAction(action)) ReadInput(shift, at);
     // An event handler may free this icon: nothing of it is touched after a handler unless the
     // icon is still alive.
     std::weak_ptr<bool> alive = Alive_;
@@ -302,18 +302,18 @@ void TTrayIcon::TrayCallback(std::intptr_t lParam) {
         TNotifyEvent handler = handlerField;
         handler(*this);
     };
-    switch (event) {
-    case shell::kWmMouseMove:
+    switch (action) {
+    case TrayAction::MouseMove:
         if (OnMouseMove) {
             TMouseMoveEvent handler = OnMouseMove;
             handler(*this, shift, at.X, at.Y);
         }
         break;
-    case shell::kWmLButtonDown:
+    case TrayAction::LeftDown:
         MouseEvent(OnMouseDown, mbLeft, shift | ssLeft, at);
         if (!alive.expired()) ClickPending_ = true;
         break;
-    case shell::kWmLButtonUp:
+    case TrayAction::LeftUp:
         if (ClickPending_ && OnClick) {
             notify(OnClick);
             if (alive.expired()) return;
@@ -321,30 +321,30 @@ void TTrayIcon::TrayCallback(std::intptr_t lParam) {
         }
         MouseEvent(OnMouseUp, mbLeft, shift | ssLeft, at);
         break;
-    case shell::kWmRButtonDown:
+    case TrayAction::RightDown:
         MouseEvent(OnMouseDown, mbRight, shift | ssRight, at);
         break;
-    case shell::kWmRButtonUp:
+    case TrayAction::RightUp:
         MouseEvent(OnMouseUp, mbRight, shift | ssRight, at);
         if (!alive.expired() && PopupMenu_ != nullptr) ShowPopupMenu(at);
         break;
-    case shell::kWmMButtonDown:
+    case TrayAction::MiddleDown:
         MouseEvent(OnMouseDown, mbMiddle, shift | ssMiddle, at);
         break;
-    case shell::kWmMButtonUp:
+    case TrayAction::MiddleUp:
         MouseEvent(OnMouseUp, mbMiddle, shift | ssMiddle, at);
         break;
-    case shell::kWmLButtonDblClk:
-    case shell::kWmRButtonDblClk:
-    case shell::kWmMButtonDblClk:
+    case TrayAction::LeftDoubleClick:
+    case TrayAction::RightDoubleClick:
+    case TrayAction::MiddleDoubleClick:
         notify(OnDblClick);
         break;
-    case shell::kNinBalloonHide:
-    case shell::kNinBalloonTimeout:
+    case TrayAction::BalloonHidden:
+    case TrayAction::BalloonTimedOut:
         // Later modify requests must not bring the balloon back.
         NotifyData_.Flags &= ~shell::kNifInfo;
         break;
-    case shell::kNinBalloonUserClick:
+    case TrayAction::BalloonClicked:
         // The balloon is gone after a click too (the shell sends no hide notification then).
         NotifyData_.Flags &= ~shell::kNifInfo;
         notify(OnBalloonClick);

@@ -1,7 +1,7 @@
 #pragma once
 // One notification-area icon: its record for the shell, its hidden window, its pictures (a default
 // icon, or pictures of a shared image list by index, optionally animated), its tip and balloon,
-// and the mouse events the shell's callback messages turn into.
+// and the mouse events the shell's callbacks turn into.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,10 +11,10 @@
 #include "platform/icons.h"
 #include "platform/menu.h"
 #include "platform/shell_notify.h"
+#include "platform/windowing.h"
 
 namespace pv {
 
-inline constexpr std::uint32_t kTrayCallbackMessage = msg::kUser + 1;
 inline constexpr std::int32_t kDefaultBalloonTimeout = 10000;        // ms, of a new icon
 inline constexpr std::uint32_t kDefaultAnimateInterval = 1000;       // ms
 inline constexpr std::size_t kMaxTipLength = shell::kTipSize - 1;    // 127 characters
@@ -68,7 +68,7 @@ public:
     void SetOnTimer(std::function<void()> handler);
     bool Running() const { return running_; }
     std::uintptr_t Id() const { return id_; }
-    // The window received the timer's message.
+    // The window received the timer's tick.
     void Fire();
 
 private:
@@ -143,8 +143,8 @@ public:
     // Shows the balloon with BalloonHint, BalloonTitle and BalloonFlags.
     virtual void PopBalloon();
 
-    // The hidden window's messages (main thread).
-    virtual std::intptr_t TrayWindowProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+    // The hidden window's events (main thread): true when handled.
+    virtual bool HandleWindowEvent(const WindowEvent& event);
     // One animation step (StepTimer).
     virtual void AnimateStep();
 
@@ -167,10 +167,10 @@ protected:
 
 private:
     bool NotifyShell(std::uint32_t operation);
-    void TrayCallback(std::intptr_t lParam);
+    void TrayCallback(TrayAction action);
     void MouseEvent(const TMouseEvent& event, TMouseButton button, TShiftState shift, TPoint at);
     void ShowPopupMenu(TPoint at);
-    // The keyboard state and cursor position at the moment the message is handled.
+    // The keyboard state and cursor position at the moment the callback is handled.
     void ReadInput(TShiftState& shift, TPoint& at) const;
 
     const void* Owner_;

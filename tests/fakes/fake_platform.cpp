@@ -150,7 +150,7 @@ bool FakeMonitors::MonitorInfo(MonitorHandle monitor, TMonitorInfo& info) {
     return false;
 }
 
-WindowHandle FakeWindowing::CreateHiddenWindow(HiddenWindowKind kind, MessageHandler handler) {
+WindowHandle FakeWindowing::CreateHiddenWindow(HiddenWindowKind kind, WindowEventHandler handler) {
     if (failCreateWindow) return 0;
     const WindowHandle h = next++;
     windows[h] = {kind, std::move(handler)};
@@ -163,10 +163,9 @@ bool FakeWindowing::StartTimer(WindowHandle window, std::uintptr_t id, std::uint
     return true;
 }
 
-bool FakeWindowing::PostMsg(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                            std::intptr_t lParam) {
+bool FakeWindowing::PostTick(WindowHandle window, std::uintptr_t id) {
     if (!Exists(window)) return false;
-    posted.push_back({window, message, wParam, lParam});
+    posted.push_back({window, WindowEvent::Tick(id)});
     return true;
 }
 
@@ -176,23 +175,25 @@ bool FakeWindowing::SetForegroundWindow(WindowHandle window) {
     return true;
 }
 
-std::intptr_t FakeWindowing::Send(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                                  std::intptr_t lParam) {
+std::intptr_t FakeWindowing::Send(WindowHandle window, const WindowEvent& event) {
     auto it = windows.find(window);
     if (it == windows.end()) return 0;
-    MessageHandler handler = it->second.handler;  // the handler may free its window
+    WindowEventHandler handler = it->second.handler;  // the handler may free its window
     try {
-        return handler(message, wParam, lParam);
+        if (handler(event)) return event.Kind == WindowEventKind::QueryEndSession ? 1 : 0;
     } catch (...) {
         ReportException();
         return 0;
     }
+    ++defaultAnswers;
+    if (event.Kind == WindowEventKind::CloseRequest) windows.erase(window);  // the default destroys it
+    return 0;
 }
 
-void FakeWindowing::Broadcast(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+void FakeWindowing::Broadcast(const WindowEvent& event) {
     std::vector<WindowHandle> all;
     for (auto& [w, window] : windows) all.push_back(w);
-    for (WindowHandle w : all) Send(w, message, wParam, lParam);
+    for (WindowHandle w : all) Send(w, event);
 }
 
 int FakeWindowing::DispatchPosted() {
@@ -200,7 +201,7 @@ int FakeWindowing::DispatchPosted() {
     while (!posted.empty()) {
         Posted p = posted.front();
         posted.pop_front();
-        Send(p.window, p.message, p.wParam, p.lParam);
+        Send(p.window, p.event);
         ++n;
     }
     return n;
@@ -210,7 +211,7 @@ void FakeWindowing::TickTimers() {
     std::vector<std::pair<WindowHandle, std::uintptr_t>> due;
     for (auto& [key, t] : timers) due.push_back(key);
     for (auto& [w, id] : due)
-        if (timers.count({w, id}) != 0) Send(w, msg::kTimer, id, 0);
+        if (timers.count({w, id}) != 0) Send(w, WindowEvent::Tick(id));
 }
 
 int FakeWindowing::Count(HiddenWindowKind kind) const {

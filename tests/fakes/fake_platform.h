@@ -107,42 +107,36 @@ public:
 };
 
 // The main thread's hidden windows (the tray icons' and the timer's) with their handlers, their
-// window timers, the messages posted to them, and the windows brought to the foreground. Tests send
-// messages to the windows and run the timers.
+// window timers, the ticks posted to them, and the windows brought to the foreground. Tests send
+// events to the windows and run the timers.
 class FakeWindowing : public IWindowing {
 public:
     struct Window {
         HiddenWindowKind kind;
-        MessageHandler handler;
+        WindowEventHandler handler;
     };
     struct Timer {
         std::uint32_t interval;
     };
     struct Posted {
         WindowHandle window;
-        std::uint32_t message;
-        std::uintptr_t wParam;
-        std::intptr_t lParam;
+        WindowEvent event;
     };
-    WindowHandle CreateHiddenWindow(HiddenWindowKind kind, MessageHandler handler) override;
+    WindowHandle CreateHiddenWindow(HiddenWindowKind kind, WindowEventHandler handler) override;
     void DestroyHiddenWindow(WindowHandle window) override { windows.erase(window); }
-    std::intptr_t DefaultAnswer(WindowHandle window, std::uint32_t message, std::uintptr_t, std::intptr_t) override {
-        ++defaultAnswers;
-        if (message == msg::kClose) windows.erase(window);  // the default answer destroys the window
-        return 0;
-    }
     bool StartTimer(WindowHandle window, std::uintptr_t id, std::uint32_t intervalMs) override;
     void StopTimer(WindowHandle window, std::uintptr_t id) override { timers.erase({window, id}); }
-    bool PostMsg(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                 std::intptr_t lParam) override;
+    bool PostTick(WindowHandle window, std::uintptr_t id) override;
     // Also written to the fake shell's log of what happens around a popup menu.
     bool SetForegroundWindow(WindowHandle window) override;
 
-    // Sends a message to a window's handler now, as the message loop would (errors reported).
-    std::intptr_t Send(WindowHandle window, std::uint32_t message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
-    // Sends a message to every hidden window, as a broadcast does.
-    void Broadcast(std::uint32_t message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
-    // Delivers every posted message in order, including those posted meanwhile; returns how many.
+    // Sends an event to a window's handler now, as the message loop would (errors reported), and
+    // returns the system's answer: 1 to a handled query of the session's end, else 0. An event the
+    // handler leaves gets the default handling, which destroys a window asked to close.
+    std::intptr_t Send(WindowHandle window, const WindowEvent& event);
+    // Sends an event to every hidden window, as a broadcast does.
+    void Broadcast(const WindowEvent& event);
+    // Delivers every posted tick in order, including those posted meanwhile; returns how many.
     int DispatchPosted();
     // One period of every running window timer.
     void TickTimers();

@@ -77,7 +77,7 @@ TMenuItem* FakeShell::TrackPopupMenu(TMenuItem& menu, WindowHandle owner, TPoint
 
 void FakeShell::RestartTaskbar() {
     shown.clear();
-    Windows().Broadcast(kTaskbarCreatedNumber);
+    Windows().Broadcast(WindowEvent::Of(WindowEventKind::TaskbarCreated));
 }
 
 int FakeShell::Count(std::uint32_t operation) const {

@@ -303,7 +303,7 @@ TEST_F(ProgramTest, SessionEndInsideTheTicksErrorBoxFreesNothingTheTickStillUses
     TTickTimer& timer = *Program().Timer();
     Snapshot().Table = {fake::MakeRow(1, u"LAN", u"Adapter")};
     Snapshot().NumEntries = 1;
-    timer.TimerWindowProc(msg::kTimer, timer.TimerId(), 0);
+    timer.HandleWindowEvent(WindowEvent::Tick(timer.TimerId()));
     ASSERT_EQ(Program().Intfs()->Count(), 2);
     // The interface goes while its settings file cannot be read: the removal's save fails and the
     // tick reports it in an error box, whose message loop sees the session end.
@@ -321,7 +321,7 @@ TEST_F(ProgramTest, SessionEndInsideTheTicksErrorBoxFreesNothingTheTickStillUses
     });
     Snapshot().Table.clear();
     Snapshot().NumEntries = 0;
-    timer.TimerWindowProc(msg::kTimer, timer.TimerId(), 0);
+    timer.HandleWindowEvent(WindowEvent::Tick(timer.TimerId()));
     EXPECT_EQ(reports, 1) << "the tick's error; nothing is shown while the session ends";
     EXPECT_EQ(fake::Disk().files.count(kOpts), 1u) << "the options are written before the answer";
     EXPECT_EQ(view.loopEnds, 1);

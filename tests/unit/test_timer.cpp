@@ -171,8 +171,8 @@ TEST_F(TimerTickTest, PeriodCopiesTableAndTickRunsOnMessageLoop) {
     mm.Fire(Id());
     EXPECT_EQ(ticks, 0) << "the callback only posts";
     ASSERT_EQ(wins.posted.size(), 1u);
-    EXPECT_EQ(wins.posted[0].message, msg::kTimer);
-    EXPECT_EQ(wins.posted[0].wParam, Id());
+    EXPECT_EQ(wins.posted[0].event.Kind, WindowEventKind::Tick);
+    EXPECT_EQ(wins.posted[0].event.TimerId, Id());
     EXPECT_EQ(Snapshot().NumEntries, 2u);
     EXPECT_EQ(IfString(Snapshot().Table[1].Alias), u"wlan0");
     EXPECT_TRUE(fake::IpHelp().outstanding.empty()) << "the platform table is released";
@@ -244,15 +244,15 @@ TEST_F(TimerTickTest, FailedOrUnboundTableReadSkipsThePeriod) {
 }
 
 TEST_F(TimerTickTest, TickWithAnotherIdDoesNotRunHandler) {
-    wins.Send(timer->Window(), msg::kTimer, Id() + 7, 0);
+    wins.Send(timer->Window(), WindowEvent::Tick(Id() + 7));
     EXPECT_EQ(ticks, 0);
     EXPECT_EQ(wins.defaultAnswers, 1);
 }
 
 TEST_F(TimerTickTest, CloseRequestLeavesTheWindowAndTheTicksGoOn) {
-    EXPECT_EQ(wins.Send(timer->Window(), msg::kClose, 0, 0), 0);
+    EXPECT_EQ(wins.Send(timer->Window(), WindowEvent::Of(WindowEventKind::CloseRequest)), 0);
     ASSERT_TRUE(wins.Exists(timer->Window())) << "the default answer would destroy the window";
-    wins.Send(timer->Window(), msg::kTimer, Id(), 0);
+    wins.Send(timer->Window(), WindowEvent::Tick(Id()));
     EXPECT_EQ(ticks, 1);
 }
 
@@ -261,10 +261,10 @@ TEST_F(TimerTickTest, ReentrantTickIsDropped) {
     timer->SetOnTimer([&](TTickTimer& t) {
         ++inner;
         // The handler lets the message loop run; a tick arriving now is dropped.
-        wins.Send(t.Window(), msg::kTimer, t.TimerId(), 0);
+        wins.Send(t.Window(), WindowEvent::Tick(t.TimerId()));
         EXPECT_TRUE(t.InHandler());
     });
-    wins.Send(timer->Window(), msg::kTimer, Id(), 0);
+    wins.Send(timer->Window(), WindowEvent::Tick(Id()));
     EXPECT_EQ(inner, 1);
     EXPECT_FALSE(timer->InHandler());
 }
@@ -277,10 +277,10 @@ TEST_F(TimerTickTest, HandlerErrorIsReportedAndNextTickRuns) {
     timer->SetOnTimer([&](TTickTimer&) {
         if (++calls == 1) throw EError(u"boom");
     });
-    wins.Send(timer->Window(), msg::kTimer, Id(), 0);
+    wins.Send(timer->Window(), WindowEvent::Tick(Id()));
     EXPECT_EQ(reported, u"boom");
     EXPECT_FALSE(timer->InHandler());
-    wins.Send(timer->Window(), msg::kTimer, Id(), 0);
+    wins.Send(timer->Window(), WindowEvent::Tick(Id()));
     EXPECT_EQ(calls, 2);
     SetErrorHandler(nullptr);
 }
@@ -328,9 +328,9 @@ TEST_F(TimerTickTest, RestartArmsANewEventOfTheSameInterval) {
         ++inner;
         t.Restart();  // the resume arrives inside the handler's message loop
         EXPECT_TRUE(t.InHandler());
-        wins.Send(t.Window(), msg::kTimer, t.TimerId(), 0);  // and is not run inside itself
+        wins.Send(t.Window(), WindowEvent::Tick(t.TimerId()));  // and is not run inside itself
     });
-    wins.Send(timer->Window(), msg::kTimer, Id(), 0);
+    wins.Send(timer->Window(), WindowEvent::Tick(Id()));
     EXPECT_EQ(inner, 1);
     EXPECT_FALSE(timer->InHandler());
 

@@ -429,22 +429,27 @@ TEST_F(TrayTest, EndingSessionRemovesIconsWhileVisibleStaysTrue) {
     TTrayIcon a, b;
     a.SetVisible(true);
     b.SetVisible(true);
-    EXPECT_EQ(windows.Send(a.Handle(), msg::kQueryEndSession), 1) << "the session may end";
-    EXPECT_EQ(windows.Send(a.Handle(), msg::kEndSession, 0), 0);
+    EXPECT_EQ(windows.Send(a.Handle(), WindowEvent::Of(WindowEventKind::QueryEndSession)), 1) << "the session may end";
+    EXPECT_EQ(windows.Send(a.Handle(), WindowEvent::SessionEnd(false)), 0);
     EXPECT_EQ(shell.shown.size(), 2u) << "a cancelled end leaves the icons";
-    windows.Broadcast(msg::kEndSession, 1);
+    windows.Broadcast(WindowEvent::SessionEnd(true));
     EXPECT_TRUE(shell.shown.empty());
     EXPECT_TRUE(a.Visible());
     EXPECT_TRUE(b.Visible());
 }
 
-TEST_F(TrayTest, OtherMessagesGetTheDefaultAnswer) {
+TEST_F(TrayTest, TicksOfOtherTimersGetTheDefaultAnswer) {
     TTrayIcon icon;
+    icon.SetIcons(list.get());
+    icon.SetVisible(true);
+    icon.SetAnimate(true);
+    const int requests = shell.Count();
     const int before = windows.defaultAnswers;
-    windows.Send(icon.Handle(), 0x0001);                     // WM_CREATE-like
-    windows.Send(icon.Handle(), msg::kTimer, 99, 0);     // somebody else's timer
-    EXPECT_EQ(windows.defaultAnswers, before + 2);
-    EXPECT_EQ(shell.Count(), 0);
+    for (std::uintptr_t other : {std::uintptr_t{0}, icon.StepTimer().Id() + 1, std::uintptr_t{99}})
+        windows.Send(icon.Handle(), WindowEvent::Tick(other));  // somebody else's timer
+    EXPECT_EQ(windows.defaultAnswers, before + 3);
+    EXPECT_EQ(icon.IconIndex(), 0) << "no animation step";
+    EXPECT_EQ(shell.Count(), requests);
 }
 
 TEST_F(TrayTest, CloseRequestLeavesTheIconsWindowAndItsWork) {
@@ -452,7 +457,7 @@ TEST_F(TrayTest, CloseRequestLeavesTheIconsWindowAndItsWork) {
     TTrayIcon icon;
     icon.SetVisible(true);
     const int before = windows.defaultAnswers;
-    EXPECT_EQ(windows.Send(icon.Handle(), msg::kClose), 0);
+    EXPECT_EQ(windows.Send(icon.Handle(), WindowEvent::Of(WindowEventKind::CloseRequest)), 0);
     EXPECT_EQ(windows.defaultAnswers, before) << "the default answer would destroy the window";
     ASSERT_TRUE(windows.Exists(icon.Handle()));
     shell.RestartTaskbar();
@@ -484,8 +489,8 @@ protected:
         icon.OnBalloonClick = [this](TTrayIcon&) { events.push_back("balloon"); };
     }
     static std::string Button(TMouseButton b) { return b == mbLeft ? "L" : b == mbRight ? "R" : "M"; }
-    std::intptr_t Callback(TTrayIcon& icon, std::uint32_t event) {
-        return windows.Send(icon.Handle(), kTrayCallbackMessage, icon.NotifyData().ID, event);
+    std::intptr_t Callback(TTrayIcon& icon, TrayAction action) {
+        return windows.Send(icon.Handle(), WindowEvent::Tray(action));
     }
 
     std::vector<std::string> events;
@@ -495,25 +500,25 @@ protected:
 
 TEST_F(TrayEventTest, EachCallbackRaisesItsEvents) {
     const struct {
-        std::vector<std::uint32_t> messages;
+        std::vector<TrayAction> actions;
         std::vector<std::string> expected;
     } cases[] = {
-        {{shell::kWmLButtonDown, shell::kWmLButtonUp}, {"downL", "click", "upL"}},
-        {{shell::kWmLButtonUp}, {"upL"}},  // release without press: no click
-        {{shell::kWmLButtonDown, shell::kWmLButtonUp, shell::kWmLButtonUp}, {"downL", "click", "upL", "upL"}},
-        {{shell::kWmRButtonDown, shell::kWmRButtonUp}, {"downR", "upR"}},
-        {{shell::kWmMButtonDown, shell::kWmMButtonUp}, {"downM", "upM"}},
-        {{shell::kWmLButtonDblClk, shell::kWmRButtonDblClk, shell::kWmMButtonDblClk}, {"dbl", "dbl", "dbl"}},
-        {{shell::kWmMouseMove}, {"move"}},
-        {{shell::kNinBalloonUserClick}, {"balloon"}},
-        {{shell::kNinBalloonShow, shell::kNinBalloonHide, shell::kNinBalloonTimeout, 0x0401u, 0x020Au}, {}},
+        {{TrayAction::LeftDown, TrayAction::LeftUp}, {"downL", "click", "upL"}},
+        {{TrayAction::LeftUp}, {"upL"}},  // release without press: no click
+        {{TrayAction::LeftDown, TrayAction::LeftUp, TrayAction::LeftUp}, {"downL", "click", "upL", "upL"}},
+        {{TrayAction::RightDown, TrayAction::RightUp}, {"downR", "upR"}},
+        {{TrayAction::MiddleDown, TrayAction::MiddleUp}, {"downM", "upM"}},
+        {{TrayAction::LeftDoubleClick, TrayAction::RightDoubleClick, TrayAction::MiddleDoubleClick}, {"dbl", "dbl", "dbl"}},
+        {{TrayAction::MouseMove}, {"move"}},
+        {{TrayAction::BalloonClicked}, {"balloon"}},
+        {{TrayAction::BalloonShown, TrayAction::BalloonHidden, TrayAction::BalloonTimedOut, TrayAction::Other}, {}},
     };
     for (const auto& c : cases) {
         TTrayIcon icon;
         AttachAll(icon);
         events.clear();
-        for (std::uint32_t m : c.messages) EXPECT_EQ(Callback(icon, m), 0);
-        EXPECT_EQ(events, c.expected) << "first message 0x" << std::hex << c.messages.front();
+        for (TrayAction a : c.actions) EXPECT_EQ(Callback(icon, a), 0);
+        EXPECT_EQ(events, c.expected) << "first action " << static_cast<int>(c.actions.front());
     }
     EXPECT_EQ(shell.Count(), 9) << "only the deletes of the freed icons";
 }
@@ -526,13 +531,13 @@ TEST_F(TrayEventTest, LeftClickWithOnlyMouseUpRaisesItOnce) {
         EXPECT_EQ(b, mbLeft);
         ++ups;
     };
-    Callback(icon, shell::kWmLButtonDown);
-    Callback(icon, shell::kWmLButtonUp);
+    Callback(icon, TrayAction::LeftDown);
+    Callback(icon, TrayAction::LeftUp);
     EXPECT_EQ(ups, 1);
     EXPECT_TRUE(icon.ClickPending()) << "no OnClick: the pending click stays and does nothing";
     // Attaching OnClick later makes the pending click fire on the next release.
     icon.OnClick = [this](TTrayIcon&) { events.push_back("click"); };
-    Callback(icon, shell::kWmLButtonUp);
+    Callback(icon, TrayAction::LeftUp);
     EXPECT_EQ(events, std::vector<std::string>{"click"});
     EXPECT_FALSE(icon.ClickPending());
     EXPECT_EQ(ups, 2);
@@ -543,17 +548,17 @@ TEST_F(TrayEventTest, ShiftStateAndPositionAreReadWhenTheMessageIsHandled) {
     AttachAll(icon);
     shell.keys = ssCtrl | ssShift;
     screens.cursor = {640, 1050};
-    Callback(icon, shell::kWmRButtonDown);
+    Callback(icon, TrayAction::RightDown);
     shell.keys = ssAlt;
     screens.cursor = {641, 1051};
-    Callback(icon, shell::kWmRButtonUp);
+    Callback(icon, TrayAction::RightUp);
     shell.keys = 0;
     screens.cursor = {-20, 5};  // a monitor left of the primary one
-    Callback(icon, shell::kWmMButtonDown);
-    Callback(icon, shell::kWmMouseMove);
-    Callback(icon, shell::kWmLButtonDown);
+    Callback(icon, TrayAction::MiddleDown);
+    Callback(icon, TrayAction::MouseMove);
+    Callback(icon, TrayAction::LeftDown);
     screens.cursorFails = true;
-    Callback(icon, shell::kWmLButtonUp);
+    Callback(icon, TrayAction::LeftUp);
     ASSERT_EQ(shifts.size(), 6u);
     EXPECT_EQ(shifts[0], ssCtrl | ssShift | ssRight);
     EXPECT_EQ(points[0], (TPoint{640, 1050}));
@@ -576,8 +581,8 @@ TEST_F(TrayEventTest, HandlerThatFreesItsIconEndsTheMessageSafely) {
         icon.reset();
     };
     icon->OnMouseUp = [&](TTrayIcon&, TMouseButton, TShiftState, int, int) { events.push_back("up"); };
-    windows.Send(window, kTrayCallbackMessage, 0, shell::kWmLButtonDown);
-    windows.Send(window, kTrayCallbackMessage, 0, shell::kWmLButtonUp);
+    windows.Send(window, WindowEvent::Tray(TrayAction::LeftDown));
+    windows.Send(window, WindowEvent::Tray(TrayAction::LeftUp));
     EXPECT_EQ(icon, nullptr);
     EXPECT_EQ(events, std::vector<std::string>{"click"}) << "nothing runs on a freed icon";
     EXPECT_TRUE(shell.shown.empty());
@@ -586,7 +591,7 @@ TEST_F(TrayEventTest, HandlerThatFreesItsIconEndsTheMessageSafely) {
     TPopupMenu menu;
     second->SetPopupMenu(&menu);
     second->OnMouseUp = [&](TTrayIcon&, TMouseButton, TShiftState, int, int) { second.reset(); };
-    windows.Send(second->Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
+    windows.Send(second->Handle(), WindowEvent::Tray(TrayAction::RightUp));
     EXPECT_EQ(second, nullptr);
     EXPECT_TRUE(shell.popups.empty()) << "no menu for a freed icon";
 }
@@ -612,7 +617,7 @@ TEST_F(TrayEventTest, RightReleasePopsTheMenuAfterTheEventsAtTheReadPosition) {
         screens.cursor = {1, 1};  // the user moved on; the menu stays where it was opened
         return settings;
     };
-    windows.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
+    windows.Send(icon.Handle(), WindowEvent::Tray(TrayAction::RightUp));
     EXPECT_EQ(shell.log, (std::vector<std::string>{"mouseup", "foreground", "process", "popup"}));
     ASSERT_EQ(shell.popups.size(), 1u);
     EXPECT_EQ(shell.popups[0].at, (TPoint{300, 700}));
@@ -623,16 +628,16 @@ TEST_F(TrayEventTest, RightReleasePopsTheMenuAfterTheEventsAtTheReadPosition) {
     EXPECT_EQ(settingsClicks, 1);
 
     shell.choose = [&](TMenuItem&) { return off; };
-    windows.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
+    windows.Send(icon.Handle(), WindowEvent::Tray(TrayAction::RightUp));
     EXPECT_EQ(offClicks, 0) << "a disabled item does nothing";
     shell.choose = nullptr;  // dismissed
-    windows.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
+    windows.Send(icon.Handle(), WindowEvent::Tray(TrayAction::RightUp));
     EXPECT_EQ(settingsClicks, 1);
     EXPECT_EQ(shell.popups.size(), 3u);
 
     // Left and middle releases never pop the menu.
-    windows.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmLButtonUp);
-    windows.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmMButtonUp);
+    windows.Send(icon.Handle(), WindowEvent::Tray(TrayAction::LeftUp));
+    windows.Send(icon.Handle(), WindowEvent::Tray(TrayAction::MiddleUp));
     EXPECT_EQ(shell.popups.size(), 3u);
 }
 
@@ -641,7 +646,7 @@ TEST_F(TrayEventTest, MenuFreedWhilePendingMessagesRunIsNotShown) {
     auto menu = std::make_unique<TPopupMenu>();
     icon.SetPopupMenu(menu.get());
     shell.pending = [&] { menu.reset(); };
-    windows.Send(icon.Handle(), kTrayCallbackMessage, 0, shell::kWmRButtonUp);
+    windows.Send(icon.Handle(), WindowEvent::Tray(TrayAction::RightUp));
     EXPECT_EQ(icon.PopupMenu(), nullptr);
     EXPECT_TRUE(shell.popups.empty());
 }
@@ -668,7 +673,7 @@ TEST_F(TrayTest, BalloonTextsAreSentVisibleOrNotAndCut) {
 }
 
 TEST_F(TrayEventTest, BalloonStaysInTheRecordUntilTheShellReportsItGone) {
-    for (std::uint32_t gone : {shell::kNinBalloonHide, shell::kNinBalloonTimeout, shell::kNinBalloonUserClick}) {
+    for (TrayAction gone : {TrayAction::BalloonHidden, TrayAction::BalloonTimedOut, TrayAction::BalloonClicked}) {
         TTrayIcon icon;
         AttachAll(icon);
         icon.SetVisible(true);
@@ -683,8 +688,8 @@ TEST_F(TrayEventTest, BalloonStaysInTheRecordUntilTheShellReportsItGone) {
         events.clear();
         Callback(icon, gone);
         icon.SetHint(u"after");
-        EXPECT_EQ(shell.Last().data.Flags & shell::kNifInfo, 0u) << "0x" << std::hex << gone;
-        EXPECT_EQ(events.size(), gone == shell::kNinBalloonUserClick ? 1u : 0u);
+        EXPECT_EQ(shell.Last().data.Flags & shell::kNifInfo, 0u) << static_cast<int>(gone);
+        EXPECT_EQ(events.size(), gone == TrayAction::BalloonClicked ? 1u : 0u);
     }
 }
 

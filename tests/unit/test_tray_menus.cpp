@@ -29,9 +29,13 @@ void PrintTo(const TShownItem& i, std::ostream* os) {
 
 class ContextMenuTest : public ProgramFixture {
 protected:
-    // The shell's callback message for an icon, as the notification area sends it.
-    void Click(TInterfaceEntry& entry, std::uint32_t mouseMessage) {
-        IconOf(entry).TrayWindowProc(kTrayCallbackMessage, 0, static_cast<std::intptr_t>(mouseMessage));
+    // The shell's callback for an icon, as the notification area sends it.
+    void Click(TInterfaceEntry& entry, TrayAction action) { IconOf(entry).HandleWindowEvent(WindowEvent::Tray(action)); }
+    // The press that goes before a release.
+    static TrayAction PressOf(TrayAction release) {
+        return release == TrayAction::LeftUp ? TrayAction::LeftDown
+               : release == TrayAction::RightUp ? TrayAction::RightDown
+                                                : TrayAction::MiddleDown;
     }
     // The main window's event loop: delivers each posted tray action to the program, in order.
     void Deliver() {
@@ -41,8 +45,8 @@ protected:
         }
     }
     void RightClick(TInterfaceEntry& entry) {
-        Click(entry, shell::kWmRButtonDown);
-        Click(entry, shell::kWmRButtonUp);
+        Click(entry, TrayAction::RightDown);
+        Click(entry, TrayAction::RightUp);
         Deliver();
     }
     // The menu item with a command code (top level).
@@ -101,23 +105,23 @@ TEST_F(ContextMenuTest, LeftClickRunsTheEntrysDefaultActionOtherButtonsNothing) 
     TInterfaceEntry& down = AddIntf(2, u"WLAN", u"Wireless", false);
     struct Case {
         TInterfaceEntry* entry;
-        std::uint32_t up;
+        TrayAction up;
         std::vector<TShellRequest> expected;
     };
     const Case cases[] = {
-        {&Entry(0), shell::kWmLButtonUp, {Control(u"ncpa.cpl")}},
-        {&up, shell::kWmLButtonUp, {Adapter(u"", up.Key)}},
-        {&down, shell::kWmLButtonUp, {Adapter(u"properties", down.Key)}},
-        {&up, shell::kWmMButtonUp, {}},
-        {&Entry(0), shell::kWmMButtonUp, {}},
+        {&Entry(0), TrayAction::LeftUp, {Control(u"ncpa.cpl")}},
+        {&up, TrayAction::LeftUp, {Adapter(u"", up.Key)}},
+        {&down, TrayAction::LeftUp, {Adapter(u"properties", down.Key)}},
+        {&up, TrayAction::MiddleUp, {}},
+        {&Entry(0), TrayAction::MiddleUp, {}},
     };
     for (const Case& c : cases) {
         Requests().clear();
-        Click(*c.entry, c.up - 1);  // button down
+        Click(*c.entry, PressOf(c.up));  // button down
         Click(*c.entry, c.up);
         EXPECT_TRUE(Requests().empty()) << "nothing runs inside the icon's own window procedure";
         Deliver();
-        EXPECT_EQ(Requests(), c.expected) << std::string(c.entry->Key.begin(), c.entry->Key.end()) << " " << c.up;
+        EXPECT_EQ(Requests(), c.expected) << std::string(c.entry->Key.begin(), c.entry->Key.end()) << " " << static_cast<int>(c.up);
     }
     EXPECT_EQ(view.menusShown, 0);
 }
@@ -180,8 +184,8 @@ TEST_F(ContextMenuTest, EntryRemovedWhileItsMenuIsOpenMakesEveryCommandDoNothing
 TEST_F(ContextMenuTest, MenuOpensFromTheMainWindowNotFromTheIconsProcedure) {
     Start();
     TInterfaceEntry& lan = AddIntf(1, u"LAN");
-    Click(lan, shell::kWmRButtonDown);
-    Click(lan, shell::kWmRButtonUp);
+    Click(lan, TrayAction::RightDown);
+    Click(lan, TrayAction::RightUp);
     EXPECT_EQ(view.menusShown, 0);
     ASSERT_EQ(view.trayActionsPosted, 1);
     Deliver();
@@ -239,16 +243,16 @@ TEST_F(ContextMenuTest, OfClicksWaitingBeforeTheMenuOpensTheNewestWins) {
     TInterfaceEntry& wifi = AddIntf(2, u"WiFi", u"x", false);
     struct Case {
         const char* what;
-        std::vector<std::pair<TInterfaceEntry*, std::uint32_t>> clicks;  // the entry and the button-up message
+        std::vector<std::pair<TInterfaceEntry*, TrayAction>> clicks;  // the entry and the button release
         std::vector<std::u16string> menus;                          // the menus that open, in order
         std::vector<TShellRequest> requests;
     };
     const Case cases[] = {
-        {"two right clicks: one menu, the newest", {{&lan, shell::kWmRButtonUp}, {&Entry(0), shell::kWmRButtonUp}},
+        {"two right clicks: one menu, the newest", {{&lan, TrayAction::RightUp}, {&Entry(0), TrayAction::RightUp}},
          {kAllIntfsKey}, {}},
-        {"three right clicks", {{&lan, shell::kWmRButtonUp}, {&wifi, shell::kWmRButtonUp}, {&lan, shell::kWmRButtonUp}},
+        {"three right clicks", {{&lan, TrayAction::RightUp}, {&wifi, TrayAction::RightUp}, {&lan, TrayAction::RightUp}},
          {lan.Key}, {}},
-        {"a left click after a right click: no menu, its action", {{&lan, shell::kWmRButtonUp}, {&wifi, shell::kWmLButtonUp}},
+        {"a left click after a right click: no menu, its action", {{&lan, TrayAction::RightUp}, {&wifi, TrayAction::LeftUp}},
          {}, {Adapter(u"properties", wifi.Key)}},
     };
     for (const Case& c : cases) {
@@ -263,7 +267,7 @@ TEST_F(ContextMenuTest, OfClicksWaitingBeforeTheMenuOpensTheNewestWins) {
             if (firstPrepare) {
                 firstPrepare = false;
                 for (std::size_t i = 1; i < c.clicks.size(); ++i) {
-                    Click(*c.clicks[i].first, c.clicks[i].second - 1);  // the button goes down first
+                    Click(*c.clicks[i].first, PressOf(c.clicks[i].second));  // the button goes down first
                     Click(*c.clicks[i].first, c.clicks[i].second);
                 }
                 Deliver();
@@ -271,7 +275,7 @@ TEST_F(ContextMenuTest, OfClicksWaitingBeforeTheMenuOpensTheNewestWins) {
             return true;
         };
         fake::ShellRequests().requests.clear();
-        Click(*c.clicks[0].first, c.clicks[0].second - 1);
+        Click(*c.clicks[0].first, PressOf(c.clicks[0].second));
         Click(*c.clicks[0].first, c.clicks[0].second);
         Deliver();
         EXPECT_EQ(opened, c.menus) << c.what;
@@ -401,8 +405,8 @@ TEST_F(ContextMenuTest, ClickOnAnIconWhoseEntryIsGoneDoesNothing) {
     Start();
     TInterfaceEntry& lan = AddIntf(1, u"LAN");
     const std::u16string key = lan.Key;
-    Click(lan, shell::kWmLButtonDown);
-    Click(lan, shell::kWmLButtonUp);
+    Click(lan, TrayAction::LeftDown);
+    Click(lan, TrayAction::LeftUp);
     program->Intfs()->Remove(key);  // gone before the posted click is handled
     Deliver();
     EXPECT_TRUE(Requests().empty());

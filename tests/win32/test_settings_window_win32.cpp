@@ -312,8 +312,8 @@ TEST_F(SettingsWindowWin32, TickRemovingTheEntryOfAnOpenMenuDoesNotCrash) {
     current = program.get();
     key = lan.Key;
     // The right click as the notification area delivers it to the icon's window.
-    ::SendMessageW(reinterpret_cast<HWND>(program->Display()->TrayIconOf(lan)->Handle()), kTrayCallbackMessage, 0, WM_RBUTTONDOWN);
-    ::SendMessageW(reinterpret_cast<HWND>(program->Display()->TrayIconOf(lan)->Handle()), kTrayCallbackMessage, 0, WM_RBUTTONUP);
+    ::SendMessageW(reinterpret_cast<HWND>(program->Display()->TrayIconOf(lan)->Handle()), shell::kCallbackMessage, 0, WM_RBUTTONDOWN);
+    ::SendMessageW(reinterpret_cast<HWND>(program->Display()->TrayIconOf(lan)->Handle()), shell::kCallbackMessage, 0, WM_RBUTTONUP);
     // Inside the menu's loop: the entry and its icon go away, then the menu closes.
     ::SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
         ::KillTimer(nullptr, id);
@@ -353,9 +353,9 @@ TEST_F(SettingsWindowWin32, OfTwoRightClicksWaitingBeforeTheMenuOnlyTheNewestOpe
         HWND icon = reinterpret_cast<HWND>(current->Display()->TrayIconOf(e)->Handle());
         for (LPARAM m : {WM_RBUTTONDOWN, WM_RBUTTONUP}) {
             if (posted) {
-                ::PostMessageW(icon, kTrayCallbackMessage, 0, m);
+                ::PostMessageW(icon, shell::kCallbackMessage, 0, m);
             } else {
-                ::SendMessageW(icon, kTrayCallbackMessage, 0, m);
+                ::SendMessageW(icon, shell::kCallbackMessage, 0, m);
             }
         }
     };

@@ -261,12 +261,12 @@ TEST_F(Win32TrayTest, PostedCallbackMessagesRaiseTheRightEventsOnTheMainThread) 
     const HWND hwnd = reinterpret_cast<HWND>(icon.Handle());
     for (UINT m : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_RBUTTONUP,
                    WM_MBUTTONDOWN, WM_MBUTTONUP})
-        ASSERT_TRUE(::PostMessageW(hwnd, kTrayCallbackMessage, icon.NotifyData().ID, m));
+        ASSERT_TRUE(::PostMessageW(hwnd, shell::kCallbackMessage, icon.NotifyData().ID, m));
     // From another thread too: the events still run on the main thread.
     HANDLE t = ::CreateThread(
         nullptr, 0,
         [](LPVOID p) -> DWORD {
-            ::PostMessageW(static_cast<HWND>(p), kTrayCallbackMessage, 0, WM_RBUTTONDBLCLK);
+            ::PostMessageW(static_cast<HWND>(p), shell::kCallbackMessage, 0, WM_RBUTTONDBLCLK);
             return 0;
         },
         hwnd, 0, nullptr);
@@ -306,8 +306,8 @@ TEST_F(Win32TrayTest, IconFreedByItsOwnHandlerLeavesTheTrayAndItsWindow) {
         ++ups;
         icon.reset();
     };
-    ASSERT_TRUE(::PostMessageW(hwnd, kTrayCallbackMessage, 0, WM_LBUTTONUP));
-    ASSERT_TRUE(::PostMessageW(hwnd, kTrayCallbackMessage, 0, WM_LBUTTONUP));  // arrives after the window is gone
+    ASSERT_TRUE(::PostMessageW(hwnd, shell::kCallbackMessage, 0, WM_LBUTTONUP));
+    ASSERT_TRUE(::PostMessageW(hwnd, shell::kCallbackMessage, 0, WM_LBUTTONUP));  // arrives after the window is gone
     test::PumpFor(200);
     EXPECT_EQ(icon, nullptr);
     EXPECT_EQ(ups, 1);
@@ -323,7 +323,7 @@ TEST_F(Win32TrayTest, ErrorInAnEventHandlerIsReportedNotPassedToTheSystem) {
     icon.OnMouseUp = [](TTrayIcon&, TMouseButton, TShiftState, int, int) { throw EError(u"handler failed"); };
     gReported.clear();
     SetErrorHandler(RecordError);
-    ::SendMessageW(reinterpret_cast<HWND>(icon.Handle()), kTrayCallbackMessage, 0, WM_LBUTTONUP);
+    ::SendMessageW(reinterpret_cast<HWND>(icon.Handle()), shell::kCallbackMessage, 0, WM_LBUTTONUP);
     SetErrorHandler(nullptr);
     EXPECT_EQ(gReported, u"handler failed");
 }
@@ -381,7 +381,7 @@ TEST_F(Win32TrayTest, RightReleasePopsTheMenuAndRunsTheChosenItem) {
         bool upFirst = false;
         icon.OnMouseUp = [&](TTrayIcon&, TMouseButton, TShiftState, int, int) { upFirst = clicked.empty(); };
         ::SetTimer(nullptr, 0, 300, PressKeys);
-        ::SendMessageW(reinterpret_cast<HWND>(icon.Handle()), kTrayCallbackMessage, 0, WM_RBUTTONUP);
+        ::SendMessageW(reinterpret_cast<HWND>(icon.Handle()), shell::kCallbackMessage, 0, WM_RBUTTONUP);
         EXPECT_TRUE(upFirst);
         EXPECT_FALSE(menu.AutoPopup);
         // Down, down (over the separator), Enter: the third real item... or the menu was closed.

@@ -35,7 +35,7 @@ void Win32Application::CreateOwnerWindow() {
     // main thread, it survives a close request (platform/win32/window_watch.h).
     owner_ = CreateHandlerWindow(
         kOwnerClass,
-        [this](std::uint32_t m, std::uintptr_t w, std::intptr_t l) { return ::DefWindowProcW(owner_, m, w, l); },
+        [](HWND hwnd, UINT m, WPARAM w, LPARAM l) { return ::DefWindowProcW(hwnd, m, w, l); },
         W(title_), ::LoadIconW(Instance(), MAKEINTRESOURCEW(1)));
 }
 

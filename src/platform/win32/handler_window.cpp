@@ -22,7 +22,7 @@ LRESULT CALLBACK HandlerWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     // A copy: the handler may release its own window while it runs.
     MessageHandler handler = self->handler;
     try {
-        return handler(message, wParam, lParam);
+        return handler(hwnd, message, wParam, lParam);
     } catch (...) {
         ReportException();
         return 0;

@@ -5,9 +5,12 @@
 // be message-only, which is cheaper to make.
 #include <windows.h>
 
-#include "platform/windowing.h"
+#include <functional>
 
 namespace pv::win32 {
+
+// A window's message handler, as a window procedure. Runs on the main thread.
+using MessageHandler = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 
 // Creates one of a window class of its own name (registered on first use, with the icon if one is
 // given), with the title as its text. The handler is attached after creation, so the creation

@@ -34,11 +34,7 @@ static_assert(sizeof(NOTIFYICONDATAW::szInfoTitle) / sizeof(WCHAR) == shell::kIn
 static_assert(NIM_ADD == shell::kNimAdd && NIM_MODIFY == shell::kNimModify && NIM_DELETE == shell::kNimDelete);
 static_assert(NIF_MESSAGE == shell::kNifMessage && NIF_ICON == shell::kNifIcon && NIF_TIP == shell::kNifTip &&
               NIF_INFO == shell::kNifInfo);
-static_assert(NIN_BALLOONHIDE == shell::kNinBalloonHide && NIN_BALLOONTIMEOUT == shell::kNinBalloonTimeout &&
-              NIN_BALLOONUSERCLICK == shell::kNinBalloonUserClick);
-static_assert(WM_MOUSEMOVE == shell::kWmMouseMove && WM_MBUTTONDBLCLK == shell::kWmMButtonDblClk &&
-              WM_QUERYENDSESSION == msg::kQueryEndSession && WM_ENDSESSION == msg::kEndSession &&
-              WM_TIMER == msg::kTimer);
+static_assert(WM_USER + 1 == shell::kCallbackMessage);
 
 HWND AsWindow(WindowHandle h) { return reinterpret_cast<HWND>(h); }
 
