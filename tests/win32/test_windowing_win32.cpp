@@ -142,8 +142,8 @@ TEST(Win32HiddenWindows, MessagesDecodeIntoTheirEvents) {
                                                                             kTaskbarCreated);
         ASSERT_EQ(event.has_value(), c.expected.has_value());
         if (!event) continue;
-        EXPECT_EQ(event->Kind, c.expected->Kind);
-        EXPECT_EQ(event->Action, c.expected->Action);
+        EXPECT_EQ(static_cast<int>(event->Kind), static_cast<int>(c.expected->Kind));
+        EXPECT_EQ(static_cast<int>(event->Action), static_cast<int>(c.expected->Action));
         EXPECT_EQ(event->TimerId, c.expected->TimerId);
         EXPECT_EQ(event->Ending, c.expected->Ending);
     }
