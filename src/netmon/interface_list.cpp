@@ -20,7 +20,8 @@ std::u16string IntfCaption(const TInterfaceEntry& e) {
     return caption;
 }
 
-TInterfaceList::TInterfaceList() = default;
+TInterfaceList::TInterfaceList(TTableSnapshot& snapshot, TConnectivityMap* connectivity)
+    : Snapshot_(snapshot), Connectivity_(connectivity) {}
 
 TInterfaceList::~TInterfaceList() noexcept { Clear(); }
 

@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "netmon/connectivity_map.h"
 #include "netmon/guid_map.h"
 #include "netmon/interface_table.h"
 #include "netmon/kept_store.h"
@@ -96,7 +97,9 @@ public:
     using TChangeEvent = std::function<void(TInterfaceList&)>;
     using TEntryEvent = std::function<void(TInterfaceEntry&)>;
 
-    TInterfaceList();
+    // The list samples the snapshot, and takes the interfaces' internet flags from the connectivity
+    // map when there is one. Both outlive the list.
+    TInterfaceList(TTableSnapshot& snapshot, TConnectivityMap* connectivity);
     // Hides and frees every tray icon and record. Nothing is saved here: the owner calls SaveAll
     // first, inside its error handling.
     ~TInterfaceList() noexcept;
@@ -243,6 +246,8 @@ private:
     // measure, or that two rows held, have none.
     void SumRates(TInterfaceEntry* all, bool keep);
 
+    TTableSnapshot& Snapshot_;
+    TConnectivityMap* const Connectivity_;
     std::vector<std::unique_ptr<TInterfaceEntry>> Items_;
     std::vector<std::u16string> UpperKeys_;                    // UpperCaseText of each key, parallel to Items_
     std::unordered_map<std::u16string, std::size_t> Index_;  // upper-case key -> first position

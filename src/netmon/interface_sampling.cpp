@@ -240,7 +240,7 @@ void TInterfaceList::Suspending() {
 
 void TInterfaceList::Resumed() {
     Suspended_ = false;
-    StartCounterEpoch();
+    Snapshot_.StartCounterEpoch();
 }
 
 TInterfaceList::TRateSpan TInterfaceList::NextRateSpan(const TInterfaceTable& table) {
@@ -248,7 +248,7 @@ TInterfaceList::TRateSpan TInterfaceList::NextRateSpan(const TInterfaceTable& ta
     // been measured over it anyway.
     if (Suspended_ && table.ReadTime > SuspendedAt_ && table.ReadTime - SuspendedAt_ > kMaxRateSpanUs)
         Suspended_ = false;
-    const bool sameEpoch = table.Epoch == LastEpoch_ && table.Epoch == CounterEpoch();
+    const bool sameEpoch = table.Epoch == LastEpoch_ && table.Epoch == Snapshot_.CounterEpoch();
     TRateSpan span;
     if (LastReadTime_ && table.ReadTime == *LastReadTime_ && table.Epoch == LastEpoch_) {
         span.Keep = true;  // the same reading again: nothing new to measure
@@ -285,13 +285,13 @@ void TInterfaceList::SumRates(TInterfaceEntry* all, bool keep) {
 
 void TInterfaceList::Sample(bool excludeSvc) {
     {
-        TSnapshotPass pass;  // the busy flag and the snapshot, until the end of this block
-        const TInterfaceTable& table = Snapshot();
+        TSnapshotPass pass(Snapshot_);  // the busy flag and the snapshot, until the end of this block
+        const TInterfaceTable& table = Snapshot_.Table();
         RefreshRows(table);
 
         if (NlmCounter_ > kNlmCounterLast || NlmCounter_ == kNlmCounterStart) {
             NlmCounter_ = 0;
-            if (NLM) NLM->Refresh();
+            if (Connectivity_ != nullptr) Connectivity_->Refresh();
         } else {
             ++NlmCounter_;
         }
@@ -334,7 +334,7 @@ void TInterfaceList::Sample(bool excludeSvc) {
             entry->SentTotal = c.SentTotal;
             entry->LinkSpeed = row.ReceiveLinkSpeed;
             entry->LinkState = LinkStateOf(row.OperStatus);
-            if (connectivityPass) entry->Internet = NLM != nullptr && NLM->IsInternetUpper(entry->Key);
+            if (connectivityPass) entry->Internet = Connectivity_ != nullptr && Connectivity_->IsInternetUpper(entry->Key);
             if (entry->LinkState == kLinkUp) allDown = false;
             anyReceived = anyReceived || entry->Received;
             anySent = anySent || entry->Sent;

@@ -69,8 +69,6 @@ protected:
         fake::Screens().cursor = {1800, 1060};
         fake::Screens().windowRect = view.bounds;
         fake::Dirs().AddFolder(kUiSets);
-        SetTable({});
-        BindIpHelper();
         UiErrors().clear();
         SetErrorHandler([](const std::u16string& m) noexcept { UiErrors().push_back(m); });
         LangTable().LoadFromText(
@@ -80,10 +78,7 @@ protected:
     }
     void TearDown() override {
         program.reset();
-        NLM.reset();
         FreeLangTable();
-        UnbindIpHelper();
-        SetTable({});
         SetErrorHandler(nullptr);
         fake::ResetShellFake();
         fake::ResetNetmonFakes();
@@ -113,8 +108,13 @@ protected:
         fake::TaskbarFake().light = light;
         program->FollowTaskbar();
     }
-    static void SetTable(std::vector<TMibIfRow2> rows) {
-        TInterfaceTable& s = Snapshot();
+    // The table the program's next pass samples.
+    void SetTable(std::vector<TMibIfRow2> rows) {
+        if (!program) {
+            ADD_FAILURE() << "the table is the program's: start it first";
+            return;
+        }
+        TInterfaceTable& s = program->TableSnapshot().Table();
         s.NumEntries = static_cast<std::uint32_t>(rows.size());
         s.Table = std::move(rows);
     }

@@ -46,18 +46,20 @@ protected:
         LangTable().LoadFromText(
             u"[English]\n3=All interfaces\n4=Summary\n28=Speed\n29=bit/s\n30=kbit/s\n31=Mbit/s\n32=Gbit/s\n"
             u"35=B\n36=KB\n37=MB\n38=GB\n39=TB\n45=Sent\n46=Received\n");
-        BindIpHelper();
-        SetTable({});
     }
     void TearDown() override {
         program.reset();
         FreeLangTable();
-        UnbindIpHelper();
-        SetTable({});
     }
-    static void SetTable(std::vector<TMibIfRow2> rows) {
-        Snapshot().NumEntries = static_cast<std::uint32_t>(rows.size());
-        Snapshot().Table = std::move(rows);
+    // The table the program's next pass samples.
+    void SetTable(std::vector<TMibIfRow2> rows) {
+        if (!program) {
+            ADD_FAILURE() << "the table is the program's: start it first";
+            return;
+        }
+        TInterfaceTable& s = program->TableSnapshot().Table();
+        s.NumEntries = static_cast<std::uint32_t>(rows.size());
+        s.Table = std::move(rows);
     }
     void Tick() { program->ActivityTick(*program->Timer()); }
 
