@@ -24,6 +24,7 @@
 #include "platform/types.h"
 #include "settings/language_table.h"
 #include "settings/paths_and_text.h"
+#include "unit/program_table.h"
 #include "unit/test_png_writer.h"
 
 namespace pv::test {
@@ -109,15 +110,7 @@ protected:
         program->FollowTaskbar();
     }
     // The table the program's next pass samples.
-    void SetTable(std::vector<TMibIfRow2> rows) {
-        if (!program) {
-            ADD_FAILURE() << "the table is the program's: start it first";
-            return;
-        }
-        TInterfaceTable& s = program->TableSnapshot().Table();
-        s.NumEntries = static_cast<std::uint32_t>(rows.size());
-        s.Table = std::move(rows);
-    }
+    void SetTable(std::vector<TMibIfRow2> rows) { SetProgramTable(program.get(), std::move(rows)); }
     TProgram& Start() {
         program = std::make_unique<TProgram>(view);
         program->Initialise();

@@ -22,6 +22,7 @@
 #include "settings/language_table.h"
 #include "settings/paths_and_text.h"
 #include "timing/tick_timer.h"
+#include "unit/program_table.h"
 #include "unit/test_png_writer.h"
 
 namespace pv::test {
@@ -52,15 +53,7 @@ protected:
         FreeLangTable();
     }
     // The table the program's next pass samples.
-    void SetTable(std::vector<TMibIfRow2> rows) {
-        if (!program) {
-            ADD_FAILURE() << "the table is the program's: start it first";
-            return;
-        }
-        TInterfaceTable& s = program->TableSnapshot().Table();
-        s.NumEntries = static_cast<std::uint32_t>(rows.size());
-        s.Table = std::move(rows);
-    }
+    void SetTable(std::vector<TMibIfRow2> rows) { SetProgramTable(program.get(), std::move(rows)); }
     void Tick() { program->ActivityTick(*program->Timer()); }
 
     fake::FakeMainWindowView view;
