@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -139,11 +140,13 @@ bool SameText(const std::wstring& a, const std::wstring& b) {
         std::_Exit(2);
     }
     HMODULE m = nullptr;
+    // Bound until the process ends below (no destructor runs then): the module is looked at while
+    // the binding holds it.
+    std::optional<TIpHelperBinding> binding;
     if (plainLoad) {
         m = ::LoadLibraryW(L"iphlpapi.dll");
     } else {
-        // Bound until the process ends below (no destructor runs then).
-        const TIpHelperBinding binding;
+        binding.emplace();
         m = ::GetModuleHandleW(L"iphlpapi.dll");
     }
     wchar_t sys[MAX_PATH];
