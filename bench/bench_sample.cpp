@@ -49,26 +49,24 @@ void BM_Sample(benchmark::State& state, bool busy) {
         odd.push_back(Row(n, busy ? 2000 : 1000));
         if (n % 4 == 0) fake::Nlm().connections.push_back({even.back().InterfaceGuid, kNlmConnectivityIpv4Internet});
     }
-    Snapshot().NumEntries = count;
-    Snapshot().Table = even;
+    TTableSnapshot snapshot;
+    snapshot.Table().NumEntries = count;
+    snapshot.Table().Table = even;
 
-    NLM = std::make_unique<TConnectivityMap>();
+    TConnectivityMap connectivity;
     {
-        TInterfaceList intfs;
+        TInterfaceList intfs(snapshot, &connectivity);
         intfs.Reset();
         intfs.Sample(true);  // creates the entries
         if (intfs.Count() != static_cast<int>(count) + 1) state.SkipWithError("not every row became an entry");
         for (auto _ : state) {
             // The next table: the same counters (idle) or every counter moved (busy).
-            std::swap(Snapshot().Table, odd);
+            std::swap(snapshot.Table().Table, odd);
             intfs.Sample(true);
             benchmark::DoNotOptimize(intfs.ByIndex(0)->RecvUnicast);
         }
         if (busy && !intfs.ByIndex(0)->Received) state.SkipWithError("a busy pass saw no activity");
     }
-    NLM.reset();
-    Snapshot().Table.clear();
-    Snapshot().NumEntries = 0;
     state.counters["per_intf"] = benchmark::Counter(static_cast<double>(count),
                                                     benchmark::Counter::kIsIterationInvariantRate |
                                                         benchmark::Counter::kInvert);

@@ -36,9 +36,9 @@ void WriteSettingsFile(std::uint32_t sections) {
     fake::Disk().AddFile(TInterfaceList::IntfsFilePath(), EncodeUtf16Le(text));
 }
 
-void SetTable(const std::vector<TMibIfRow2>& rows) {
-    Snapshot().NumEntries = static_cast<std::uint32_t>(rows.size());
-    Snapshot().Table = rows;
+void SetTable(TTableSnapshot& snapshot, const std::vector<TMibIfRow2>& rows) {
+    snapshot.Table().NumEntries = static_cast<std::uint32_t>(rows.size());
+    snapshot.Table().Table = rows;
 }
 
 int Count(const std::vector<std::u16string>& log, std::u16string_view op) {
@@ -50,9 +50,9 @@ int Count(const std::vector<std::u16string>& log, std::u16string_view op) {
 template <typename TCycle>
 void Cycles(benchmark::State& state, TCycle cycle) {
     fake::ResetMachine(kLocal, kSets);
-    SetTable({});
     WriteSettingsFile(static_cast<std::uint32_t>(state.range(0)));
-    TInterfaceList list;
+    TTableSnapshot snapshot;
+    TInterfaceList list(snapshot, nullptr);
     list.Reset();
     const TMibIfRow2 row = fake::MakeRow(1);
     cycle(list, row);  // warm: the file is read once here
@@ -74,11 +74,12 @@ void BM_AppearVanish(benchmark::State& state) {
 
 void BM_AppearVanishInRefresh(benchmark::State& state) {
     std::vector<std::uint32_t> accepted;
-    Cycles(state, [&accepted](TInterfaceList& list, const TMibIfRow2& row) {
-        SetTable({row});
-        list.Refresh(Snapshot(), accepted);
-        SetTable({});
-        list.Refresh(Snapshot(), accepted);
+    TTableSnapshot snapshot;
+    Cycles(state, [&accepted, &snapshot](TInterfaceList& list, const TMibIfRow2& row) {
+        SetTable(snapshot, {row});
+        list.Refresh(snapshot.Table(), accepted);
+        SetTable(snapshot, {});
+        list.Refresh(snapshot.Table(), accepted);
     });
 }
 

@@ -48,16 +48,6 @@ public:
     int calls = 0;
 };
 
-void SetTable(const std::vector<TMibIfRow2>& rows) {
-    Snapshot().NumEntries = static_cast<std::uint32_t>(rows.size());
-    Snapshot().Table = rows;
-}
-
-// The next period's table: read one second after the last one, in the current counter epoch.
-void NextReading() {
-    Snapshot().ReadTime += 1000000;
-    Snapshot().Epoch = CounterEpoch();
-}
 
 // The program on in-memory services, the two sets and the texts of the tips, counting shell calls.
 class BenchProgram {
@@ -67,7 +57,6 @@ public:
         AddSet(u"Default1");
         AddSet(u"Default2");
         LangTable().LoadFromText(u"[English]\n3=All\n4=Sum\n28=Speed\n31=Mbit/s\n35=B\n36=KB\n45=Sent\n46=Received\n49=B/s\n50=KB/s\n");
-        BindIpHelper();
         Service<IShellNotify>::Override(&shell);
     }
     ~BenchProgram() {
@@ -75,14 +64,20 @@ public:
         program.reset();
         Service<IShellNotify>::Override(nullptr);
         FreeLangTable();
-        UnbindIpHelper();
     }
     void Start() {
         program = std::make_unique<TProgram>(view);
         program->Initialise();
     }
+    TInterfaceTable& Table() { return program->TableSnapshot().Table(); }
+    void SetTable(const std::vector<TMibIfRow2>& rows) {
+        Table().NumEntries = static_cast<std::uint32_t>(rows.size());
+        Table().Table = rows;
+    }
+    // The next period's table: read one second after the last one, in the current counter epoch.
     void Tick() {
-        NextReading();
+        Table().ReadTime += 1000000;
+        Table().Epoch = program->TableSnapshot().CounterEpoch();
         program->ActivityTick(*program->Timer());
     }
 
@@ -103,7 +98,7 @@ void Tick(benchmark::State& state, bool busy, bool rates) {
         r.InterfaceGuid.Data2 = static_cast<std::uint16_t>(i);
         rows.push_back(r);
     }
-    SetTable(rows);
+    bench.SetTable(rows);
     bench.Tick();
     for (int i = 1; i <= n; ++i) program.Intfs()->ByIndex(i)->OwnIcon = true;
     program.Display()->RefreshIconVisibility();
@@ -116,7 +111,7 @@ void Tick(benchmark::State& state, bool busy, bool rates) {
         if (busy) {
             // Every interface sends each tick; the amounts stay in one unit, so every tip changes.
             ++step;
-            for (auto& r : Snapshot().Table) r.OutOctets = r.OutUcastOctets = 1024 * 1024 + (step % 50) * 10486;
+            for (auto& r : bench.Table().Table) r.OutOctets = r.OutUcastOctets = 1024 * 1024 + (step % 50) * 10486;
         }
         bench.Tick();
     }
@@ -140,9 +135,9 @@ void BM_InterfaceComesAndGoes(benchmark::State& state) {
     bench.Start();
     const TMibIfRow2 row = fake::MakeRow(1, u"Ethernet", u"Adapter");
     for (auto _ : state) {
-        SetTable({row});
+        bench.SetTable({row});
         bench.Tick();
-        SetTable({});
+        bench.SetTable({});
         bench.Tick();
     }
 }

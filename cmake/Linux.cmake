@@ -14,7 +14,7 @@ if(BUILD_TESTING AND TARGET GTest::gtest)
   # test's own (it skips itself where it may not create one).
   file(GLOB PV_LINUX_TEST_SOURCES CONFIGURE_DEPENDS tests/linux/test_link_*.cpp)
   add_executable(linux_netlink_tests ${PV_LINUX_TEST_SOURCES})
-  target_link_libraries(linux_netlink_tests PRIVATE pv_linux_netlink pv_fakes GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(linux_netlink_tests PRIVATE pv_linux_netlink ${PV_NATIVE_PROGRAM_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(linux_netlink_tests PRIVATE PV_LINUX_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/linux")
   pv_defaults(linux_netlink_tests)
   # Two labels: the discovered tests get them from a file ctest reads after the discovery's own (a

@@ -1,6 +1,5 @@
 #include "app/process_setup.h"
 
-#include "netmon/interface_table.h"
 #include "settings/language_table.h"
 #include "base/data_folder.h"
 #include "tray/tray_icon.h"
@@ -10,13 +9,11 @@ namespace pv {
 void SetUpProcessWide() {
     ChooseDataFolder();
     InitTrayUnit();
-    BindIpHelper();
     LoadLangTable();
 }
 
 void TearDownProcessWide() noexcept {
     FreeLangTable();
-    UnbindIpHelper();
     ForgetDataFolderChoice();
 }
 

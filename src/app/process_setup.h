@@ -4,10 +4,9 @@
 namespace pv {
 
 // Decides where the settings live for this run (beside the executable when "PvoOpts.ini" is there),
-// registers "TaskbarCreated" before any tray icon exists, binds the IP Helper, loads the language file.
+// registers "TaskbarCreated" before any tray icon exists, loads the language file.
 void SetUpProcessWide();
-// Frees the language table, unbinds the IP Helper (the timer must be gone by then) and forgets where
-// the settings lived.
+// Frees the language table and forgets where the settings lived.
 void TearDownProcessWide() noexcept;
 
 }  // namespace pv

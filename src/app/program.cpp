@@ -1,6 +1,5 @@
 #include "app/program.h"
 
-#include "netmon/interface_table.h"
 #include "platform/application.h"
 #include "platform/errors.h"
 #include "platform/message_box.h"
@@ -46,16 +45,18 @@ void TProgram::Initialise() {
     // The clock starts first: its first period comes after the start interval, and the rest of
     // the start-up is done while that runs (a period before Launch is let pass; see ActivityTick).
     TickPeriod_ = TickPeriodFor(SystemInfo().NumberOfProcessors());
-    ClearSnapshot();
-    Timer_ = std::make_unique<TTickTimer>(&TakeTableIntoSnapshot);
+    Snapshot_.Clear();
+    // The IP Helper is bound before the timer that reads the table through it, and released after it.
+    IpHelper_ = std::make_unique<TIpHelperBinding>();
+    Timer_ = std::make_unique<TTickTimer>([this] { return Snapshot_.TakeTable(*IpHelper_); });
     Timer_->SetOnTimer([this](TTickTimer& t) { ActivityTick(t); });
     Timer_->SetInterval(kStartInterval);
     Timer_->SetEnabled(true);
     // The catalogue reads which sets there are; each picture is decoded when first shown.
     Sets_ = std::make_unique<TIconSets>();
     Sets_->LoadFromFolder();
-    NLM = std::make_unique<TConnectivityMap>();
-    Intfs_ = std::make_unique<TInterfaceList>();
+    Connectivity_ = std::make_unique<TConnectivityMap>();
+    Intfs_ = std::make_unique<TInterfaceList>(Snapshot_, Connectivity_.get());
     // The parts, wired to each other through the program: a click on an icon goes to the menus,
     // the menus' settings command to the settings window, an applied choice to the tray.
     Display_ = std::make_unique<TTrayDisplay>(
@@ -167,7 +168,8 @@ void TProgram::FreeParts() noexcept {
     Display_.reset();
     Opts_.reset();
     Sets_.reset();
-    NLM.reset();
+    Connectivity_.reset();
+    IpHelper_.reset();  // the timer is gone: nothing reads the table any more
 }
 
 void TProgram::EndSession() noexcept {

@@ -13,6 +13,7 @@
 #include "iconsets/icon_sets.h"
 #include "netmon/connectivity_map.h"
 #include "netmon/interface_list.h"
+#include "netmon/interface_table.h"
 #include "platform/icons.h"
 #include "platform/named_mutex.h"
 #include "platform/types.h"
@@ -90,6 +91,10 @@ public:
     TTrayMenus* Menus() const { return Menus_.get(); }
     TSettingsForm* Settings() const { return Settings_.get(); }
     TTickTimer* Timer() const { return Timer_.get(); }
+    // What the timer thread and the sampling pass share, and what they reach the system through.
+    TTableSnapshot& TableSnapshot() { return Snapshot_; }
+    TConnectivityMap* ConnectivityMap() const { return Connectivity_.get(); }
+    const TIpHelperBinding* IpHelperBinding() const { return IpHelper_.get(); }
     std::uint32_t TickPeriod() const { return TickPeriod_; }
     std::uint64_t TickCount() const { return TickCount_; }
     bool Exiting() const { return Run_.Exiting; }
@@ -104,6 +109,10 @@ private:
 
     IMainWindowView& View_;
     TRunState Run_;
+    // The table the timer hands over to the sampling pass: made before the parts, freed after them.
+    TTableSnapshot Snapshot_;
+    std::unique_ptr<TIpHelperBinding> IpHelper_;
+    std::unique_ptr<TConnectivityMap> Connectivity_;
     std::unique_ptr<TOptions> Opts_;
     std::unique_ptr<TIconSets> Sets_;
     std::unique_ptr<TInterfaceList> Intfs_;

@@ -8,7 +8,7 @@ namespace pv {
 void TConnectivityMap::Connect() {
     if (Connected_) return;
     Connected_ = true;
-    Manager_ = Connectivity().CreateManager();
+    Manager_ = Connectivity_.CreateManager();
     Failed_ = Manager_ == nullptr;
 }
 

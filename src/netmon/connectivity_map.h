@@ -15,7 +15,7 @@ class TConnectivityMap {
 public:
     // The manager object is created on first use (Connect, or the first refresh): creating it
     // starts the system's COM server, which nothing needs before the first connectivity pass.
-    TConnectivityMap() = default;
+    explicit TConnectivityMap(IConnectivity& connectivity = Connectivity()) : Connectivity_(connectivity) {}
     ~TConnectivityMap() noexcept;
     TConnectivityMap(const TConnectivityMap&) = delete;
     TConnectivityMap& operator=(const TConnectivityMap&) = delete;
@@ -40,14 +40,11 @@ public:
     const std::unordered_map<std::u16string, bool>& Adapters() const { return Adapters_; }
 
 private:
+    IConnectivity& Connectivity_;
     bool Connected_ = false;  // creating the manager was tried
     bool Failed_ = false;
     std::unordered_map<std::u16string, bool> Adapters_;
     std::unique_ptr<INlmManager> Manager_;
 };
-
-// The one process-wide wrapper. The program creates it before the interface list and frees it
-// after the list; the sampling pass uses it when it exists.
-inline std::unique_ptr<TConnectivityMap> NLM;
 
 }  // namespace pv

@@ -20,7 +20,8 @@ std::u16string IntfCaption(const TInterfaceEntry& e) {
     return caption;
 }
 
-TInterfaceList::TInterfaceList() = default;
+TInterfaceList::TInterfaceList(TTableSnapshot& snapshot, TConnectivityMap* connectivity)
+    : Sampling_(*this, snapshot, connectivity) {}
 
 TInterfaceList::~TInterfaceList() noexcept { Clear(); }
 
@@ -94,7 +95,7 @@ void TInterfaceList::Remove(std::u16string_view key) {
     int index = -1;
     TInterfaceEntry* entry = FindIndex(key, index);
     if (entry == nullptr) return;
-    SaveIfChanged(*entry);  // an error leaves the entry where it is
+    Store_.SaveIfChanged(*entry);  // an error leaves the entry where it is
     PendingRemoval_.erase(entry);
     ++Generation_;
     FreeEntry(*entry);

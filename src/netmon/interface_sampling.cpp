@@ -4,6 +4,8 @@
 // The pass is linear in the number of rows. A row's key is its GUID in the registry form, whose
 // letters are upper case already; keys compare equal exactly when their GUIDs do, so the pass looks
 // rows up by GUID in flat hash maps and formats no text and maps no case for a row it knows.
+#include "netmon/interface_sampling.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -52,9 +54,12 @@ std::uint64_t TransferRate(std::uint64_t before, std::uint64_t after, std::uint6
     return rate > kMaxRate ? 0 : rate;
 }
 
+TInterfaceSampling::TInterfaceSampling(TInterfaceList& list, TTableSnapshot& snapshot, TConnectivityMap* connectivity)
+    : List_(list), Snapshot_(snapshot), Connectivity_(connectivity) {}
+
 // --- Counters, link state, filter ----------------------------------------------------------------
 
-TIntfCounters TInterfaceList::ReadCounters(const TMibIfRow2& row) {
+TIntfCounters TInterfaceSampling::ReadCounters(const TMibIfRow2& row) {
     TIntfCounters c;
     const bool noRecvKinds = row.InUcastOctets == 0 && row.InMulticastOctets == 0 && row.InBroadcastOctets == 0;
     const bool noSentKinds = row.OutUcastOctets == 0 && row.OutMulticastOctets == 0 && row.OutBroadcastOctets == 0;
@@ -65,14 +70,14 @@ TIntfCounters TInterfaceList::ReadCounters(const TMibIfRow2& row) {
     return c;
 }
 
-TIntfCounters TInterfaceList::ReadCounters(const TMibIfRow2& row, std::uint64_t& recvSum, std::uint64_t& sentSum) {
+TIntfCounters TInterfaceSampling::ReadCounters(const TMibIfRow2& row, std::uint64_t& recvSum, std::uint64_t& sentSum) {
     const TIntfCounters c = ReadCounters(row);
     recvSum += c.RecvUnicast;  // unsigned: wraps
     sentSum += c.SentUnicast;
     return c;
 }
 
-bool TInterfaceList::SkipInfo(const TRowInfo& row) const {
+bool TInterfaceSampling::SkipInfo(const TRowInfo& row) const {
     if (row.Type == kIfTypeSoftwareLoopback) return true;
     if (row.MediaConnectState == kMediaConnectStateUnknown) return true;
     if (TcpipKeys_.empty())
@@ -80,13 +85,13 @@ bool TInterfaceList::SkipInfo(const TRowInfo& row) const {
     return TcpipGuids_.Find(row.Guid) == nullptr;
 }
 
-bool TInterfaceList::Skip(const TMibIfRow2& row) const {
+bool TInterfaceSampling::Skip(const TMibIfRow2& row) const {
     return SkipInfo({row.InterfaceGuid, row.Type, row.MediaConnectState, row.InterfaceAndOperStatusFlags});
 }
 
 // --- Registry and table keys -----------------------------------------------------------------------
 
-void TInterfaceList::ReadTcpipKeys() {
+void TInterfaceSampling::ReadTcpipKeys() {
     try {
         std::vector<std::u16string> names;
         if (!RegistryReader().SubkeyNames(kTcpipInterfacesKey, names)) return;  // keeps what it had
@@ -102,7 +107,7 @@ void TInterfaceList::ReadTcpipKeys() {
     }
 }
 
-void TInterfaceList::ReadRowInfo(const TInterfaceTable& table) {
+void TInterfaceSampling::ReadRowInfo(const TInterfaceTable& table) {
     const std::size_t rows = RowCount(table);
     RowInfo_.resize(rows);
     for (std::size_t i = 0; i < rows; ++i) {
@@ -111,7 +116,7 @@ void TInterfaceList::ReadRowInfo(const TInterfaceTable& table) {
     }
 }
 
-bool TInterfaceList::TableChangedRows() {
+bool TInterfaceSampling::TableChangedRows() {
     ++KeyWalk_;
     bool changed = false;
     bool repeated = false;  // a key held by more than one row
@@ -133,12 +138,12 @@ bool TInterfaceList::TableChangedRows() {
     return changed;
 }
 
-bool TInterfaceList::TableChanged(const TInterfaceTable& table) {
+bool TInterfaceSampling::TableChanged(const TInterfaceTable& table) {
     ReadRowInfo(table);
     return TableChangedRows();
 }
 
-std::vector<std::u16string> TInterfaceList::TableKeys() const {
+std::vector<std::u16string> TInterfaceSampling::TableKeys() const {
     std::vector<std::u16string> keys;
     keys.reserve(TableKeys_.Size());
     TableKeys_.ForEach([&](const TGuid& guid, std::uint64_t) { keys.push_back(GuidToString(guid)); });
@@ -148,7 +153,7 @@ std::vector<std::u16string> TInterfaceList::TableKeys() const {
 
 // --- Reconciliation ------------------------------------------------------------------------------------
 
-void TInterfaceList::RefreshRows(const TInterfaceTable& table) {
+void TInterfaceSampling::RefreshRows(const TInterfaceTable& table) {
     ReadRowInfo(table);
     if (TableChangedRows()) ReadTcpipKeys();
 
@@ -162,23 +167,23 @@ void TInterfaceList::RefreshRows(const TInterfaceTable& table) {
             if (armed)
                 for (auto& e : items) e->Present = false;
         }
-    } clearMarks{Items_};
+    } clearMarks{List_.Items_};
     for (std::size_t i = 0; i < RowInfo_.size(); ++i) {
         const TRowInfo& row = RowInfo_[i];
         if (SkipInfo(row)) continue;
-        TInterfaceEntry* entry = FindGuid(row.Guid);
+        TInterfaceEntry* entry = List_.FindGuid(row.Guid);
         if (entry == nullptr) {
             changed = true;
-            entry = AddIntfKeyed(table.Table[i], GuidToString(row.Guid));
+            entry = List_.AddIntfKeyed(table.Table[i], GuidToString(row.Guid));
         }
         entry->Present = true;
         Accepted_.push_back({static_cast<std::uint32_t>(i), entry});
     }
-    AcceptedGeneration_ = Generation_;
+    AcceptedGeneration_ = List_.Generation_;
 
     Noted_.clear();
-    for (std::size_t pos = Items_.size(); pos-- > 1;) {
-        TInterfaceEntry& entry = *Items_[pos];
+    for (std::size_t pos = List_.Items_.size(); pos-- > 1;) {
+        TInterfaceEntry& entry = *List_.Items_[pos];
         if (entry.Present) {
             entry.Present = false;
         } else {
@@ -187,36 +192,33 @@ void TInterfaceList::RefreshRows(const TInterfaceTable& table) {
     }
     clearMarks.armed = false;
 
-    PendingRemoval_.clear();
+    List_.PendingRemoval_.clear();
     for (const std::u16string& key : Noted_) {
         try {
-            Remove(key);
+            List_.Remove(key);
             changed = true;
         } catch (const EError&) {
             // The settings could not be saved: the entry stays, with its settings, and is tried
             // again on the next pass. Its interface is gone, so it shows the link down.
             int index = -1;
-            if (TInterfaceEntry* entry = FindUpper(key, index)) {
+            if (TInterfaceEntry* entry = List_.FindUpper(key, index)) {
                 entry->Received = false;
                 entry->Sent = false;
                 entry->LinkState = kLinkDown;
-                PendingRemoval_.insert(entry);
+                List_.PendingRemoval_.insert(entry);
             }
-            if (!SaveFailureShown_) {
-                SaveFailureShown_ = true;
-                PendingSaveError_ = std::current_exception();
-            }
+            if (List_.Store_.FailureToShow()) PendingSaveError_ = std::current_exception();
         }
     }
 
-    if (changed && OnChange) OnChange(*this);
+    if (changed && List_.OnChange) List_.OnChange(List_);
 }
 
-void TInterfaceList::ReportPendingSaveError() noexcept {
+void TInterfaceSampling::ReportPendingSaveError() noexcept {
     if (!PendingSaveError_) return;
     std::exception_ptr error = PendingSaveError_;
     PendingSaveError_ = nullptr;
-    if (Ending && Ending()) return;
+    if (List_.Ending && List_.Ending()) return;
     try {
         std::rethrow_exception(error);
     } catch (...) {
@@ -224,7 +226,7 @@ void TInterfaceList::ReportPendingSaveError() noexcept {
     }
 }
 
-void TInterfaceList::Refresh(const TInterfaceTable& table, std::vector<std::uint32_t>& accepted) {
+void TInterfaceSampling::Refresh(const TInterfaceTable& table, std::vector<std::uint32_t>& accepted) {
     RefreshRows(table);
     accepted.clear();
     for (const TAcceptedRow& row : Accepted_) accepted.push_back(row.Pos);
@@ -233,22 +235,22 @@ void TInterfaceList::Refresh(const TInterfaceTable& table, std::vector<std::uint
 
 // --- Rates, sleep and resume ---------------------------------------------------------------------------
 
-void TInterfaceList::Suspending() {
+void TInterfaceSampling::Suspending() {
     Suspended_ = true;
     SuspendedAt_ = Clock().NowMicroseconds();
 }
 
-void TInterfaceList::Resumed() {
+void TInterfaceSampling::Resumed() {
     Suspended_ = false;
-    StartCounterEpoch();
+    Snapshot_.StartCounterEpoch();
 }
 
-TInterfaceList::TRateSpan TInterfaceList::NextRateSpan(const TInterfaceTable& table) {
+TInterfaceSampling::TRateSpan TInterfaceSampling::NextRateSpan(const TInterfaceTable& table) {
     // A sleep announced without a resume (one that failed, say) ends when a rate could not have
     // been measured over it anyway.
     if (Suspended_ && table.ReadTime > SuspendedAt_ && table.ReadTime - SuspendedAt_ > kMaxRateSpanUs)
         Suspended_ = false;
-    const bool sameEpoch = table.Epoch == LastEpoch_ && table.Epoch == CounterEpoch();
+    const bool sameEpoch = table.Epoch == LastEpoch_ && table.Epoch == Snapshot_.CounterEpoch();
     TRateSpan span;
     if (LastReadTime_ && table.ReadTime == *LastReadTime_ && table.Epoch == LastEpoch_) {
         span.Keep = true;  // the same reading again: nothing new to measure
@@ -261,11 +263,11 @@ TInterfaceList::TRateSpan TInterfaceList::NextRateSpan(const TInterfaceTable& ta
     return span;
 }
 
-void TInterfaceList::SumRates(TInterfaceEntry* all, bool keep) {
+void TInterfaceSampling::SumRates(TInterfaceEntry* all, bool keep) {
     std::uint64_t recv = 0;
     std::uint64_t sent = 0;
-    for (std::size_t pos = 1; pos < Items_.size(); ++pos) {
-        TInterfaceEntry& e = *Items_[pos];
+    for (std::size_t pos = 1; pos < List_.Items_.size(); ++pos) {
+        TInterfaceEntry& e = *List_.Items_[pos];
         // Two rows of one key take turns in its counters: no rate comes from them while that
         // lasts, nor in the pass after it.
         const bool repeated = e.RepeatedPass != 0 && Pass_ - e.RepeatedPass <= 1;
@@ -283,15 +285,15 @@ void TInterfaceList::SumRates(TInterfaceEntry* all, bool keep) {
 
 // --- The sampling pass ---------------------------------------------------------------------------------
 
-void TInterfaceList::Sample(bool excludeSvc) {
+void TInterfaceSampling::Sample(bool excludeSvc) {
     {
-        TSnapshotPass pass;  // the busy flag and the snapshot, until the end of this block
-        const TInterfaceTable& table = Snapshot();
+        TSnapshotPass pass(Snapshot_);  // the busy flag and the snapshot, until the end of this block
+        const TInterfaceTable& table = Snapshot_.Table();
         RefreshRows(table);
 
         if (NlmCounter_ > kNlmCounterLast || NlmCounter_ == kNlmCounterStart) {
             NlmCounter_ = 0;
-            if (NLM) NLM->Refresh();
+            if (Connectivity_ != nullptr) Connectivity_->Refresh();
         } else {
             ++NlmCounter_;
         }
@@ -307,10 +309,10 @@ void TInterfaceList::Sample(bool excludeSvc) {
         std::uint64_t sentSum = 0;
         // Entries found by the refresh are still there unless one was freed since (a removal, or
         // whatever the change handler did); then they are looked up again.
-        const bool entriesValid = AcceptedGeneration_ == Generation_;
+        const bool entriesValid = AcceptedGeneration_ == List_.Generation_;
         for (const TAcceptedRow& accepted : Accepted_) {
             const TMibIfRow2& row = table.Table[accepted.Pos];
-            TInterfaceEntry* entry = entriesValid ? accepted.Entry : FindGuid(row.InterfaceGuid);
+            TInterfaceEntry* entry = entriesValid ? accepted.Entry : List_.FindGuid(row.InterfaceGuid);
             if (entry == nullptr) continue;
             const TIntfCounters c = ReadCounters(row, recvSum, sentSum);
             if (entry->MeasuredPass == Pass_) entry->RepeatedPass = Pass_;
@@ -334,7 +336,7 @@ void TInterfaceList::Sample(bool excludeSvc) {
             entry->SentTotal = c.SentTotal;
             entry->LinkSpeed = row.ReceiveLinkSpeed;
             entry->LinkState = LinkStateOf(row.OperStatus);
-            if (connectivityPass) entry->Internet = NLM != nullptr && NLM->IsInternetUpper(entry->Key);
+            if (connectivityPass) entry->Internet = Connectivity_ != nullptr && Connectivity_->IsInternetUpper(entry->Key);
             if (entry->LinkState == kLinkUp) allDown = false;
             anyReceived = anyReceived || entry->Received;
             anySent = anySent || entry->Sent;
@@ -342,7 +344,7 @@ void TInterfaceList::Sample(bool excludeSvc) {
         }
 
         int index = -1;
-        TInterfaceEntry* all = FindUpper(AllKey(), index);
+        TInterfaceEntry* all = List_.FindUpper(AllKey(), index);
         SumRates(all, span.Keep);
         if (all != nullptr) {
             all->Received = anyReceived;

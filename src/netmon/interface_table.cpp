@@ -15,18 +15,6 @@ void AppendHex(std::u16string& out, std::uint64_t value, int digits) {
     for (int i = digits - 1; i >= 0; --i) out += kHex[(value >> (i * 4)) & 0xF];
 }
 
-// Written on the main thread before the timer exists and after it is gone; read on the timer thread.
-std::atomic<bool> gGetIfTable2Bound{false};
-std::atomic<bool> gFreeMibTableBound{false};
-bool gLoaded = false;
-
-std::mutex gSnapshotLock;
-std::atomic<bool> gBusy{false};
-std::atomic<std::uint32_t> gCounterEpoch{0};
-// The timer thread's own copy, filled outside the lock and then traded with the snapshot: the two
-// swap their rows' storage, so nothing allocates while the table keeps its size.
-TInterfaceTable gTimerCopy;
-
 // The text of a row's alias, up to its first NUL.
 std::u16string_view AliasOf(const TMibIfRow2& row) {
     const auto end = std::find(row.Alias.begin(), row.Alias.end(), u'\0');
@@ -106,45 +94,36 @@ void SetIfString(std::array<char16_t, kIfStringChars>& field, std::u16string_vie
     for (std::size_t i = 0; i < n; ++i) field[i] = text[i];
 }
 
-TInterfaceTable& Snapshot() {
-    static TInterfaceTable snapshot;
-    return snapshot;
+void TTableSnapshot::Clear() {
+    std::lock_guard<std::mutex> guard(Lock_);
+    Table_.NumEntries = 0;
+    Table_.Table.clear();
+    Table_.ReadTime = 0;
+    Table_.Epoch = 0;
 }
 
-void ClearSnapshot() {
-    std::lock_guard<std::mutex> guard(gSnapshotLock);
-    Snapshot().NumEntries = 0;
-    Snapshot().Table.clear();
-    Snapshot().ReadTime = 0;
-    Snapshot().Epoch = 0;
+TSnapshotPass::TSnapshotPass(TTableSnapshot& snapshot) : Snapshot_(snapshot), lock_(snapshot.Lock_) {
+    Snapshot_.Busy_ = true;
 }
 
-std::uint32_t CounterEpoch() { return gCounterEpoch.load(); }
+TSnapshotPass::~TSnapshotPass() noexcept { Snapshot_.Busy_ = false; }
 
-void StartCounterEpoch() { ++gCounterEpoch; }
-
-bool IsBusy() { return gBusy.load(); }
-
-TSnapshotPass::TSnapshotPass() : lock_(gSnapshotLock) { gBusy = true; }
-
-TSnapshotPass::~TSnapshotPass() noexcept { gBusy = false; }
-
-bool TakeTableIntoSnapshot() noexcept {
+bool TTableSnapshot::TakeTable(const TIpHelperBinding& ipHelper) noexcept {
     try {
-        if (gBusy || !GetIfTable2Bound()) return false;  // a sampling pass runs: skip this period
+        if (Busy_ || !ipHelper.GetIfTable2Bound()) return false;  // a sampling pass runs: skip this period
         {
             // The system call may take long: it runs outside the lock, so the main thread never
             // waits for it.
             // The epoch is taken before the read: a read that spans a resume counts to the old one.
-            gTimerCopy.Epoch = gCounterEpoch.load();
-            TIfTableRead read;
+            TimerCopy_.Epoch = CounterEpoch_.load();
+            TIfTableRead read(ipHelper);
             if (read.Read() != 0) return false;
-            gTimerCopy.ReadTime = Clock().NowMicroseconds();
-            SnapshotTable(read.Table(), gTimerCopy);
+            TimerCopy_.ReadTime = Clock().NowMicroseconds();
+            SnapshotTable(ipHelper, read.Table(), TimerCopy_);
         }
-        std::unique_lock<std::mutex> lock(gSnapshotLock, std::try_to_lock);
+        std::unique_lock<std::mutex> lock(Lock_, std::try_to_lock);
         if (!lock.owns_lock()) return false;  // a sampling pass began meanwhile: skip this period
-        std::swap(Snapshot(), gTimerCopy);
+        std::swap(Table_, TimerCopy_);
         return true;
     } catch (...) {
         // Nothing may leave the timer thread; a failed copy skips the period and is never handed over.
@@ -152,36 +131,24 @@ bool TakeTableIntoSnapshot() noexcept {
     }
 }
 
-void BindIpHelper() {
-    bool get = false;
-    bool free = false;
-    IpHelper().Load(get, free);
-    gLoaded = true;
-    gGetIfTable2Bound = get;
-    gFreeMibTableBound = free;
-}
+TIpHelperBinding::TIpHelperBinding(IIpHelper& helper)
+    : Library_(helper.Load()),
+      GetIfTable2Bound_(Library_->HasGetIfTable2()),
+      FreeMibTableBound_(Library_->HasFreeMibTable()) {}
 
-void UnbindIpHelper() {
-    gGetIfTable2Bound = false;
-    gFreeMibTableBound = false;
-    if (gLoaded) IpHelper().Unload();
-    gLoaded = false;
-}
+TIpHelperBinding::~TIpHelperBinding() noexcept = default;
 
-bool GetIfTable2Bound() { return gGetIfTable2Bound; }
-bool FreeMibTableBound() { return gFreeMibTableBound; }
-
-std::uint32_t CallGetIfTable2(RawIfTable*& table) {
+std::uint32_t TIpHelperBinding::CallGetIfTable2(RawIfTable*& table) const {
     table = nullptr;
-    return IpHelper().GetIfTable2(table);
+    return Library_->GetIfTable2(table);
 }
 
-void CallFreeMibTable(RawIfTable* table) {
-    if (table != nullptr && gFreeMibTableBound) IpHelper().FreeMibTable(table);
+void TIpHelperBinding::CallFreeMibTable(RawIfTable* table) const {
+    if (table != nullptr && FreeMibTableBound_) Library_->FreeMibTable(table);
 }
 
-void SnapshotTable(const RawIfTable* table, TInterfaceTable& snapshot) {
-    IIpHelper& api = IpHelper();
+void SnapshotTable(const TIpHelperBinding& ipHelper, const RawIfTable* table, TInterfaceTable& snapshot) {
+    IIpHelperLibrary& api = ipHelper.Library();
     const std::uint32_t n = table != nullptr ? api.RowCount(table) : 0;
     // The copy holds the rows of the interfaces that are there, once each:
     // - A row whose media state is unknown is never monitored, and the platform may keep such a

@@ -15,6 +15,12 @@ namespace pv {
 
 struct TInterfaceEntry;
 
+// An entry's three choices in a document: written into it, whether writing them would leave it as
+// it is, and read from it (the defaults where missing).
+void WriteChoices(TIniDocument& store, const TInterfaceEntry& entry);
+bool HoldsChoices(const TIniDocument& store, const TInterfaceEntry& entry);
+void ReadChoices(const TIniDocument& store, TInterfaceEntry& entry, bool isAll);
+
 class TKeptStore {
 public:
     // Takes over the document just read from the file. Canonical: the file's bytes are exactly the

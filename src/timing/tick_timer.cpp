@@ -1,22 +1,12 @@
 #include "timing/tick_timer.h"
 
-#include <atomic>
-
 #include "platform/errors.h"
 #include "platform/mmtimer.h"
 #include "platform/windowing.h"
 
 namespace pv {
 
-namespace {
-
-// The running timer's work, read by its callback on the timer thread.
-std::atomic<TPeriodWork> gPeriodWork{nullptr};
-
-}  // namespace
-
-TTickTimer::TTickTimer(TPeriodWork work) {
-    gPeriodWork = work;
+TTickTimer::TTickTimer(TPeriodWork work) : Work_(std::move(work)) {
     IMultimediaTimer& mm = MultimediaTimer();
     if (!mm.GetDevCaps(PeriodMin_, PeriodMax_)) {
         PeriodMin_ = 0;
@@ -35,7 +25,6 @@ TTickTimer::~TTickTimer() noexcept {
     Enabled_ = false;
     // The owner switches the timer off first; an event still running would outlive its window.
     KillEvent();
-    gPeriodWork = nullptr;
     Windowing().DestroyHiddenWindow(Window_);
     Window_ = 0;
 }
@@ -66,7 +55,7 @@ void TTickTimer::SetOnTimer(TTimerEvent handler) {
 void TTickTimer::Restart() {
     if (!Enabled_ || Interval_ == 0 || !OnTimer_) return;
     // The new event first: when it cannot be had, the old one stays (it may well be running).
-    const std::uint32_t fresh = MultimediaTimer().SetEvent(Interval_, Interval_, &TTickTimer::TimerCallback, Window_,
+    const std::uint32_t fresh = MultimediaTimer().SetEvent(Interval_, Interval_, &TTickTimer::TimerCallback, CallbackUser(),
                                                            mmt::kPeriodic | mmt::kKillSynchronous);
     if (fresh == 0) throw EOutOfResources(std::u16string(kTimerErrorPrefix) + kNotEnoughTimers);
     KillEvent();
@@ -93,7 +82,7 @@ void TTickTimer::Rearm() {
     // and keeps the ended thread's stack mapped). A tick of the old event still queued no longer
     // matches and is dropped.
     const std::uint32_t old = TimerId_;
-    TimerId_ = MultimediaTimer().SetEvent(Interval_, Interval_, &TTickTimer::TimerCallback, Window_,
+    TimerId_ = MultimediaTimer().SetEvent(Interval_, Interval_, &TTickTimer::TimerCallback, CallbackUser(),
                                           mmt::kPeriodic | mmt::kKillSynchronous);
     InHandler_ = false;
     if (old != 0) MultimediaTimer().KillEvent(old);  // synchronous: no callback of it runs after this
@@ -101,10 +90,11 @@ void TTickTimer::Rearm() {
 }
 
 void TTickTimer::TimerCallback(std::uint32_t id, std::uintptr_t user) noexcept {
-    const TPeriodWork work = gPeriodWork;
-    if (work != nullptr && !work()) return;  // the period is skipped
+    // The event is killed synchronously before the timer goes: the timer outlives every callback.
+    const TTickTimer& timer = *reinterpret_cast<const TTickTimer*>(user);
     try {
-        Windowing().PostTick(user, id);
+        if (timer.Work_ && !timer.Work_()) return;  // the period is skipped
+        Windowing().PostTick(timer.Window_, id);
     } catch (...) {
         // Nothing may leave the timer thread.
     }

@@ -16,14 +16,15 @@ inline constexpr char16_t kNotEnoughTimers[] = u"Not enough timers available";
 inline constexpr std::uint32_t kTimerDefaultInterval = 1000;
 
 // The work of each period, on the timer thread: true when the period's tick is to be posted. It
-// never throws and never waits for the main thread.
-using TPeriodWork = bool (*)() noexcept;
+// never waits for the main thread; whatever it throws skips the period.
+using TPeriodWork = std::function<bool()>;
 
 class TTickTimer {
 public:
     using TTimerEvent = std::function<void(TTickTimer&)>;
 
-    // Without work every period posts its tick. One timer exists at a time.
+    // Without work every period posts its tick. The work is fixed for the timer's life: the timer
+    // thread reads it while an event is armed.
     explicit TTickTimer(TPeriodWork work = nullptr);
     ~TTickTimer() noexcept;
     TTickTimer(const TTickTimer&) = delete;
@@ -47,12 +48,13 @@ public:
 
     // The hidden window's events (main thread): true when handled.
     bool HandleWindowEvent(const WindowEvent& event);
-    // The event's callback (timer thread). The user value is the hidden window.
+    // The event's callback (timer thread). The user value is the timer.
     static void TimerCallback(std::uint32_t id, std::uintptr_t user) noexcept;
 
 private:
     void Rearm();
     void KillEvent();
+    std::uintptr_t CallbackUser() { return reinterpret_cast<std::uintptr_t>(this); }
 
     bool Enabled_ = false;
     bool InHandler_ = false;
@@ -62,6 +64,7 @@ private:
     std::uint32_t PeriodMin_ = 0;
     std::uint32_t PeriodMax_ = 0;
     TTimerEvent OnTimer_;
+    const TPeriodWork Work_;
 };
 
 }  // namespace pv

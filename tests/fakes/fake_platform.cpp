@@ -242,6 +242,42 @@ void FakeMultimediaTimer::FireAll() {
     for (std::uint32_t id : ids) Fire(id);
 }
 
+namespace {
+
+// One load of the fake library: the entry points the machine has, each call answered by the machine.
+class FakeIpHelperLibrary : public IIpHelperLibrary {
+public:
+    explicit FakeIpHelperLibrary(FakeIpHelper& machine)
+        : machine_(machine), getIfTable2_(machine.hasGetIfTable2), freeMibTable_(machine.hasFreeMibTable) {
+        ++machine_.loads;
+        ++machine_.libraries;
+    }
+    ~FakeIpHelperLibrary() override {
+        ++machine_.unloads;
+        --machine_.libraries;
+    }
+    FakeIpHelperLibrary(const FakeIpHelperLibrary&) = delete;
+    FakeIpHelperLibrary& operator=(const FakeIpHelperLibrary&) = delete;
+
+    bool HasGetIfTable2() const override { return getIfTable2_; }
+    bool HasFreeMibTable() const override { return freeMibTable_; }
+    std::uint32_t GetIfTable2(RawIfTable*& table) override { return machine_.GetIfTable2(table); }
+    void FreeMibTable(RawIfTable* table) override { machine_.FreeMibTable(table); }
+    std::uint32_t RowCount(const RawIfTable* table) override { return machine_.RowCount(table); }
+    void ReadRow(const RawIfTable* table, std::uint32_t index, TMibIfRow2& row) override {
+        machine_.ReadRow(table, index, row);
+    }
+
+private:
+    FakeIpHelper& machine_;
+    const bool getIfTable2_;
+    const bool freeMibTable_;
+};
+
+}  // namespace
+
+std::unique_ptr<IIpHelperLibrary> FakeIpHelper::Load() { return std::make_unique<FakeIpHelperLibrary>(*this); }
+
 std::uint32_t FakeIpHelper::GetIfTable2(RawIfTable*& table) {
     ++calls;
     if (duringRead) duringRead();

@@ -200,18 +200,14 @@ public:
     std::atomic<std::uint64_t> now{kStart};
 };
 
+// The machine's IP Helper: every library loaded from it reads the same table and counts its calls here.
 class FakeIpHelper : public IIpHelper {
 public:
-    void Load(bool& getIfTable2, bool& freeMibTable) override {
-        getIfTable2 = hasGetIfTable2;
-        freeMibTable = hasFreeMibTable;
-        ++loads;
-    }
-    void Unload() override { ++unloads; }
-    std::uint32_t GetIfTable2(RawIfTable*& table) override;
-    void FreeMibTable(RawIfTable* table) override;
-    std::uint32_t RowCount(const RawIfTable* table) override;
-    void ReadRow(const RawIfTable* table, std::uint32_t index, TMibIfRow2& row) override;
+    std::unique_ptr<IIpHelperLibrary> Load() override;
+    std::uint32_t GetIfTable2(RawIfTable*& table);
+    void FreeMibTable(RawIfTable* table);
+    std::uint32_t RowCount(const RawIfTable* table);
+    void ReadRow(const RawIfTable* table, std::uint32_t index, TMibIfRow2& row);
 
     // The machine's interface table as the next GetIfTable2 returns it.
     std::vector<TMibIfRow2> rows;
@@ -222,6 +218,7 @@ public:
     std::function<void()> duringRead;
     int throwAtRow = -1;  // ReadRow of this row throws (a failed copy)
     int loads = 0, unloads = 0, calls = 0, frees = 0;
+    int libraries = 0;  // loaded and not yet released
     std::set<const RawIfTable*> outstanding;  // tables handed out and not yet freed
 };
 

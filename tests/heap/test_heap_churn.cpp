@@ -161,7 +161,7 @@ protected:
             rows.push_back(row);
         }
         fake::IpHelp().rows = std::move(rows);
-        ASSERT_TRUE(TakeTableIntoSnapshot());
+        ASSERT_TRUE(program->TableSnapshot().TakeTable(*program->IpHelperBinding()));
         Tick();
         for (auto& [name, octets] : present) octets += 1500;
     }

@@ -25,6 +25,7 @@
 #include "platform/types.h"
 #include "settings/language_table.h"
 #include "base/data_folder.h"
+#include "unit/program_table.h"
 #include "unit/reported_errors.h"
 #include "unit/test_png_writer.h"
 
@@ -50,8 +51,6 @@ protected:
         fake::ResetMachine(kUiLocal, kUiSets);
         fake::Screens().cursor = {1800, 1060};
         fake::Screens().windowRect = view.bounds;
-        SetTable({});
-        BindIpHelper();
         CollectReportedErrors();
         LangTable().LoadFromText(
             u"[English]\n2=Settings\n3=All interfaces\n4=Sum\n5=OK\n6=Cancel\n7=Apply\n8=Interface\n9=Show icon\n"
@@ -60,10 +59,7 @@ protected:
     }
     void TearDown() override {
         program.reset();
-        NLM.reset();
         FreeLangTable();
-        UnbindIpHelper();
-        SetTable({});
         SetErrorHandler(nullptr);
         fake::ResetAllFakes();
     }
@@ -88,11 +84,8 @@ protected:
         fake::TaskbarFake().light = light;
         program->FollowTaskbar();
     }
-    static void SetTable(std::vector<TMibIfRow2> rows) {
-        TInterfaceTable& s = Snapshot();
-        s.NumEntries = static_cast<std::uint32_t>(rows.size());
-        s.Table = std::move(rows);
-    }
+    // The table the program's next pass samples.
+    void SetTable(std::vector<TMibIfRow2> rows) { SetProgramTable(program.get(), std::move(rows)); }
     TProgram& Start() {
         program = std::make_unique<TProgram>(view);
         program->Initialise();

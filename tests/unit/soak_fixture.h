@@ -21,6 +21,7 @@
 #include "netmon/interface_table.h"
 #include "settings/language_table.h"
 #include "timing/tick_timer.h"
+#include "unit/program_table.h"
 #include "unit/test_png_writer.h"
 
 namespace pv::test {
@@ -45,19 +46,13 @@ protected:
         LangTable().LoadFromText(
             u"[English]\n3=All interfaces\n4=Summary\n28=Speed\n29=bit/s\n30=kbit/s\n31=Mbit/s\n32=Gbit/s\n"
             u"35=B\n36=KB\n37=MB\n38=GB\n39=TB\n45=Sent\n46=Received\n");
-        BindIpHelper();
-        SetTable({});
     }
     void TearDown() override {
         program.reset();
         FreeLangTable();
-        UnbindIpHelper();
-        SetTable({});
     }
-    static void SetTable(std::vector<TMibIfRow2> rows) {
-        Snapshot().NumEntries = static_cast<std::uint32_t>(rows.size());
-        Snapshot().Table = std::move(rows);
-    }
+    // The table the program's next pass samples.
+    void SetTable(std::vector<TMibIfRow2> rows) { SetProgramTable(program.get(), std::move(rows)); }
     void Tick() { program->ActivityTick(*program->Timer()); }
 
     fake::FakeMainWindowView view;

@@ -40,21 +40,19 @@ protected:
         fake::ResetAllFakes();
         disk.AddDir(kDataDir);
         disk.specialFolders[kCsidlLocalAppData] = kLocal;
-        SetTable({});
         CollectReportedErrors();
     }
     void TearDown() override {
         intfs.reset();
-        NLM.reset();
+        connectivity.reset();
         SetErrorHandler(nullptr);
-        SetTable({});
         fake::ResetAllFakes();
     }
 
     // The list as the program sets it up: entry and change handlers, Reset. The entry handlers
     // log the keys of the entries that joined and left, and whether a leaving one was still listed.
     TInterfaceList& MakeList() {
-        intfs = std::make_unique<TInterfaceList>();
+        intfs = std::make_unique<TInterfaceList>(snapshot, connectivity.get());
         intfs->OnEntryAdded = [this](TInterfaceEntry& e) { added.push_back(e.Key); };
         intfs->OnEntryRemoved = [this, list = intfs.get()](TInterfaceEntry& e) {
             removed.push_back(e.Key);
@@ -66,8 +64,8 @@ protected:
         intfs->Reset();
         return *intfs;
     }
-    static void SetTable(std::vector<TMibIfRow2> rows) {
-        TInterfaceTable& s = Snapshot();
+    void SetTable(std::vector<TMibIfRow2> rows) {
+        TInterfaceTable& s = snapshot.Table();
         s.NumEntries = static_cast<std::uint32_t>(rows.size());
         s.Table = std::move(rows);
     }
@@ -98,6 +96,10 @@ protected:
     fake::FakeShell& shell = fake::Shell();
     fake::FakeConnectivity& nlm = fake::Nlm();
     fake::FakeRegistryReader& registry = fake::Registry();
+    // What the program would own besides the list: the table the passes sample, and (when a test
+    // makes it before the list) the connectivity map.
+    TTableSnapshot snapshot;
+    std::unique_ptr<TConnectivityMap> connectivity;
     std::unique_ptr<TInterfaceList> intfs;
     int changes = 0;
     std::vector<std::u16string> added, removed;  // keys of the entries that joined and left

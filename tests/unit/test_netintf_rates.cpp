@@ -40,17 +40,17 @@ class RatesTest : public NetIntfTest {
 protected:
     void SetUp() override {
         NetIntfTest::SetUp();
-        BindIpHelper();
+        ipHelper = std::make_unique<TIpHelperBinding>();
     }
     void TearDown() override {
-        UnbindIpHelper();
+        ipHelper.reset();
         NetIntfTest::TearDown();
     }
     // The timer thread's work: the machine's table as it is `afterMs` after the previous read.
-    static void Read(std::vector<TMibIfRow2> rows, std::uint64_t afterMs) {
+    void Read(std::vector<TMibIfRow2> rows, std::uint64_t afterMs) {
         fake::SteadyClock().AdvanceMs(afterMs);
         fake::IpHelp().rows = std::move(rows);
-        ASSERT_TRUE(TakeTableIntoSnapshot());
+        ASSERT_TRUE(snapshot.TakeTable(*ipHelper));
     }
     // A period: the table read, then the pass over it.
     void Period(std::vector<TMibIfRow2> rows, std::uint64_t afterMs) {
@@ -62,6 +62,7 @@ protected:
         if (e == nullptr) ADD_FAILURE() << "no entry " << n;
         return *e;
     }
+    std::unique_ptr<TIpHelperBinding> ipHelper;
 };
 
 // One interface over several periods: the counters it shows and the time between the reads, and

@@ -29,8 +29,8 @@ protected:
 // ---- discovery --------------------------------------------------------------------------------------
 
 TEST_F(SampleTest, FirstPassAppendsOneQuietEntryPerAcceptedRowInTableOrder) {
+    connectivity = std::make_unique<TConnectivityMap>();
     TInterfaceList& list = MakeList();
-    NLM = std::make_unique<TConnectivityMap>();
     nlm.connections = {{Guid(9), kNlmConnectivityIpv4Internet}};
     TMibIfRow2 loopback = Row(5);
     loopback.Type = kIfTypeSoftwareLoopback;
@@ -142,7 +142,7 @@ TEST_F(SampleTest, AReadThatFailsHalfwayKeepsTheNamesReadBeforeIt) {
 }
 
 TEST_F(SampleTest, TableChangedComparesKeySetsAndSeesRepeatedKeysEveryTime) {
-    TInterfaceList list;
+    TInterfaceList list(snapshot, nullptr);
     struct Step {
         std::vector<std::uint32_t> rows;
         bool changed;
@@ -306,8 +306,8 @@ TEST_F(SampleTest, AnyChangeOfACounterIsActivityAFallingOneToo) {
 // ---- the all-interfaces entry ---------------------------------------------------------------------
 
 TEST_F(SampleTest, NoAcceptedRowsLeaveTheAllInterfacesEntryDownQuietAndZero) {
+    connectivity = std::make_unique<TConnectivityMap>();
     TInterfaceList& list = MakeList();
-    NLM = std::make_unique<TConnectivityMap>();
     TMibIfRow2 loopback = Row(1, 10, 10);
     loopback.Type = kIfTypeSoftwareLoopback;
     nlm.connections = {{Guid(1), kNlmConnectivityIpv4Internet}};
@@ -367,8 +367,8 @@ TEST_F(SampleTest, SumsWrapAroundAt64Bits) {
 // ---- connectivity -------------------------------------------------------------------------------------
 
 TEST_F(SampleTest, ConnectivityIsLookedUpOnPassesOneThirteenAndTwentyFiveOnly) {
+    connectivity = std::make_unique<TConnectivityMap>();
     TInterfaceList& list = MakeList();
-    NLM = std::make_unique<TConnectivityMap>();
     nlm.connections = {{Guid(1), kNlmConnectivityIpv6Internet}};
     SetTable({Row(1)});
     std::vector<int> refreshPasses;
@@ -395,9 +395,9 @@ TEST_F(SampleTest, WithoutTheConnectivityObjectNoInterfaceIsOnTheInternet) {
     for (bool failed : {false, true}) {
         if (failed) {
             nlm.failCreate = true;
-            NLM = std::make_unique<TConnectivityMap>();
+            connectivity = std::make_unique<TConnectivityMap>();
         } else {
-            NLM.reset();
+            connectivity.reset();
         }
         TInterfaceList& list = MakeList();
         SetTable({Row(1)});
@@ -413,21 +413,21 @@ TEST_F(SampleTest, TheBusyFlagIsHeldForThePassAndClearedWhenItEndsThroughAnError
     TInterfaceList& list = MakeList();
     bool busyInside = false;
     list.OnChange = [&](TInterfaceList&) {
-        busyInside = IsBusy();
+        busyInside = snapshot.Busy();
         throw EError(u"handler failed");
     };
     SetTable({Row(1)});
     EXPECT_THROW(list.Sample(false), EError);
     EXPECT_TRUE(busyInside);
-    EXPECT_FALSE(IsBusy());
+    EXPECT_FALSE(snapshot.Busy());
     list.OnChange = nullptr;
     list.Sample(false);  // the snapshot was given back: the next pass runs
-    EXPECT_FALSE(IsBusy());
+    EXPECT_FALSE(snapshot.Busy());
 }
 
 TEST_F(SampleTest, ASteadyPassNeedsNoCaseMapping) {
+    connectivity = std::make_unique<TConnectivityMap>();
     TInterfaceList& list = MakeList();
-    NLM = std::make_unique<TConnectivityMap>();
     BindToTcpip({Row(1), Row(2), Row(3)});
     nlm.connections = {{Guid(1), kNlmConnectivityIpv4Internet}, {Guid(2), kNlmConnectivityDisconnected}};
     SetTable({Row(1), Row(2), Row(3)});
@@ -467,7 +467,7 @@ TEST_F(SampleTest, AnEntryThatCannotBeSavedStaysShowsTheLinkDownAndIsReportedOnc
         // The rest of the pass ran: the live interface and the aggregate are current.
         EXPECT_TRUE(E(Row(1)).Received);
         EXPECT_EQ(All().RecvUnicast, 30u + pass);
-        EXPECT_FALSE(IsBusy());
+        EXPECT_FALSE(snapshot.Busy());
     }
     EXPECT_EQ(ReportedErrors().size(), 1u);
     EXPECT_NE(ReportedErrors()[0].find(kIntfsFile), std::u16string::npos);

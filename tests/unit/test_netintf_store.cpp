@@ -121,7 +121,7 @@ TEST_F(IntfStoreTest, SaveRewritesTheWholeFileDroppingCommentsAndKeepingOtherSec
 }
 
 TEST_F(IntfStoreTest, SaveAllOfAnEmptyListWritesNothing) {
-    TInterfaceList list;
+    TInterfaceList list(snapshot, nullptr);
     list.SaveAll();
     EXPECT_TRUE(disk.log.empty());
 }

@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "fakes/fake_autostart.h"
 #include "fakes/fake_files.h"
+#include "fakes/fake_netmon.h"
 #include "fakes/fake_platform.h"
 #include "netmon/interface_table.h"
 #include "platform/errors.h"
@@ -25,12 +26,10 @@ class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::SetUpDesktop(view);
-        BindIpHelper();
     }
     void TearDown() override {
         program.reset();
         FreeLangTable();
-        UnbindIpHelper();
         fake::ResetFakes();
     }
     TProgram& Program() {
@@ -301,8 +300,8 @@ TEST_F(ProgramTest, SessionEndInsideTheTicksErrorBoxFreesNothingTheTickStillUses
     Program().Initialise();
     Program().Launch();
     TTickTimer& timer = *Program().Timer();
-    Snapshot().Table = {fake::MakeRow(1, u"LAN", u"Adapter")};
-    Snapshot().NumEntries = 1;
+    Program().TableSnapshot().Table().Table = {fake::MakeRow(1, u"LAN", u"Adapter")};
+    Program().TableSnapshot().Table().NumEntries = 1;
     timer.HandleWindowEvent(WindowEvent::Tick(timer.TimerId()));
     ASSERT_EQ(Program().Intfs()->Count(), 2);
     // The interface goes while its settings file cannot be read: the removal's save fails and the
@@ -319,8 +318,8 @@ TEST_F(ProgramTest, SessionEndInsideTheTicksErrorBoxFreesNothingTheTickStillUses
         EXPECT_TRUE(current->SessionEnding());
         current->EndSession();
     });
-    Snapshot().Table.clear();
-    Snapshot().NumEntries = 0;
+    Program().TableSnapshot().Table().Table.clear();
+    Program().TableSnapshot().Table().NumEntries = 0;
     timer.HandleWindowEvent(WindowEvent::Tick(timer.TimerId()));
     EXPECT_EQ(reports, 1) << "the tick's error; nothing is shown while the session ends";
     EXPECT_EQ(fake::Disk().files.count(kOpts), 1u) << "the options are written before the answer";
@@ -335,6 +334,97 @@ TEST_F(ProgramTest, SessionEndInsideTheTicksErrorBoxFreesNothingTheTickStillUses
     EXPECT_EQ(Program().Intfs(), nullptr);
     EXPECT_EQ(reports, 1) << "the teardown after the session's end tries again, silently";
     SetErrorHandler(nullptr);
+}
+
+
+// Two programs in one process, each started over an IP Helper, a Network List Manager and a named
+// mutex of its own: each timer reads its own machine's table into its own snapshot, a pass of one
+// holds only its own busy flag, the internet flags come from each one's own connections, and
+// ending one releases only its own entry points.
+TEST_F(ProgramTest, TwoProgramsInOneProcessShareNoNetworkState) {
+    fake::ResetNetmonFakes();
+    const TMibIfRow2 lan = fake::MakeRow(1, u"LAN", u"Adapter");
+    const TMibIfRow2 wifi = fake::MakeRow(2, u"WiFi", u"Adapter");
+    fake::FakeIpHelper& firstTable = fake::IpHelp();
+    fake::FakeConnectivity& firstNlm = fake::Nlm();
+    firstTable.rows = {lan};
+    firstNlm.connections = {{lan.InterfaceGuid, kNlmConnectivityIpv4Internet}};
+    fake::FakeIpHelper secondTable;
+    fake::FakeConnectivity secondNlm;
+    fake::FakeNamedMutex secondMutexes;  // another session, as far as the instance check goes
+    secondTable.rows = {wifi, fake::MakeRow(3, u"WiFi 2", u"Adapter")};
+    secondNlm.connections = {{wifi.InterfaceGuid, kNlmConnectivityIpv6Internet}};
+
+    TProgram& first = Program();
+    first.Initialise();
+    Service<IIpHelper>::Override(&secondTable);
+    Service<IConnectivity>::Override(&secondNlm);
+    Service<INamedMutex>::Override(&secondMutexes);
+    fake::FakeMainWindowView secondView;
+    auto second = std::make_unique<TProgram>(secondView);
+    second->Initialise();
+    Service<IIpHelper>::Override(nullptr);
+    Service<IConnectivity>::Override(nullptr);
+    Service<INamedMutex>::Override(nullptr);
+    ASSERT_FALSE(first.Terminated());
+    ASSERT_FALSE(second->Terminated());
+
+    // Entry points: one library of each machine, bound once each.
+    ASSERT_NE(first.IpHelperBinding(), nullptr);
+    ASSERT_NE(second->IpHelperBinding(), nullptr);
+    EXPECT_EQ(firstTable.libraries, 1);
+    EXPECT_EQ(secondTable.libraries, 1);
+
+    // The snapshot: each period fills its own program's copy from its own machine.
+    fake::MmTimer().Fire(first.Timer()->TimerId());
+    EXPECT_EQ(firstTable.calls, 1);
+    EXPECT_EQ(secondTable.calls, 0);
+    ASSERT_EQ(first.TableSnapshot().Table().NumEntries, 1u);
+    EXPECT_EQ(IfString(first.TableSnapshot().Table().Table[0].Alias), u"LAN");
+    EXPECT_EQ(second->TableSnapshot().Table().NumEntries, 0u) << "the other program's period filled this one";
+    fake::MmTimer().Fire(second->Timer()->TimerId());
+    EXPECT_EQ(secondTable.calls, 1);
+    ASSERT_EQ(second->TableSnapshot().Table().NumEntries, 2u);
+    EXPECT_EQ(IfString(second->TableSnapshot().Table().Table[0].Alias), u"WiFi");
+    EXPECT_EQ(first.TableSnapshot().Table().NumEntries, 1u);
+
+    // The busy flag: a pass of the first program leaves the second one's periods alone.
+    const std::size_t postedBefore = fake::Windows().posted.size();
+    {
+        TSnapshotPass pass(first.TableSnapshot());
+        EXPECT_TRUE(first.TableSnapshot().Busy());
+        EXPECT_FALSE(second->TableSnapshot().Busy());
+        fake::MmTimer().Fire(second->Timer()->TimerId());
+        fake::MmTimer().Fire(first.Timer()->TimerId());
+    }
+    EXPECT_EQ(secondTable.calls, 2) << "the second program's period was held up by the first one's pass";
+    EXPECT_EQ(firstTable.calls, 1) << "a busy period read the table";
+    ASSERT_EQ(fake::Windows().posted.size(), postedBefore + 1);
+    EXPECT_EQ(fake::Windows().posted.back().window, second->Timer()->Window());
+
+    // Connectivity: the first pass of each asks its own Network List Manager.
+    fake::Windows().DispatchPosted();  // each program's first tick
+    EXPECT_EQ(firstNlm.creates, 1);
+    EXPECT_EQ(secondNlm.creates, 1);
+    ASSERT_EQ(first.Intfs()->Count(), 2);
+    ASSERT_EQ(second->Intfs()->Count(), 3);
+    EXPECT_TRUE(first.Intfs()->Find(GuidToString(lan.InterfaceGuid))->Internet);
+    EXPECT_TRUE(second->Intfs()->Find(GuidToString(wifi.InterfaceGuid))->Internet);
+    EXPECT_EQ(first.Intfs()->Find(GuidToString(wifi.InterfaceGuid)), nullptr);
+    EXPECT_NE(first.ConnectivityMap(), second->ConnectivityMap());
+
+    // Ending one program releases its own entry points; the other one still reads its table.
+    first.ShutDown();
+    EXPECT_EQ(firstTable.libraries, 0);
+    EXPECT_EQ(secondTable.libraries, 1);
+    EXPECT_EQ(firstNlm.liveManagers, 0);
+    EXPECT_EQ(secondNlm.liveManagers, 1);
+    const int secondCalls = secondTable.calls;
+    fake::MmTimer().Fire(second->Timer()->TimerId());
+    EXPECT_EQ(secondTable.calls, secondCalls + 1);
+    second.reset();
+    EXPECT_EQ(secondTable.libraries, 0);
+    EXPECT_TRUE(secondTable.outstanding.empty());
 }
 
 }  // namespace

@@ -542,7 +542,7 @@ protected:
     }
     TInterfaceList& Intfs() {
         if (!intfs) {
-            intfs = std::make_unique<TInterfaceList>();
+            intfs = std::make_unique<TInterfaceList>(snapshot, nullptr);
             intfs->Reset();
         }
         return *intfs;
@@ -562,6 +562,7 @@ protected:
     fake::FakeMainWindowView view;
     TIconSets sets;
     std::unique_ptr<TOptions> opts;
+    TTableSnapshot snapshot;
     std::unique_ptr<TInterfaceList> intfs;
     std::unique_ptr<TSettingsForm> form;
 };

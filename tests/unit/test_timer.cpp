@@ -29,15 +29,17 @@ protected:
         fake::ResetFakes();
         fake::MmTimer().periodMin = 10;
         fake::MmTimer().periodMax = 5000;
-        UnbindIpHelper();
-        BindIpHelper();
+        ipHelper.reset();
+        ipHelper = std::make_unique<TIpHelperBinding>();
     }
     void TearDown() override {
-        UnbindIpHelper();
+        ipHelper.reset();
         fake::ResetFakes();
     }
     fake::FakeMultimediaTimer& mm = fake::MmTimer();
     fake::FakeWindowing& wins = fake::Windows();
+    std::unique_ptr<TIpHelperBinding> ipHelper;
+    TTableSnapshot snapshot;
 };
 
 TEST_F(TimerTest, CreationReadsDeviceRangeRaisesResolutionAndArmsNothing) {
@@ -72,7 +74,7 @@ TEST_F(TimerTest, ArmsOnlyWhenEnabledWithHandlerAndNonZeroInterval) {
     const auto& e = mm.events.begin()->second;
     EXPECT_EQ(e.delay, 1000u);
     EXPECT_EQ(e.resolution, 1000u);
-    EXPECT_EQ(e.user, timer.Window());
+    EXPECT_EQ(e.user, reinterpret_cast<std::uintptr_t>(&timer)) << "the callback reaches this timer";
     EXPECT_EQ(e.flags, mmt::kPeriodic | mmt::kKillSynchronous);
     timer.SetEnabled(true);
     EXPECT_EQ(mm.setEventCalls, 1) << "enabling twice arms once";
@@ -152,8 +154,8 @@ protected:
     void SetUp() override {
         TimerTest::SetUp();
         fake::IpHelp().rows = {fake::MakeRow(1, u"eth0"), fake::MakeRow(2, u"wlan0")};
-        ClearSnapshot();
-        timer = std::make_unique<TTickTimer>(&TakeTableIntoSnapshot);
+        snapshot.Clear();
+        timer = std::make_unique<TTickTimer>([this] { return snapshot.TakeTable(*ipHelper); });
         timer->SetOnTimer([this](TTickTimer&) { ++ticks; });
         timer->SetEnabled(true);
     }
@@ -173,8 +175,9 @@ TEST_F(TimerTickTest, PeriodCopiesTableAndTickRunsOnMessageLoop) {
     ASSERT_EQ(wins.posted.size(), 1u);
     EXPECT_EQ(wins.posted[0].event.Kind, WindowEventKind::Tick);
     EXPECT_EQ(wins.posted[0].event.TimerId, Id());
-    EXPECT_EQ(Snapshot().NumEntries, 2u);
-    EXPECT_EQ(IfString(Snapshot().Table[1].Alias), u"wlan0");
+    EXPECT_EQ(wins.posted[0].window, timer->Window());
+    EXPECT_EQ(snapshot.Table().NumEntries, 2u);
+    EXPECT_EQ(IfString(snapshot.Table().Table[1].Alias), u"wlan0");
     EXPECT_TRUE(fake::IpHelp().outstanding.empty()) << "the platform table is released";
     wins.DispatchPosted();
     EXPECT_EQ(ticks, 1);
@@ -182,13 +185,13 @@ TEST_F(TimerTickTest, PeriodCopiesTableAndTickRunsOnMessageLoop) {
 
 TEST_F(TimerTickTest, BusyPeriodPostsNothingAndNextPeriodPosts) {
     {
-        TSnapshotPass pass;
-        EXPECT_TRUE(IsBusy());
+        TSnapshotPass pass(snapshot);
+        EXPECT_TRUE(snapshot.Busy());
         FireOnTimerThread(Id());
         EXPECT_TRUE(wins.posted.empty());
         EXPECT_EQ(fake::IpHelp().calls, 0) << "a busy period does not read the table";
     }
-    EXPECT_FALSE(IsBusy());
+    EXPECT_FALSE(snapshot.Busy());
     FireOnTimerThread(Id());
     EXPECT_EQ(wins.posted.size(), 1u);
 }
@@ -196,7 +199,7 @@ TEST_F(TimerTickTest, BusyPeriodPostsNothingAndNextPeriodPosts) {
 TEST_F(TimerTickTest, FailedCopyGivesTheTableBackAndLeavesTheLastSnapshot) {
     fake::FakeIpHelper& api = fake::IpHelp();
     mm.Fire(Id());
-    ASSERT_EQ(Snapshot().NumEntries, 2u);
+    ASSERT_EQ(snapshot.Table().NumEntries, 2u);
 
     api.rows = {fake::MakeRow(3, u"a"), fake::MakeRow(4, u"b"), fake::MakeRow(5, u"c")};
     api.throwAtRow = 1;
@@ -206,25 +209,25 @@ TEST_F(TimerTickTest, FailedCopyGivesTheTableBackAndLeavesTheLastSnapshot) {
     EXPECT_EQ(api.frees, api.calls) << "every table read is given back";
     EXPECT_TRUE(api.outstanding.empty());
     EXPECT_EQ(wins.posted.size(), 1u) << "a failed period posts no tick";
-    ASSERT_EQ(Snapshot().NumEntries, 2u) << "half a copy is never handed over";
-    ASSERT_EQ(Snapshot().Table.size(), 2u);
-    EXPECT_EQ(IfString(Snapshot().Table[0].Alias), u"eth0");
-    EXPECT_EQ(IfString(Snapshot().Table[1].Alias), u"wlan0");
+    ASSERT_EQ(snapshot.Table().NumEntries, 2u) << "half a copy is never handed over";
+    ASSERT_EQ(snapshot.Table().Table.size(), 2u);
+    EXPECT_EQ(IfString(snapshot.Table().Table[0].Alias), u"eth0");
+    EXPECT_EQ(IfString(snapshot.Table().Table[1].Alias), u"wlan0");
 
     api.throwAtRow = -1;
     mm.Fire(Id());
-    EXPECT_EQ(Snapshot().NumEntries, 3u);
-    EXPECT_EQ(IfString(Snapshot().Table[2].Alias), u"c");
+    EXPECT_EQ(snapshot.Table().NumEntries, 3u);
+    EXPECT_EQ(IfString(snapshot.Table().Table[2].Alias), u"c");
     EXPECT_EQ(api.frees, api.calls);
 }
 
 TEST_F(TimerTickTest, PassClearsBusyFlagWhenItEndsThroughAnError) {
     try {
-        TSnapshotPass pass;
+        TSnapshotPass pass(snapshot);
         throw std::runtime_error("sampling failed");
     } catch (const std::runtime_error&) {
     }
-    EXPECT_FALSE(IsBusy());
+    EXPECT_FALSE(snapshot.Busy());
     mm.Fire(Id());
     EXPECT_EQ(wins.posted.size(), 1u);
 }
@@ -235,9 +238,9 @@ TEST_F(TimerTickTest, FailedOrUnboundTableReadSkipsThePeriod) {
     EXPECT_TRUE(wins.posted.empty());
     fake::IpHelp().result = 0;
 
-    UnbindIpHelper();
+    ipHelper.reset();
     fake::IpHelp().hasGetIfTable2 = false;
-    BindIpHelper();
+    ipHelper = std::make_unique<TIpHelperBinding>();
     mm.Fire(Id());
     EXPECT_TRUE(wins.posted.empty());
     EXPECT_EQ(ticks, 0);
@@ -361,34 +364,34 @@ TEST_F(TimerTickTest, RestartArmsANewEventOfTheSameInterval) {
 TEST_F(TimerTickTest, CopiesCarryTheirReadTimeAndEpoch) {
     fake::SteadyClock().now = 5000000;
     mm.Fire(Id());
-    EXPECT_EQ(Snapshot().ReadTime, 5000000u);
-    const std::uint32_t epoch = CounterEpoch();
-    EXPECT_EQ(Snapshot().Epoch, epoch);
-    StartCounterEpoch();
+    EXPECT_EQ(snapshot.Table().ReadTime, 5000000u);
+    const std::uint32_t epoch = snapshot.CounterEpoch();
+    EXPECT_EQ(snapshot.Table().Epoch, epoch);
+    snapshot.StartCounterEpoch();
     fake::IpHelp().duringRead = [] { fake::SteadyClock().now = 6500000; };  // a slow read
     mm.Fire(Id());
-    EXPECT_EQ(Snapshot().ReadTime, 6500000u) << "the time the table came back";
-    EXPECT_EQ(Snapshot().Epoch, epoch + 1);
-    fake::IpHelp().duringRead = [] { StartCounterEpoch(); };  // a resume while the table is read
+    EXPECT_EQ(snapshot.Table().ReadTime, 6500000u) << "the time the table came back";
+    EXPECT_EQ(snapshot.Table().Epoch, epoch + 1);
+    fake::IpHelp().duringRead = [this] { snapshot.StartCounterEpoch(); };  // a resume while the table is read
     mm.Fire(Id());
-    EXPECT_EQ(Snapshot().Epoch, epoch + 1) << "a read counts to the epoch it began in";
+    EXPECT_EQ(snapshot.Table().Epoch, epoch + 1) << "a read counts to the epoch it began in";
 }
 
 TEST_F(TimerTickTest, SnapshotFollowsTableSizes) {
     fake::IpHelp().rows.clear();
     mm.Fire(Id());
-    EXPECT_EQ(Snapshot().NumEntries, 0u);
-    EXPECT_TRUE(Snapshot().Table.empty());
+    EXPECT_EQ(snapshot.Table().NumEntries, 0u);
+    EXPECT_TRUE(snapshot.Table().Table.empty());
 
     fake::IpHelp().rows = {fake::MakeRow(1), fake::MakeRow(2), fake::MakeRow(3)};
     mm.Fire(Id());
-    EXPECT_EQ(Snapshot().Table.size(), 3u);
+    EXPECT_EQ(snapshot.Table().Table.size(), 3u);
 
     fake::IpHelp().rows = {fake::MakeRow(9, u"only")};
     mm.Fire(Id());
-    ASSERT_EQ(Snapshot().NumEntries, 1u);
-    ASSERT_EQ(Snapshot().Table.size(), 1u) << "no row of the older table is left";
-    EXPECT_EQ(IfString(Snapshot().Table[0].Alias), u"only");
+    ASSERT_EQ(snapshot.Table().NumEntries, 1u);
+    ASSERT_EQ(snapshot.Table().Table.size(), 1u) << "no row of the older table is left";
+    EXPECT_EQ(IfString(snapshot.Table().Table[0].Alias), u"only");
 }
 
 // The platform may keep a row, media state unknown, for every interface that ever existed (Wine
@@ -412,17 +415,17 @@ TEST_F(TimerTickTest, RowsOfUnknownMediaStateAreLeftOutOfTheCopies) {
     // Both copies (the snapshot and the timer thread's, traded at every period) take the table.
     for (int period = 0; period < 3; ++period) {
         mm.Fire(Id());
-        ASSERT_EQ(Snapshot().NumEntries, 2u) << "period " << period;
-        ASSERT_EQ(Snapshot().Table.size(), 2u);
-        EXPECT_EQ(IfString(Snapshot().Table[0].Alias), u"eth0") << "platform order is kept";
-        EXPECT_EQ(IfString(Snapshot().Table[1].Alias), u"wlan0");
-        EXPECT_LE(Snapshot().Table.capacity(), 4u) << "the copy grew with rows it does not keep";
+        ASSERT_EQ(snapshot.Table().NumEntries, 2u) << "period " << period;
+        ASSERT_EQ(snapshot.Table().Table.size(), 2u);
+        EXPECT_EQ(IfString(snapshot.Table().Table[0].Alias), u"eth0") << "platform order is kept";
+        EXPECT_EQ(IfString(snapshot.Table().Table[1].Alias), u"wlan0");
+        EXPECT_LE(snapshot.Table().Table.capacity(), 4u) << "the copy grew with rows it does not keep";
     }
 
     fake::IpHelp().rows = {stale(5), stale(6)};
     mm.Fire(Id());
-    EXPECT_EQ(Snapshot().NumEntries, 0u);
-    EXPECT_TRUE(Snapshot().Table.empty()) << "no row of the older table is left";
+    EXPECT_EQ(snapshot.Table().NumEntries, 0u);
+    EXPECT_TRUE(snapshot.Table().Table.empty()) << "no row of the older table is left";
     EXPECT_EQ(fake::IpHelp().frees, fake::IpHelp().calls);
 }
 
@@ -465,10 +468,10 @@ TEST_F(TimerTickTest, RowsRepeatingAnEarlierAliasAreLeftOutOfTheCopies) {
         for (int period = 0; period < 2; ++period) {
             mm.Fire(Id());
             std::vector<std::uint32_t> kept;
-            for (const TMibIfRow2& r : Snapshot().Table) kept.push_back(r.InterfaceGuid.Data1 - fake::MakeRow(0).InterfaceGuid.Data1);
+            for (const TMibIfRow2& r : snapshot.Table().Table) kept.push_back(r.InterfaceGuid.Data1 - fake::MakeRow(0).InterfaceGuid.Data1);
             EXPECT_EQ(kept, c.kept) << c.name << ", period " << period;
-            EXPECT_EQ(Snapshot().NumEntries, c.kept.size()) << c.name;
-            EXPECT_LE(Snapshot().Table.capacity(), 4u) << c.name << ": the copy grew with rows it does not keep";
+            EXPECT_EQ(snapshot.Table().NumEntries, c.kept.size()) << c.name;
+            EXPECT_LE(snapshot.Table().Table.capacity(), 4u) << c.name << ": the copy grew with rows it does not keep";
         }
     }
     EXPECT_EQ(fake::IpHelp().frees, fake::IpHelp().calls);
@@ -514,19 +517,20 @@ class TimerAndPassTest : public test::NetIntfTest {
 protected:
     void SetUp() override {
         NetIntfTest::SetUp();
-        UnbindIpHelper();
-        BindIpHelper();
-        ClearSnapshot();
-        timer = std::make_unique<TTickTimer>(&TakeTableIntoSnapshot);
+        ipHelper.reset();
+        ipHelper = std::make_unique<TIpHelperBinding>();
+        snapshot.Clear();
+        timer = std::make_unique<TTickTimer>([this] { return snapshot.TakeTable(*ipHelper); });
         timer->SetOnTimer([](TTickTimer&) {});
         timer->SetEnabled(true);
     }
     void TearDown() override {
         timer->SetEnabled(false);
         timer.reset();
-        UnbindIpHelper();
+        ipHelper.reset();
         NetIntfTest::TearDown();
     }
+    std::unique_ptr<TIpHelperBinding> ipHelper;
     std::unique_ptr<TTickTimer> timer;
 };
 
@@ -567,8 +571,8 @@ TEST_F(TimerAndPassTest, PassRunsWhileTheTimerThreadIsInsideTheTableRead) {
         EXPECT_EQ(list.Count(), 1) << "the pass saw the snapshot as it was: no interface yet";
     }
     EXPECT_EQ(fake::Windows().posted.size(), 1u) << "the copy is handed over once the pass is done";
-    ASSERT_EQ(Snapshot().NumEntries, 2u);
-    EXPECT_EQ(IfString(Snapshot().Table[1].Alias), u"wlan0");
+    ASSERT_EQ(snapshot.Table().NumEntries, 2u);
+    EXPECT_EQ(IfString(snapshot.Table().Table[1].Alias), u"wlan0");
     EXPECT_TRUE(fake::IpHelp().outstanding.empty());
 }
 
@@ -577,17 +581,17 @@ TEST_F(TimerAndPassTest, CopyReadyWhileAPassRunsIsDroppedWithoutWaiting) {
     {
         HeldPeriod period(timer->TimerId());
         ASSERT_TRUE(period.gate.entered.Wait());
-        TSnapshotPass pass;
+        TSnapshotPass pass(snapshot);
         period.gate.open.Set();
         EXPECT_TRUE(period.done.Wait()) << "the timer thread waited for the pass";
     }
     EXPECT_TRUE(fake::Windows().posted.empty()) << "a period that could not hand its copy over posts no tick";
-    EXPECT_EQ(Snapshot().NumEntries, 0u);
+    EXPECT_EQ(snapshot.Table().NumEntries, 0u);
     EXPECT_TRUE(fake::IpHelp().outstanding.empty());
 
     FireOnTimerThread(timer->TimerId());
     EXPECT_EQ(fake::Windows().posted.size(), 1u);
-    EXPECT_EQ(Snapshot().NumEntries, 1u);
+    EXPECT_EQ(snapshot.Table().NumEntries, 1u);
 }
 
 TEST(GuidText, RegistryFormUpperCase) {

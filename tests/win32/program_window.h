@@ -40,7 +40,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(com.Ok());  // the icon sets' pictures are decoded through COM
         InitTrayUnit();
-        BindIpHelper();
         LoadLangTable();
         // As the program does: every window of the thread, its owner included, follows the rules
         // of the watch from before the program's first window.
@@ -55,7 +54,6 @@ protected:
         window.reset();
         watch.reset();
         FreeLangTable();
-        UnbindIpHelper();
     }
 
     win32::ComScope com{COINIT_APARTMENTTHREADED};

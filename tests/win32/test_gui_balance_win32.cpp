@@ -173,8 +173,9 @@ protected:
             r.OutOctets = r.OutUcastOctets = (step / 2) * 700;
             rows.push_back(r);
         }
-        Snapshot().NumEntries = static_cast<std::uint32_t>(rows.size());
-        Snapshot().Table = std::move(rows);
+        TInterfaceTable& table = program->TableSnapshot().Table();
+        table.NumEntries = static_cast<std::uint32_t>(rows.size());
+        table.Table = std::move(rows);
         program->ActivityTick(*program->Timer());
         test::PumpFor(0);
     }

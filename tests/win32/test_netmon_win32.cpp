@@ -98,28 +98,29 @@ TEST_F(Win32NetmonTest, ConnectionsEnumerateUntilTheEndAndEachHasAnAdapterAndCon
 
 TEST_F(Win32NetmonTest, APassOverTheRealTableFindsActivityAndInternetOfTheMonitoredInterfaces) {
     ASSERT_TRUE(com.Ok());
-    BindIpHelper();
-    ASSERT_TRUE(GetIfTable2Bound());
-    auto takeSnapshot = [] {
+    const TIpHelperBinding ipHelper;
+    ASSERT_TRUE(ipHelper.GetIfTable2Bound());
+    TTableSnapshot snapshot;
+    auto takeSnapshot = [&] {
         RawIfTable* raw = nullptr;
-        ASSERT_EQ(CallGetIfTable2(raw), 0u);
-        SnapshotTable(raw, Snapshot());
-        CallFreeMibTable(raw);
+        ASSERT_EQ(ipHelper.CallGetIfTable2(raw), 0u);
+        SnapshotTable(ipHelper, raw, snapshot.Table());
+        ipHelper.CallFreeMibTable(raw);
     };
     takeSnapshot();
-    NLM = std::make_unique<TConnectivityMap>();
-    ASSERT_FALSE(NLM->Failed());
+    TConnectivityMap connectivity;
+    ASSERT_FALSE(connectivity.Failed());
     {
-        TInterfaceList list;
+        TInterfaceList list(snapshot, &connectivity);
         int changes = 0;
         list.OnChange = [&](TInterfaceList&) { ++changes; };
         list.Reset();
         list.Sample(false);
         takeSnapshot();
         list.Sample(false);
-        EXPECT_FALSE(IsBusy());
+        EXPECT_FALSE(snapshot.Busy());
         std::cout << "[ INFO     ] TCP/IP interface keys: " << list.TcpipKeys().size() << ", entries: " << list.Count()
-                  << ", table rows: " << Snapshot().NumEntries << "\n";
+                  << ", table rows: " << snapshot.Table().NumEntries << "\n";
         EXPECT_EQ(changes, list.Count() > 1 ? 1 : 0);
         std::uint64_t recvSum = 0;
         bool anyInternet = false;
@@ -127,7 +128,7 @@ TEST_F(Win32NetmonTest, APassOverTheRealTableFindsActivityAndInternetOfTheMonito
         TInterfaceEntry* e = nullptr;
         while (list.Next(index, e)) {
             const TMibIfRow2* row = nullptr;
-            for (const TMibIfRow2& r : Snapshot().Table)
+            for (const TMibIfRow2& r : snapshot.Table().Table)
                 if (GuidToString(r.InterfaceGuid) == e->Key) row = &r;
             ASSERT_NE(row, nullptr) << U8(e->Key);
             std::cout << "[ INFO     ] " << U8(e->Key) << " " << U8(e->Alias) << " link " << e->LinkState
@@ -136,7 +137,7 @@ TEST_F(Win32NetmonTest, APassOverTheRealTableFindsActivityAndInternetOfTheMonito
             EXPECT_EQ(e->Alias, IfString(row->Alias));
             EXPECT_EQ(e->RecvTotal, row->InOctets);
             EXPECT_EQ(e->LinkSpeed, row->ReceiveLinkSpeed);
-            EXPECT_EQ(e->Internet, NLM->IsInternet(e->Key));
+            EXPECT_EQ(e->Internet, connectivity.IsInternet(e->Key));
             EXPECT_TRUE(e->LinkState == kLinkUp || e->LinkState == kLinkDown);
             recvSum += e->RecvUnicast;
             anyInternet = anyInternet || e->Internet;
@@ -144,8 +145,6 @@ TEST_F(Win32NetmonTest, APassOverTheRealTableFindsActivityAndInternetOfTheMonito
         EXPECT_EQ(list.ByIndex(0)->RecvUnicast, recvSum);
         EXPECT_EQ(list.ByIndex(0)->Internet, anyInternet);
     }
-    NLM.reset();
-    UnbindIpHelper();
 }
 
 class Win32TcpipKeysTest : public Win32NetmonTest {
@@ -188,7 +187,8 @@ TEST_F(Win32TcpipKeysTest, TheFilterFollowsTheRegistrysListOfBoundInterfaces) {
     for (const std::u16string& n : names) upper.insert(UpperCaseText(n));
     EXPECT_EQ(upper.count(kTestKey), 1u);
 
-    TInterfaceList list;
+    TTableSnapshot snapshot;
+    TInterfaceList list(snapshot, nullptr);
     list.ReadTcpipKeys();
     EXPECT_EQ(list.TcpipKeys().count(kTestKey), 1u);
     EXPECT_EQ(list.TcpipKeys().size(), upper.size());

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -23,11 +24,15 @@ namespace {
 
 class Win32TimerTest : public ::testing::Test {
 protected:
-    void SetUp() override { BindIpHelper(); }
+    void SetUp() override { ipHelper = std::make_unique<TIpHelperBinding>(); }
     void TearDown() override {
         Service<IIpHelper>::Override(nullptr);
-        UnbindIpHelper();
+        ipHelper.reset();
     }
+    bool TakeTable() { return snapshot.TakeTable(*ipHelper); }
+
+    std::unique_ptr<TIpHelperBinding> ipHelper;
+    TTableSnapshot snapshot;
 };
 
 TEST_F(Win32TimerTest, TicksArriveOnTheMainThreadWithTheRealTable) {
@@ -36,15 +41,15 @@ TEST_F(Win32TimerTest, TicksArriveOnTheMainThreadWithTheRealTable) {
     bool offThread = false;
     std::set<std::u16string> snapshotKeys;
     {
-        TTickTimer timer(&TakeTableIntoSnapshot);
+        TTickTimer timer([this] { return TakeTable(); });
         EXPECT_GT(timer.PeriodMax(), timer.PeriodMin());
         timer.SetOnTimer([&](TTickTimer&) {
             ++ticks;
             if (::GetCurrentThreadId() != mainThread) offThread = true;
-            TSnapshotPass pass;
+            TSnapshotPass pass(snapshot);
             snapshotKeys.clear();
-            for (const TMibIfRow2& row : Snapshot().Table) snapshotKeys.insert(GuidToString(row.InterfaceGuid));
-            EXPECT_EQ(Snapshot().Table.size(), Snapshot().NumEntries);
+            for (const TMibIfRow2& row : snapshot.Table().Table) snapshotKeys.insert(GuidToString(row.InterfaceGuid));
+            EXPECT_EQ(snapshot.Table().Table.size(), snapshot.Table().NumEntries);
         });
         timer.SetInterval(50);
         timer.SetEnabled(true);
@@ -80,28 +85,33 @@ TEST_F(Win32TimerTest, TicksArriveOnTheMainThreadWithTheRealTable) {
 class NoGetIfTable2 : public IIpHelper {
 public:
     explicit NoGetIfTable2(IIpHelper& real) : real_(real) {}
-    void Load(bool& get, bool& free) override {
-        real_.Load(get, free);
-        get = false;
-    }
-    void Unload() override { real_.Unload(); }
-    std::uint32_t GetIfTable2(RawIfTable*& t) override { return real_.GetIfTable2(t); }
-    void FreeMibTable(RawIfTable* t) override { real_.FreeMibTable(t); }
-    std::uint32_t RowCount(const RawIfTable* t) override { return real_.RowCount(t); }
-    void ReadRow(const RawIfTable* t, std::uint32_t i, TMibIfRow2& r) override { real_.ReadRow(t, i, r); }
+    std::unique_ptr<IIpHelperLibrary> Load() override { return std::make_unique<Library>(real_.Load()); }
 
 private:
+    class Library : public IIpHelperLibrary {
+    public:
+        explicit Library(std::unique_ptr<IIpHelperLibrary> real) : real_(std::move(real)) {}
+        bool HasGetIfTable2() const override { return false; }
+        bool HasFreeMibTable() const override { return real_->HasFreeMibTable(); }
+        std::uint32_t GetIfTable2(RawIfTable*& t) override { return real_->GetIfTable2(t); }
+        void FreeMibTable(RawIfTable* t) override { real_->FreeMibTable(t); }
+        std::uint32_t RowCount(const RawIfTable* t) override { return real_->RowCount(t); }
+        void ReadRow(const RawIfTable* t, std::uint32_t i, TMibIfRow2& r) override { real_->ReadRow(t, i, r); }
+
+    private:
+        std::unique_ptr<IIpHelperLibrary> real_;
+    };
     IIpHelper& real_;
 };
 
 TEST_F(Win32TimerTest, WithoutGetIfTable2NoTickEverRuns) {
-    UnbindIpHelper();
+    ipHelper.reset();
     NoGetIfTable2 missing(DefaultService<IIpHelper>());
     Service<IIpHelper>::Override(&missing);
-    BindIpHelper();
-    ASSERT_FALSE(GetIfTable2Bound());
+    ipHelper = std::make_unique<TIpHelperBinding>();
+    ASSERT_FALSE(ipHelper->GetIfTable2Bound());
     int ticks = 0;
-    TTickTimer timer(&TakeTableIntoSnapshot);
+    TTickTimer timer([this] { return TakeTable(); });
     timer.SetOnTimer([&](TTickTimer&) { ++ticks; });
     timer.SetInterval(20);
     timer.SetEnabled(true);
@@ -130,10 +140,13 @@ bool SameText(const std::wstring& a, const std::wstring& b) {
         std::_Exit(2);
     }
     HMODULE m = nullptr;
+    // Bound until the process ends below (no destructor runs then): the module is looked at while
+    // the binding holds it.
+    std::optional<TIpHelperBinding> binding;
     if (plainLoad) {
         m = ::LoadLibraryW(L"iphlpapi.dll");
     } else {
-        BindIpHelper();
+        binding.emplace();
         m = ::GetModuleHandleW(L"iphlpapi.dll");
     }
     wchar_t sys[MAX_PATH];

@@ -6,6 +6,7 @@
 #include <netioapi.h>
 
 #include <cstring>
+#include <memory>
 
 #include "platform/iphlpapi.h"
 #include "platform/win32/system_dll.h"
@@ -25,21 +26,20 @@ using FreeMibTableFn = VOID(WINAPI*)(PVOID);
 
 static_assert(sizeof(MIB_IF_ROW2) == 1352, "MIB_IF_ROW2 as the IP Helper lays it out");
 
-class Win32IpHelper : public IIpHelper {
+class Win32IpHelperLibrary : public IIpHelperLibrary {
 public:
-    void Load(bool& getIfTable2, bool& freeMibTable) override {
-        module_ = LoadSystemLibrary(L"iphlpapi.dll");
-        getIfTable2_ = GetProc<GetIfTable2Fn>(module_, "GetIfTable2");
-        freeMibTable_ = GetProc<FreeMibTableFn>(module_, "FreeMibTable");
-        getIfTable2 = getIfTable2_ != nullptr;
-        freeMibTable = freeMibTable_ != nullptr;
-    }
-    void Unload() override {
-        getIfTable2_ = nullptr;
-        freeMibTable_ = nullptr;
+    Win32IpHelperLibrary()
+        : module_(LoadSystemLibrary(L"iphlpapi.dll")),
+          getIfTable2_(GetProc<GetIfTable2Fn>(module_, "GetIfTable2")),
+          freeMibTable_(GetProc<FreeMibTableFn>(module_, "FreeMibTable")) {}
+    ~Win32IpHelperLibrary() override {
         if (module_ != nullptr) ::FreeLibrary(module_);
-        module_ = nullptr;
     }
+    Win32IpHelperLibrary(const Win32IpHelperLibrary&) = delete;
+    Win32IpHelperLibrary& operator=(const Win32IpHelperLibrary&) = delete;
+
+    bool HasGetIfTable2() const override { return getIfTable2_ != nullptr; }
+    bool HasFreeMibTable() const override { return freeMibTable_ != nullptr; }
     std::uint32_t GetIfTable2(RawIfTable*& table) override {
         table = nullptr;
         if (getIfTable2_ == nullptr) return ERROR_NOT_SUPPORTED;
@@ -79,9 +79,14 @@ public:
     }
 
 private:
-    HMODULE module_ = nullptr;
-    GetIfTable2Fn getIfTable2_ = nullptr;
-    FreeMibTableFn freeMibTable_ = nullptr;
+    const HMODULE module_;
+    const GetIfTable2Fn getIfTable2_;
+    const FreeMibTableFn freeMibTable_;
+};
+
+class Win32IpHelper : public IIpHelper {
+public:
+    std::unique_ptr<IIpHelperLibrary> Load() override { return std::make_unique<Win32IpHelperLibrary>(); }
 };
 
 }  // namespace
