@@ -71,7 +71,7 @@ void TStepTimer::Fire() {
 
 // ---- TTrayIcon: life ---------------------------------------------------------------------
 
-TTrayIcon::TTrayIcon(const void* AOwner) : Owner_(AOwner) {
+TTrayIcon::TTrayIcon(const void* owner) : Owner_(owner) {
     InitTrayUnit();
     const std::u16string title = App().Title();
     const WindowHandle window = Windowing().CreateHiddenWindow(

@@ -83,15 +83,15 @@ private:
 };
 
 class TTrayIcon;
-using TNotifyEvent = std::function<void(TTrayIcon& Sender)>;
+using TNotifyEvent = std::function<void(TTrayIcon& icon)>;
 using TMouseEvent =
-    std::function<void(TTrayIcon& Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
-using TMouseMoveEvent = std::function<void(TTrayIcon& Sender, TShiftState Shift, int X, int Y)>;
+    std::function<void(TTrayIcon& icon, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TTrayIcon& icon, TShiftState shift, int x, int y)>;
 
 class TTrayIcon : protected IFreeNotification {
 public:
     // The owner is only handed on to a popup menu as the component that popped it up.
-    explicit TTrayIcon(const void* AOwner = nullptr);
+    explicit TTrayIcon(const void* owner = nullptr);
     virtual ~TTrayIcon() noexcept;
     TTrayIcon(const TTrayIcon&) = delete;
     TTrayIcon& operator=(const TTrayIcon&) = delete;
