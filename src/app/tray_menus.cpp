@@ -61,7 +61,7 @@ std::u16string TTrayMenus::T(TTextId id) const { return GetLangText(Opts_.Langua
 void TTrayMenus::QueueTrayClick(TTrayIcon& icon, TMouseButton button, TShiftState /*shift*/, int /*x*/,
                                   int /*y*/) {
     if (Intfs_.Find(icon.IntfKey) == nullptr) return;
-    if (button != mbLeft && button != mbRight) return;
+    if (button != TMouseButton::Left && button != TMouseButton::Right) return;
     // The action runs from the posted tray action, after the icon's own event has been handled: a
     // menu's loop or a shell request lets ticks run, and a tick may free this icon.
     // Only the newest click waits: one not handled yet is replaced by a newer one.
@@ -81,7 +81,7 @@ void TTrayMenus::RunPendingTrayClick() {
     if (!PendingAction_) return;
     TTrayAction action = std::move(*PendingAction_);
     PendingAction_.reset();
-    if (action.Button == mbRight) {
+    if (action.Button == TMouseButton::Right) {
         bool prepared = false;
         {
             TFlagScope preparing(MenuPreparing_);
@@ -96,7 +96,7 @@ void TTrayMenus::RunPendingTrayClick() {
     }
     TInterfaceEntry* entry = Intfs_.Find(action.Key);
     if (entry == nullptr) return;
-    if (action.Button == mbLeft) {
+    if (action.Button == TMouseButton::Left) {
         DefaultIntfAction(*entry);
     } else {
         ShowIntfMenu(*entry);

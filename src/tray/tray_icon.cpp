@@ -310,7 +310,7 @@ void TTrayIcon::TrayCallback(std::intptr_t lParam) {
         }
         break;
     case shell::kWmLButtonDown:
-        MouseEvent(OnMouseDown, mbLeft, shift | ssLeft, at);
+        MouseEvent(OnMouseDown, TMouseButton::Left, shift | kLeftButton, at);
         if (!alive.expired()) ClickPending_ = true;
         break;
     case shell::kWmLButtonUp:
@@ -319,20 +319,20 @@ void TTrayIcon::TrayCallback(std::intptr_t lParam) {
             if (alive.expired()) return;
             ClickPending_ = false;
         }
-        MouseEvent(OnMouseUp, mbLeft, shift | ssLeft, at);
+        MouseEvent(OnMouseUp, TMouseButton::Left, shift | kLeftButton, at);
         break;
     case shell::kWmRButtonDown:
-        MouseEvent(OnMouseDown, mbRight, shift | ssRight, at);
+        MouseEvent(OnMouseDown, TMouseButton::Right, shift | kRightButton, at);
         break;
     case shell::kWmRButtonUp:
-        MouseEvent(OnMouseUp, mbRight, shift | ssRight, at);
+        MouseEvent(OnMouseUp, TMouseButton::Right, shift | kRightButton, at);
         if (!alive.expired() && PopupMenu_ != nullptr) ShowPopupMenu(at);
         break;
     case shell::kWmMButtonDown:
-        MouseEvent(OnMouseDown, mbMiddle, shift | ssMiddle, at);
+        MouseEvent(OnMouseDown, TMouseButton::Middle, shift | kMiddleButton, at);
         break;
     case shell::kWmMButtonUp:
-        MouseEvent(OnMouseUp, mbMiddle, shift | ssMiddle, at);
+        MouseEvent(OnMouseUp, TMouseButton::Middle, shift | kMiddleButton, at);
         break;
     case shell::kWmLButtonDblClk:
     case shell::kWmRButtonDblClk:

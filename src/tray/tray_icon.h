@@ -21,8 +21,8 @@ inline constexpr std::size_t kMaxTipLength = shell::kTipSize - 1;    // 127 char
 inline constexpr std::size_t kMaxBalloonHintLength = shell::kInfoSize - 1;
 inline constexpr std::size_t kMaxBalloonTitleLength = shell::kInfoTitleSize - 1;
 
-enum TBalloonFlags : std::uint32_t { bfNone = 0, bfInfo = 1, bfWarning = 2, bfError = 3 };
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum class TBalloonFlags : std::uint32_t { None = 0, Info = 1, Warning = 2, Error = 3 };
+enum class TMouseButton { Left, Right, Middle };
 
 // The number of the "TaskbarCreated" message. Registered once per process, before the first icon
 // exists (InitTrayUnit at start-up; the first icon registers it otherwise).
@@ -177,7 +177,7 @@ private:
     bool Animate_ = false;
     std::u16string BalloonHint_;
     std::u16string BalloonTitle_;
-    TBalloonFlags BalloonFlags_ = bfNone;
+    TBalloonFlags BalloonFlags_ = TBalloonFlags::None;
     bool ClickPending_ = false;
     TIcon CurrentIcon_;
     TNotifyIconData NotifyData_;

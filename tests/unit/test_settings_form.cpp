@@ -106,7 +106,7 @@ TEST_F(SettingsFormTest, EveryIconAnswersClicksFromItsStartAndTheRebuiltListShow
     // A new entry's icon answers clicks at once.
     ASSERT_TRUE(static_cast<bool>(IconOf(lan).OnMouseUp));
     // The bound handler is the tray click: it queues the click for the main window.
-    IconOf(lan).OnMouseUp(IconOf(lan), mbLeft, 0, 0, 0);
+    IconOf(lan).OnMouseUp(IconOf(lan), TMouseButton::Left, 0, 0, 0);
     EXPECT_EQ(view.trayActionsPosted, 1);
 
     AddIntf(2, u"", u"Wireless");
