@@ -37,14 +37,14 @@ void TSettingsForm::SyncControls() { View_.ControlsChanged(Controls_); }
 // Lists
 
 void TSettingsForm::FillIconSetList() {
-    TControl& cb = Controls_.CBIcons;
+    TControl& cb = Controls_.ComboBoxIconSet;
     cb.Items.assign(static_cast<std::size_t>(Sets_.Count()), std::u16string());
     cb.ItemIndex = -1;
     SyncControls();
 }
 
 void TSettingsForm::FillInterfaceList() {
-    TControl& cb = Controls_.CBIntf;
+    TControl& cb = Controls_.ComboBoxIntf;
     cb.Items.clear();
     cb.ItemIndex = -1;
     int index = 0;
@@ -56,7 +56,7 @@ void TSettingsForm::FillInterfaceList() {
 }
 
 void TSettingsForm::SelectIntfItem(int index) {
-    Controls_.CBIntf.ItemIndex = ClampIndex(index, Controls_.CBIntf);
+    Controls_.ComboBoxIntf.ItemIndex = ClampIndex(index, Controls_.ComboBoxIntf);
     ShowSelectedInterface();
 }
 
@@ -65,10 +65,10 @@ void TSettingsForm::SelectIntfItem(int index) {
 
 void TSettingsForm::ShowSelectedInterface() {
     TSettingsControls& c = Controls_;
-    if (c.CBIntf.ItemIndex < 0) return;
-    const TInterfaceEntry* entry = Intfs_.ByIndex(c.CBIntf.ItemIndex);
+    if (c.ComboBoxIntf.ItemIndex < 0) return;
+    const TInterfaceEntry* entry = Intfs_.ByIndex(c.ComboBoxIntf.ItemIndex);
     if (entry == nullptr) return;
-    if (c.CBIntf.ItemIndex == 0) {
+    if (c.ComboBoxIntf.ItemIndex == 0) {
         c.CheckBoxShowIcon.Visible = false;
         c.CheckBoxShowInet.Top = c.RadioBtnOnly.Top + c.RadioBtnOnly.Height + design::kShowInetGap;
         c.RadioBtnAlways.Visible = true;
@@ -86,7 +86,7 @@ void TSettingsForm::ShowSelectedInterface() {
     c.CheckBoxShowInet.Checked = entry->InetIcon;
     int setIndex = -1;
     const TIconSet* set = Sets_.FindIconSet(entry->IconSet, setIndex);
-    c.CBIcons.ItemIndex = ClampIndex(set != nullptr ? setIndex : 0, c.CBIcons);
+    c.ComboBoxIconSet.ItemIndex = ClampIndex(set != nullptr ? setIndex : 0, c.ComboBoxIconSet);
     // A freshly loaded entry has no pending change.
     c.BtnApply.Enabled = false;
     SyncControls();
@@ -140,7 +140,7 @@ void TSettingsForm::ControlClicked(TControlId id) {
             SettingsEdited();
             break;
         }
-        case TControlId::BtnOK:
+        case TControlId::BtnOk:
             ApplyAndClose();
             break;
         case TControlId::BtnCancel:
@@ -162,8 +162,8 @@ void TSettingsForm::ComboSelect(TControlId id, int index) {
     TControl& combo = Controls_[id];
     if (combo.Kind != TControlKind::ComboBox) return;
     combo.ItemIndex = ClampIndex(index, combo);
-    if (id == TControlId::CBIntf) ShowSelectedInterface();
-    if (id == TControlId::CBIcons) SettingsEdited();
+    if (id == TControlId::ComboBoxIntf) ShowSelectedInterface();
+    if (id == TControlId::ComboBoxIconSet) SettingsEdited();
     SyncControls();
 }
 
@@ -186,9 +186,9 @@ void TSettingsForm::LabelHover(TControlId id, bool inside) {
 
 bool TSettingsForm::ApplyChanges() {
     const TSettingsControls& c = Controls_;
-    if (c.CBIntf.ItemIndex < 0 || c.CBIcons.ItemIndex < 0) return false;
-    TInterfaceEntry* entry = Intfs_.ByIndex(c.CBIntf.ItemIndex);
-    const TIconSet* set = Sets_.GetIconSet(c.CBIcons.ItemIndex);
+    if (c.ComboBoxIntf.ItemIndex < 0 || c.ComboBoxIconSet.ItemIndex < 0) return false;
+    TInterfaceEntry* entry = Intfs_.ByIndex(c.ComboBoxIntf.ItemIndex);
+    const TIconSet* set = Sets_.GetIconSet(c.ComboBoxIconSet.ItemIndex);
     if (entry == nullptr || set == nullptr) return false;
     if (entry->Key == kAllIntfsKey) {
         entry->OwnIcon = c.RadioBtnAlways.Checked;
@@ -230,8 +230,8 @@ void TSettingsForm::ApplyTexts() {
     TSettingsControls& c = Controls_;
     c.LabelWeb.Caption = kHomePage;
     c.LabelWeb.Hint = kCreditLine;
-    c.LabelVer.Caption = T(kTextVersion) + u" " + kVersionText;
-    c.BtnOK.Caption = T(kTextOk);
+    c.LabelVersion.Caption = T(kTextVersion) + u" " + kVersionText;
+    c.BtnOk.Caption = T(kTextOk);
     c.BtnCancel.Caption = T(kTextCancel);
     c.BtnApply.Caption = T(kTextApply);
     c.LabelIntf.Caption = T(kTextInterface) + u":";

@@ -70,7 +70,7 @@ public:
 
     // ---- The controls ----
     void ShowSelectedInterface();
-    // Selects item `index` of CBIntf and loads its entry.
+    // Selects item `index` of ComboBoxIntf and loads its entry.
     void SelectIntfItem(int index);
     // The pictures of icon set `index`'s preview in an item rectangle at a DPI, left to right, for
     // the view to draw; none for an index with no set, and no place for a picture that is missing.

@@ -146,7 +146,7 @@ TEST_F(ContextMenuTest, EveryCommandRunsItsAction) {
     }
     // The settings item opened the window on this entry.
     EXPECT_TRUE(view.visible);
-    EXPECT_EQ(program->Settings()->Controls().CBIntf.ItemIndex, 1);
+    EXPECT_EQ(program->Settings()->Controls().ComboBoxIntf.ItemIndex, 1);
     EXPECT_TRUE(program->Settings()->Controls().CheckBoxShowIcon.Visible);
 
     view.onTrackMenu = [&](TMenuItem& menu) { return Command(menu, TIntfCommand::Exit); };
