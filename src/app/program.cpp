@@ -122,14 +122,14 @@ bool TProgram::IsAlreadyRunning() {
 
 void TProgram::QueryClose(bool& canClose) {
     canClose = Run_.Exiting;
-    if (!Run_.Exiting && Settings_) Settings_->HideSettings();
+    if (!Run_.Exiting && Settings_) Settings_->HideAndTrimMemory();
 }
 
 void TProgram::CloseRequested() {
     bool canClose = true;
     QueryClose(canClose);
     if (!canClose) return;
-    if (Settings_) Settings_->HideForm();
+    if (Settings_) Settings_->HideWindow();
     View_.EndMessageLoop();
 }
 
@@ -211,7 +211,7 @@ void TProgram::ShowSettingsRequested() {
 }
 
 void TProgram::MinimiseRequested() {
-    if (Settings_) Settings_->HideSettings();
+    if (Settings_) Settings_->HideAndTrimMemory();
 }
 
 void TProgram::PanelRecreated() {

@@ -144,7 +144,7 @@ void TSettingsForm::ControlClicked(TControlId id) {
             ApplyAndClose();
             break;
         case TControlId::BtnCancel:
-            CancelSettings();
+            DiscardAndClose();
             break;
         case TControlId::BtnApply:
             ApplySettings();
@@ -209,10 +209,10 @@ void TSettingsForm::ApplySettings() {
 }
 
 void TSettingsForm::ApplyAndClose() {
-    if (!Controls_.BtnApply.Enabled || ApplyChanges()) HideSettings();
+    if (!Controls_.BtnApply.Enabled || ApplyChanges()) HideAndTrimMemory();
 }
 
-void TSettingsForm::CancelSettings() { HideSettings(); }
+void TSettingsForm::DiscardAndClose() { HideAndTrimMemory(); }
 
 // ---------------------------------------------------------------------------------------------
 // Texts
@@ -261,12 +261,12 @@ void TSettingsForm::ShowForIntf(const std::u16string& key) {
     Windowing().SetForegroundWindow(View_.Handle());
 }
 
-void TSettingsForm::HideSettings() {
-    HideForm();
+void TSettingsForm::HideAndTrimMemory() {
+    HideWindow();
     SystemInfo().TrimWorkingSet();
 }
 
-void TSettingsForm::HideForm() {
+void TSettingsForm::HideWindow() {
     View_.ShowWindow(sw::kHide);
     View_.Hide();
 }

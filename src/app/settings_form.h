@@ -57,8 +57,9 @@ public:
     // Selects the entry of `key` (ignored when there is none) and shows the window in front.
     void ShowForIntf(const std::u16string& key);
     // Hides the window and gives the process's unused memory back.
-    void HideSettings();
-    void HideForm();
+    void HideAndTrimMemory();
+    // Only hides the window (the program is closing).
+    void HideWindow();
     void CenterOnCursorMonitor();
     void ShowInWorkArea();
 
@@ -78,8 +79,10 @@ public:
     // A choice of the selected entry changed in the window: Apply becomes possible.
     void SettingsEdited();
     bool ApplyChanges();
+    // OK: applies the pending choices (when there are any and they apply) and hides the window.
     void ApplyAndClose();
-    void CancelSettings();
+    // Cancel: leaves the pending choices unapplied and hides the window.
+    void DiscardAndClose();
     void ApplySettings();
     // Events of the real controls: a click of a box, radio button or button; a new selection of
     // a combo box; the pointer entering or leaving a label.

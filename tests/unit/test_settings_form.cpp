@@ -709,7 +709,7 @@ TEST_F(SettingsPlacementTest, ShowForIntfFindsTheEntryWithoutRegardToCaseAndIgno
         {"an empty key", u"", false, 1},
     };
     for (const Case& c : cases) {
-        Form().HideSettings();
+        Form().HideAndTrimMemory();
         Form().SelectIntfItem(1);
         fake::Windows().foreground.clear();
         const int shows = view.shows;
@@ -723,9 +723,9 @@ TEST_F(SettingsPlacementTest, ShowForIntfFindsTheEntryWithoutRegardToCaseAndIgno
     }
 }
 
-TEST_F(SettingsPlacementTest, HideSettingsHidesAndTrimsTheWorkingSet) {
+TEST_F(SettingsPlacementTest, HideAndTrimMemoryHidesTheWindowAndTrimsTheWorkingSet) {
     view.visible = true;
-    Form().HideSettings();
+    Form().HideAndTrimMemory();
     EXPECT_FALSE(view.visible);
     EXPECT_EQ(view.showCommands, (std::vector<int>{sw::kHide}));
     EXPECT_EQ(fake::System().trims, 1);

@@ -98,7 +98,7 @@ TEST_F(SettingsWindowWin32, TheWindowIsThereFromTheStartItsControlsComeWhenItIsF
               static_cast<LRESULT>(model.ComboBoxIconSet.Items.size()));
     EXPECT_TRUE(Shows(Ctl(I::CheckBoxShowIcon))) << "an interface's entry is loaded";
     ExpectLayout(96);
-    program->Settings()->HideSettings();
+    program->Settings()->HideAndTrimMemory();
 }
 
 TEST_F(SettingsWindowWin32, TheWindowsMessagesReachTheProgramAsItsRequests) {
@@ -123,7 +123,7 @@ TEST_F(SettingsWindowWin32, TheWindowsMessagesReachTheProgramAsItsRequests) {
          }) {
         if (window->Minimized()) window->ShowWindow(SW_RESTORE);  // each case starts on its own
         if (c.start == Start::Hidden) {
-            program->Settings()->HideSettings();
+            program->Settings()->HideAndTrimMemory();
         } else {
             program->Settings()->ShowSettings();
             if (c.start == Start::Minimised) window->ShowWindow(SW_MINIMIZE);
@@ -135,7 +135,7 @@ TEST_F(SettingsWindowWin32, TheWindowsMessagesReachTheProgramAsItsRequests) {
         EXPECT_FALSE(::IsZoomed(window->Hwnd())) << c.what;
         EXPECT_FALSE(program->Exiting()) << c.what;
     }
-    program->Settings()->HideSettings();
+    program->Settings()->HideAndTrimMemory();
 }
 
 TEST_F(SettingsWindowWin32, ControlsSitWhereTheModelSaysAndFollowTheDpi) {
