@@ -29,7 +29,7 @@ TSettingsForm::TSettingsForm(ISettingsView& view, TInterfaceList& intfs, const T
 
 TSettingsForm::~TSettingsForm() noexcept = default;
 
-std::u16string TSettingsForm::T(TTextId id) const { return GetLangText(Opts_.Language, id); }
+std::u16string TSettingsForm::Text(TTextId id) const { return GetLangText(Opts_.Language, id); }
 
 void TSettingsForm::SyncControls() { View_.ControlsChanged(Controls_); }
 
@@ -218,29 +218,29 @@ void TSettingsForm::DiscardAndClose() { HideAndTrimMemory(); }
 // Texts
 
 void TSettingsForm::ApplyTexts() {
-    View_.SetCaption(T(kTextSettings));
-    MenuItemOpts_->Caption = T(kTextOptions);
-    MenuItemStartup_->Caption = T(kTextStartAtLogon);
-    MenuItemExcludeSvc_->Caption = T(kTextIgnoreBroadcast);
-    MenuItemBytes_->Caption = T(kTextRoundAmounts);
-    MenuItemShowRates_->Caption = T(kTextShowRates);
-    MenuItemExit_->Caption = T(kTextExit);
-    const std::u16string language = T(kTextLanguage);
+    View_.SetCaption(Text(kTextSettings));
+    MenuItemOpts_->Caption = Text(kTextOptions);
+    MenuItemStartup_->Caption = Text(kTextStartAtLogon);
+    MenuItemExcludeSvc_->Caption = Text(kTextIgnoreBroadcast);
+    MenuItemBytes_->Caption = Text(kTextRoundAmounts);
+    MenuItemShowRates_->Caption = Text(kTextShowRates);
+    MenuItemExit_->Caption = Text(kTextExit);
+    const std::u16string language = Text(kTextLanguage);
     MenuItemLang_->Caption = LowerCaseText(language) != u"language" ? u"Language/" + language : language;
     TSettingsControls& c = Controls_;
     c.LabelWeb.Caption = kHomePage;
     c.LabelWeb.Hint = kCreditLine;
-    c.LabelVersion.Caption = T(kTextVersion) + u" " + kVersionText;
-    c.BtnOk.Caption = T(kTextOk);
-    c.BtnCancel.Caption = T(kTextCancel);
-    c.BtnApply.Caption = T(kTextApply);
-    c.LabelIntf.Caption = T(kTextInterface) + u":";
+    c.LabelVersion.Caption = Text(kTextVersion) + u" " + kVersionText;
+    c.BtnOk.Caption = Text(kTextOk);
+    c.BtnCancel.Caption = Text(kTextCancel);
+    c.BtnApply.Caption = Text(kTextApply);
+    c.LabelIntf.Caption = Text(kTextInterface) + u":";
     FillInterfaceList();
-    c.CheckBoxShowIcon.Caption = T(kTextShowTrayIcon);
-    c.RadioBtnAlways.Caption = T(kTextShowAlways);
-    c.RadioBtnOnly.Caption = T(kTextShowWhenNoOtherIcon);
-    c.CheckBoxShowInet.Caption = T(kTextShowInternet);
-    c.LabelIcons.Caption = T(kTextIconSet) + u":";
+    c.CheckBoxShowIcon.Caption = Text(kTextShowTrayIcon);
+    c.RadioBtnAlways.Caption = Text(kTextShowAlways);
+    c.RadioBtnOnly.Caption = Text(kTextShowWhenNoOtherIcon);
+    c.CheckBoxShowInet.Caption = Text(kTextShowInternet);
+    c.LabelIcons.Caption = Text(kTextIconSet) + u":";
     SyncControls();
     View_.MenuChanged(MainMenu_);
 }

@@ -107,7 +107,8 @@ public:
     TMenuItem& MenuItemStartup() { return *MenuItemStartup_; }
 
 private:
-    std::u16string T(TTextId id) const;
+    // The text of `id` in the chosen language.
+    std::u16string Text(TTextId id) const;
     void BuildMainMenu();
     // An option's menu item clicked: its mark and the option flip together.
     void ToggleOption(TMenuItem& item, bool& option);

@@ -53,7 +53,7 @@ TTrayMenus::TTrayMenus(ITrayMenuView& view, TInterfaceList& intfs, const TIconSe
 
 TTrayMenus::~TTrayMenus() noexcept = default;
 
-std::u16string TTrayMenus::T(TTextId id) const { return GetLangText(Opts_.Language, id); }
+std::u16string TTrayMenus::Text(TTextId id) const { return GetLangText(Opts_.Language, id); }
 
 // ---------------------------------------------------------------------------------------------
 // Tray icon clicks
@@ -117,7 +117,7 @@ void TTrayMenus::DefaultIntfAction(const TInterfaceEntry& entry) {
 // The context menu
 
 void TTrayMenus::AddPopupCommand(TIntfCommand command, const std::u16string& key, bool isDefault) {
-    TMenuItem* item = IntfMenu_->Items.Add({}, T(IntfCommandTextId(command)));
+    TMenuItem* item = IntfMenu_->Items.Add({}, Text(IntfCommandTextId(command)));
     item->Tag = static_cast<std::intptr_t>(command);
     item->Hint = key;
     item->Default = isDefault;

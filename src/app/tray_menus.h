@@ -74,7 +74,8 @@ private:
         std::u16string Key;
         TMouseButton Button;
     };
-    std::u16string T(TTextId id) const;
+    // The text of `id` in the chosen language.
+    std::u16string Text(TTextId id) const;
     void DefaultIntfAction(const TInterfaceEntry& entry);
     void AddPopupCommand(TIntfCommand command, const std::u16string& key, bool isDefault);
     // The picture of an interface's submenu item: its set's idle (or internet idle) or link-down
