@@ -9,7 +9,7 @@ namespace pv {
 
 void SetUpProcessWide() {
     ChooseDataFolder();
-    InitTrayUnit();
+    RegisterTaskbarCreatedMessage();
     BindIpHelper();
     LoadLangTable();
 }

@@ -15,7 +15,7 @@ std::uint32_t gTaskbarCreatedMsg = 0;
 
 }  // namespace
 
-void InitTrayUnit() {
+void RegisterTaskbarCreatedMessage() {
     if (gTaskbarCreatedMsg == 0) gTaskbarCreatedMsg = ShellNotify().RegisterTaskbarCreated();
 }
 
@@ -72,7 +72,7 @@ void TStepTimer::Fire() {
 // ---- TTrayIcon: life ---------------------------------------------------------------------
 
 TTrayIcon::TTrayIcon(const void* owner) : Owner_(owner) {
-    InitTrayUnit();
+    RegisterTaskbarCreatedMessage();
     const std::u16string title = App().Title();
     const WindowHandle window = Windowing().CreateHiddenWindow(
         HiddenWindowKind::TrayIcon,

@@ -25,9 +25,9 @@ enum class TBalloonFlags : std::uint32_t { None = 0, Info = 1, Warning = 2, Erro
 enum class TMouseButton { Left, Right, Middle };
 
 // The number of the "TaskbarCreated" message. Registered once per process, before the first icon
-// exists (InitTrayUnit at start-up; the first icon registers it otherwise).
+// exists (RegisterTaskbarCreatedMessage at start-up; the first icon registers it otherwise).
 std::uint32_t TaskbarCreatedMsg();
-void InitTrayUnit();
+void RegisterTaskbarCreatedMessage();
 
 // A popup menu: its items as data, shown at a screen position for the application's window.
 class TPopupMenu {

@@ -148,7 +148,7 @@ public:
 class Win32TrayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitTrayUnit();
+        RegisterTaskbarCreatedMessage();
         Service<IShellNotify>::Override(&shell);
         for (std::uint32_t argb : {0xFFE03030u, 0xFF30C030u, 0xFF3060E0u, 0xFFE0C020u}) {
             std::vector<std::uint32_t> px(256, argb);
