@@ -28,7 +28,7 @@ void TSettingsForm::BuildMainMenu() {
     MenuItemShowRates_->Command = kCmdShowRates;
     MenuItemShowRates_->OnClick = [this](TMenuItem&) { ToggleTransferRates(); };
     MenuItemShowRates_->Checked = Opts_.ShowRates;
-    MenuItemOpts_->Add(u"MenuItemDiv1", u"-");
+    MenuItemOpts_->Add(u"MenuItemExitSeparator", u"-");
     MenuItemExit_ = MenuItemOpts_->Add(u"MenuItemExit");
     MenuItemExit_->Command = kCmdExit;
     MenuItemExit_->OnClick = [this](TMenuItem&) {

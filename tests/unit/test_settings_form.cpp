@@ -78,7 +78,7 @@ TEST_F(SettingsFormTest, StartUpFillsBothListsAndTheTexts) {
     std::vector<std::u16string> names;
     for (const auto& i : opts.Items) names.push_back(i->Name);
     EXPECT_EQ(names, (std::vector<std::u16string>{u"MenuItemStartup", u"MenuItemExcludeSvc", u"MenuItemBytes",
-                                                   u"MenuItemShowRates", u"MenuItemDiv1", u"MenuItemExit"}));
+                                                   u"MenuItemShowRates", u"MenuItemExitSeparator", u"MenuItemExit"}));
     EXPECT_TRUE(opts.Items[4]->IsSeparator());
     EXPECT_TRUE(F().Settings()->MainMenu().Find(u"MenuItemStartup")->Checked);
     EXPECT_FALSE(F().Settings()->MainMenu().Find(u"MenuItemExcludeSvc")->Checked);
