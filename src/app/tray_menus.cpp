@@ -118,8 +118,8 @@ void TTrayMenus::DefaultIntfAction(const TInterfaceEntry& entry) {
 
 void TTrayMenus::AddPopupCommand(TIntfCommand command, const std::u16string& key, bool isDefault) {
     TMenuItem* item = IntfMenu_->Items.Add({}, Text(IntfCommandTextId(command)));
-    item->Tag = static_cast<std::intptr_t>(command);
-    item->Hint = key;
+    SetIntfCommand(*item, command);
+    item->Key = key;
     item->Default = isDefault;
     item->OnClick = [this](TMenuItem& clicked) { RunIntfCommand(clicked); };
 }
@@ -164,7 +164,7 @@ void TTrayMenus::ShowIntfMenu(TInterfaceEntry& entry) {
                 parent = IntfMenu_->Items.Items.back().get();
             }
             TMenuItem* sub = parent->Add({}, LiteralCaption(intf->Alias.empty() ? intf->Description : intf->Alias));
-            sub->Hint = intf->Key;
+            sub->Key = intf->Key;
             sub->Picture = IntfMenuPicture(*intf, pictureSize);
             sub->OnClick = [this](TMenuItem& clicked) { OpenChosenAdapterProperties(clicked); };
         }
@@ -192,9 +192,9 @@ void TTrayMenus::ShowIntfMenu(TInterfaceEntry& entry) {
 
 void TTrayMenus::RunIntfCommand(TMenuItem& item) {
     // The entry may have gone while the menu was open: then no command of its menu does anything.
-    TInterfaceEntry* entry = Intfs_.Find(item.Hint);
+    TInterfaceEntry* entry = Intfs_.Find(item.Key);
     if (entry == nullptr) return;
-    switch (static_cast<TIntfCommand>(item.Tag)) {
+    switch (IntfCommandOf(item)) {
         case TIntfCommand::Interfaces:
             break;
         case TIntfCommand::Status:
@@ -224,7 +224,7 @@ void TTrayMenus::RunIntfCommand(TMenuItem& item) {
 }
 
 void TTrayMenus::OpenChosenAdapterProperties(TMenuItem& item) {
-    if (TInterfaceEntry* intf = Intfs_.Find(item.Hint)) OpenAdapterProperties(*intf);
+    if (TInterfaceEntry* intf = Intfs_.Find(item.Key)) OpenAdapterProperties(*intf);
 }
 
 // ---------------------------------------------------------------------------------------------

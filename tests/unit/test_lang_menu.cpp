@@ -50,7 +50,7 @@ TEST_F(LangMenuTest, LanguagesListedInFileOrderUnderTheirOwnNamesAndTheCurrentCh
     EXPECT_EQ(LangCaptions(), (std::vector<std::u16string>{u"English", u"Deutsch", u""}));
     EXPECT_EQ(LangChecks(), (std::vector<bool>{true, false, false})) << "\"english\" serves \"English\"";
     EXPECT_EQ(MenuCaption(u"MenuItemExit"), u"Exit");
-    EXPECT_EQ(program->Settings()->MenuItemLang().Items[1]->Hint, u"Deutsch");
+    EXPECT_EQ(program->Settings()->MenuItemLang().Items[1]->Key, u"Deutsch");
 }
 
 TEST_F(LangMenuTest, ChoosingALanguageChangesEveryCaptionAtOnceAndSavesIt) {

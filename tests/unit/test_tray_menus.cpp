@@ -48,7 +48,7 @@ protected:
     // The menu item with a command code (top level).
     static TMenuItem* Command(TMenuItem& menu, TIntfCommand code) {
         for (auto& item : menu.Items)
-            if (!item->IsSeparator() && item->Tag == static_cast<std::intptr_t>(code)) return item.get();
+            if (!item->IsSeparator() && IntfCommandOf(*item) == code) return item.get();
         return nullptr;
     }
     static TShellRequest Control(const std::u16string& argument) {
@@ -88,11 +88,11 @@ TEST_F(ContextMenuTest, FourShapesWithTheirDefaultItems) {
     // Every command item carries its code and the key of the menu's entry.
     for (const auto& item : program->Menus()->IntfMenu()->Items.Items) {
         if (item->IsSeparator()) continue;
-        EXPECT_EQ(item->Hint, down.Key);
+        EXPECT_EQ(item->Key, down.Key);
         EXPECT_EQ(item->Picture, 0u) << "command items have no picture";
     }
-    EXPECT_EQ(program->Menus()->IntfMenu()->Items.Items[0]->Tag, 2);
-    EXPECT_EQ(program->Menus()->IntfMenu()->Items.Items.back()->Tag, 7);
+    EXPECT_EQ(IntfCommandOf(*program->Menus()->IntfMenu()->Items.Items[0]), TIntfCommand::Properties);
+    EXPECT_EQ(IntfCommandOf(*program->Menus()->IntfMenu()->Items.Items.back()), TIntfCommand::Exit);
 }
 
 TEST_F(ContextMenuTest, LeftClickRunsTheEntrysDefaultActionOtherButtonsNothing) {
@@ -208,7 +208,7 @@ TEST_F(ContextMenuTest, TwoRightClicksLeaveOneMenu) {
     RightClick(Entry(0));
     EXPECT_EQ(first.freed, 1) << "the first menu is freed when the second is built";
     EXPECT_NE(program->Menus()->IntfMenu(), nullptr);
-    EXPECT_EQ(program->Menus()->IntfMenu()->Items.Items.back()->Hint, kAllIntfsKey);
+    EXPECT_EQ(program->Menus()->IntfMenu()->Items.Items.back()->Key, kAllIntfsKey);
 }
 
 TEST_F(ContextMenuTest, RightClickWhileAMenuIsOpenClosesItFirstThenOpensTheNewOne) {
@@ -217,7 +217,7 @@ TEST_F(ContextMenuTest, RightClickWhileAMenuIsOpenClosesItFirstThenOpensTheNewOn
     std::vector<std::u16string> opened;
     FreeWatch watch;
     view.onTrackMenu = [&](TMenuItem& menu) -> TMenuItem* {
-        opened.push_back(menu.Items.back()->Hint);
+        opened.push_back(menu.Items.back()->Key);
         if (opened.size() == 1) {
             program->Menus()->IntfMenu()->FreeNotifier().Add(&watch);
             // The menu's own loop delivers the second click's message.
@@ -254,7 +254,7 @@ TEST_F(ContextMenuTest, OfClicksWaitingBeforeTheMenuOpensTheNewestWins) {
     for (const Case& c : cases) {
         std::vector<std::u16string> opened;
         view.onTrackMenu = [&](TMenuItem& menu) -> TMenuItem* {
-            opened.push_back(menu.Items.back()->Hint);
+            opened.push_back(menu.Items.back()->Key);
             return nullptr;
         };
         bool firstPrepare = true;
@@ -331,7 +331,7 @@ TEST_F(ContextMenuTest, SubItemsShowTheStatePictureOfTheirSet) {
             ASSERT_NE(p, nullptr) << i;
             EXPECT_EQ(p->width, size) << i;
         }
-        EXPECT_EQ(parent.Items[0]->Hint, idle.Key);
+        EXPECT_EQ(parent.Items[0]->Key, idle.Key);
     }
 }
 

@@ -331,7 +331,7 @@ TEST_F(SettingsWindowWin32, TickRemovingTheEntryOfAnOpenMenuDoesNotCrash) {
     ASSERT_NE(program->Menus()->IntfMenu(), nullptr);
     // Any command of that menu now does nothing.
     for (auto& item : program->Menus()->IntfMenu()->Items.Items)
-        if (!item->IsSeparator() && item->Tag != static_cast<std::intptr_t>(TIntfCommand::Exit)) item->OnClick(*item);
+        if (!item->IsSeparator() && IntfCommandOf(*item) != TIntfCommand::Exit) item->OnClick(*item);
     EXPECT_FALSE(::IsWindowVisible(window->Hwnd()));
     EXPECT_EQ(program->Intfs()->Count(), 1);
 }
@@ -371,7 +371,7 @@ TEST_F(SettingsWindowWin32, OfTwoRightClicksWaitingBeforeTheMenuOnlyTheNewestOpe
         // Plays the user: notes each menu that shows, by the key its items carry, and dismisses it.
         const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
             const bool shown = PopupMenuShown() && current->Menus()->IntfMenu() != nullptr;
-            if (shown && !shownBefore) opened.push_back(current->Menus()->IntfMenu()->Items.Items.back()->Hint);
+            if (shown && !shownBefore) opened.push_back(current->Menus()->IntfMenu()->Items.Items.back()->Key);
             if (shown) ::EndMenu();
             shownBefore = shown;
         });
