@@ -8,7 +8,7 @@ namespace pv {
 
 void SetUpProcessWide() {
     ChooseDataFolder();
-    InitTrayUnit();
+    RegisterTaskbarCreatedMessage();
     LoadLangTable();
 }
 

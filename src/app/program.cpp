@@ -21,7 +21,7 @@ TProgram::TProgram(IMainWindowView& view) : View_(view) {}
 
 TProgram::~TProgram() noexcept { ShutDown(); }
 
-std::u16string TProgram::T(TTextId id) const {
+std::u16string TProgram::Text(TTextId id) const {
     return GetLangText(Opts_ ? Opts_->Language : std::u16string(kDefaultLanguage), id);
 }
 
@@ -32,13 +32,15 @@ void TProgram::Initialise() {
     Opts_ = std::make_unique<TOptions>();
     // Version check: the program needs major version 6 or later.
     if (SystemInfo().OsMajorVersion() < kMinOsMajorVersion) {
-        MessageBoxes().Show(0, T(kTextNewerWindowsNeeded), T(kTextUnsupportedWindowsTitle), mb::kIconWarning | mb::kOk);
+        MessageBoxes().Show(0, Text(kTextNewerWindowsNeeded), Text(kTextUnsupportedWindowsTitle),
+                            mb::kIconWarning | mb::kOk);
         Terminated_ = true;
         return;
     }
     // Single instance per session.
     if (IsAlreadyRunning()) {
-        MessageBoxes().Show(0, T(kTextAlreadyRunning), T(kTextAlreadyRunningTitle), mb::kIconInformation | mb::kOk);
+        MessageBoxes().Show(0, Text(kTextAlreadyRunning), Text(kTextAlreadyRunningTitle),
+                            mb::kIconInformation | mb::kOk);
         Terminated_ = true;
         return;
     }
@@ -123,14 +125,14 @@ bool TProgram::IsAlreadyRunning() {
 
 void TProgram::QueryClose(bool& canClose) {
     canClose = Run_.Exiting;
-    if (!Run_.Exiting && Settings_) Settings_->HideSettings();
+    if (!Run_.Exiting && Settings_) Settings_->HideAndTrimMemory();
 }
 
 void TProgram::CloseRequested() {
     bool canClose = true;
     QueryClose(canClose);
     if (!canClose) return;
-    if (Settings_) Settings_->HideForm();
+    if (Settings_) Settings_->HideWindow();
     View_.EndMessageLoop();
 }
 
@@ -213,7 +215,7 @@ void TProgram::ShowSettingsRequested() {
 }
 
 void TProgram::MinimiseRequested() {
-    if (Settings_) Settings_->HideSettings();
+    if (Settings_) Settings_->HideAndTrimMemory();
 }
 
 void TProgram::PanelRecreated() {
@@ -271,11 +273,11 @@ void TProgram::FollowTaskbar() {
 }
 
 void TProgram::ApplyLangTexts() {
-    App().SetTitle(T(kTextProgramName));
+    App().SetTitle(Text(kTextProgramName));
     if (Intfs_) {
         if (TInterfaceEntry* all = Intfs_->Find(kAllIntfsKey)) {
-            all->Alias = T(kTextAllInterfaces);
-            all->Description = T(kTextAllInterfacesDescription);
+            all->Alias = Text(kTextAllInterfaces);
+            all->Description = Text(kTextAllInterfacesDescription);
         }
     }
     if (Settings_) Settings_->ApplyTexts();  // the window's texts, and its interface list refilled

@@ -101,7 +101,8 @@ public:
     MutexHandle Mutex() const { return MutexHandle_; }
 
 private:
-    std::u16string T(TTextId id) const;
+    // The text of `id` in the chosen language.
+    std::u16string Text(TTextId id) const;
     // Writes both settings files; true when both were written.
     bool SaveSettings(bool report) noexcept;
     // Frees the parts in order: the icons leave the tray before what they show goes.

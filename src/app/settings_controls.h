@@ -43,18 +43,18 @@ constexpr int ScaleByDpi(int value, int dpi) {
 
 enum class TControlId : int {
     LabelIntf,
-    CBIntf,
+    ComboBoxIntf,
     IntfFrame,
     CheckBoxShowIcon,
     RadioBtnAlways,
     RadioBtnOnly,
     CheckBoxShowInet,
     LabelIcons,
-    CBIcons,
-    BtnOK,
+    ComboBoxIconSet,
+    BtnOk,
     BtnCancel,
     BtnApply,
-    LabelVer,
+    LabelVersion,
     LabelWeb,
 };
 inline constexpr int kControlCount = 14;
@@ -99,16 +99,18 @@ struct TControl {
 struct TSettingsControls {
     TSettingsControls();
 
-    TControl LabelIntf, CBIntf, IntfFrame, CheckBoxShowIcon, RadioBtnAlways, RadioBtnOnly, CheckBoxShowInet,
-        LabelIcons, CBIcons, BtnOK, BtnCancel, BtnApply, LabelVer, LabelWeb;
+    TControl LabelIntf, ComboBoxIntf, IntfFrame, CheckBoxShowIcon, RadioBtnAlways, RadioBtnOnly, CheckBoxShowInet,
+        LabelIcons, ComboBoxIconSet, BtnOk, BtnCancel, BtnApply, LabelVersion, LabelWeb;
 
     std::array<TControl*, kControlCount> All() {
-        return {&LabelIntf, &CBIntf, &IntfFrame, &CheckBoxShowIcon, &RadioBtnAlways, &RadioBtnOnly, &CheckBoxShowInet,
-                &LabelIcons, &CBIcons, &BtnOK, &BtnCancel, &BtnApply, &LabelVer, &LabelWeb};
+        return {&LabelIntf, &ComboBoxIntf, &IntfFrame, &CheckBoxShowIcon, &RadioBtnAlways, &RadioBtnOnly,
+                &CheckBoxShowInet, &LabelIcons, &ComboBoxIconSet, &BtnOk, &BtnCancel, &BtnApply, &LabelVersion,
+                &LabelWeb};
     }
     std::array<const TControl*, kControlCount> All() const {
-        return {&LabelIntf, &CBIntf, &IntfFrame, &CheckBoxShowIcon, &RadioBtnAlways, &RadioBtnOnly, &CheckBoxShowInet,
-                &LabelIcons, &CBIcons, &BtnOK, &BtnCancel, &BtnApply, &LabelVer, &LabelWeb};
+        return {&LabelIntf, &ComboBoxIntf, &IntfFrame, &CheckBoxShowIcon, &RadioBtnAlways, &RadioBtnOnly,
+                &CheckBoxShowInet, &LabelIcons, &ComboBoxIconSet, &BtnOk, &BtnCancel, &BtnApply, &LabelVersion,
+                &LabelWeb};
     }
     TControl& operator[](TControlId id) { return *All()[static_cast<std::size_t>(id)]; }
     const TControl& operator[](TControlId id) const { return *All()[static_cast<std::size_t>(id)]; }

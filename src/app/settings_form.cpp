@@ -29,7 +29,7 @@ TSettingsForm::TSettingsForm(ISettingsView& view, TInterfaceList& intfs, const T
 
 TSettingsForm::~TSettingsForm() noexcept = default;
 
-std::u16string TSettingsForm::T(TTextId id) const { return GetLangText(Opts_.Language, id); }
+std::u16string TSettingsForm::Text(TTextId id) const { return GetLangText(Opts_.Language, id); }
 
 void TSettingsForm::SyncControls() { View_.ControlsChanged(Controls_); }
 
@@ -37,14 +37,14 @@ void TSettingsForm::SyncControls() { View_.ControlsChanged(Controls_); }
 // Lists
 
 void TSettingsForm::FillIconSetList() {
-    TControl& cb = Controls_.CBIcons;
+    TControl& cb = Controls_.ComboBoxIconSet;
     cb.Items.assign(static_cast<std::size_t>(Sets_.Count()), std::u16string());
     cb.ItemIndex = -1;
     SyncControls();
 }
 
 void TSettingsForm::FillInterfaceList() {
-    TControl& cb = Controls_.CBIntf;
+    TControl& cb = Controls_.ComboBoxIntf;
     cb.Items.clear();
     cb.ItemIndex = -1;
     int index = 0;
@@ -56,7 +56,7 @@ void TSettingsForm::FillInterfaceList() {
 }
 
 void TSettingsForm::SelectIntfItem(int index) {
-    Controls_.CBIntf.ItemIndex = ClampIndex(index, Controls_.CBIntf);
+    Controls_.ComboBoxIntf.ItemIndex = ClampIndex(index, Controls_.ComboBoxIntf);
     ShowSelectedInterface();
 }
 
@@ -65,10 +65,10 @@ void TSettingsForm::SelectIntfItem(int index) {
 
 void TSettingsForm::ShowSelectedInterface() {
     TSettingsControls& c = Controls_;
-    if (c.CBIntf.ItemIndex < 0) return;
-    const TInterfaceEntry* entry = Intfs_.ByIndex(c.CBIntf.ItemIndex);
+    if (c.ComboBoxIntf.ItemIndex < 0) return;
+    const TInterfaceEntry* entry = Intfs_.ByIndex(c.ComboBoxIntf.ItemIndex);
     if (entry == nullptr) return;
-    if (c.CBIntf.ItemIndex == 0) {
+    if (c.ComboBoxIntf.ItemIndex == 0) {
         c.CheckBoxShowIcon.Visible = false;
         c.CheckBoxShowInet.Top = c.RadioBtnOnly.Top + c.RadioBtnOnly.Height + design::kShowInetGap;
         c.RadioBtnAlways.Visible = true;
@@ -86,7 +86,7 @@ void TSettingsForm::ShowSelectedInterface() {
     c.CheckBoxShowInet.Checked = entry->InetIcon;
     int setIndex = -1;
     const TIconSet* set = Sets_.FindIconSet(entry->IconSet, setIndex);
-    c.CBIcons.ItemIndex = ClampIndex(set != nullptr ? setIndex : 0, c.CBIcons);
+    c.ComboBoxIconSet.ItemIndex = ClampIndex(set != nullptr ? setIndex : 0, c.ComboBoxIconSet);
     // A freshly loaded entry has no pending change.
     c.BtnApply.Enabled = false;
     SyncControls();
@@ -140,11 +140,11 @@ void TSettingsForm::ControlClicked(TControlId id) {
             SettingsEdited();
             break;
         }
-        case TControlId::BtnOK:
+        case TControlId::BtnOk:
             ApplyAndClose();
             break;
         case TControlId::BtnCancel:
-            CancelSettings();
+            DiscardAndClose();
             break;
         case TControlId::BtnApply:
             ApplySettings();
@@ -162,8 +162,8 @@ void TSettingsForm::ComboSelect(TControlId id, int index) {
     TControl& combo = Controls_[id];
     if (combo.Kind != TControlKind::ComboBox) return;
     combo.ItemIndex = ClampIndex(index, combo);
-    if (id == TControlId::CBIntf) ShowSelectedInterface();
-    if (id == TControlId::CBIcons) SettingsEdited();
+    if (id == TControlId::ComboBoxIntf) ShowSelectedInterface();
+    if (id == TControlId::ComboBoxIconSet) SettingsEdited();
     SyncControls();
 }
 
@@ -186,9 +186,9 @@ void TSettingsForm::LabelHover(TControlId id, bool inside) {
 
 bool TSettingsForm::ApplyChanges() {
     const TSettingsControls& c = Controls_;
-    if (c.CBIntf.ItemIndex < 0 || c.CBIcons.ItemIndex < 0) return false;
-    TInterfaceEntry* entry = Intfs_.ByIndex(c.CBIntf.ItemIndex);
-    const TIconSet* set = Sets_.GetIconSet(c.CBIcons.ItemIndex);
+    if (c.ComboBoxIntf.ItemIndex < 0 || c.ComboBoxIconSet.ItemIndex < 0) return false;
+    TInterfaceEntry* entry = Intfs_.ByIndex(c.ComboBoxIntf.ItemIndex);
+    const TIconSet* set = Sets_.GetIconSet(c.ComboBoxIconSet.ItemIndex);
     if (entry == nullptr || set == nullptr) return false;
     if (entry->Key == kAllIntfsKey) {
         entry->OwnIcon = c.RadioBtnAlways.Checked;
@@ -209,38 +209,38 @@ void TSettingsForm::ApplySettings() {
 }
 
 void TSettingsForm::ApplyAndClose() {
-    if (!Controls_.BtnApply.Enabled || ApplyChanges()) HideSettings();
+    if (!Controls_.BtnApply.Enabled || ApplyChanges()) HideAndTrimMemory();
 }
 
-void TSettingsForm::CancelSettings() { HideSettings(); }
+void TSettingsForm::DiscardAndClose() { HideAndTrimMemory(); }
 
 // ---------------------------------------------------------------------------------------------
 // Texts
 
 void TSettingsForm::ApplyTexts() {
-    View_.SetCaption(T(kTextSettings));
-    MenuItemOpts_->Caption = T(kTextOptions);
-    MenuItemStartup_->Caption = T(kTextStartAtLogon);
-    MenuItemExcludeSvc_->Caption = T(kTextIgnoreBroadcast);
-    MenuItemBytes_->Caption = T(kTextRoundAmounts);
-    MenuItemShowRates_->Caption = T(kTextShowRates);
-    MenuItemExit_->Caption = T(kTextExit);
-    const std::u16string language = T(kTextLanguage);
+    View_.SetCaption(Text(kTextSettings));
+    MenuItemOpts_->Caption = Text(kTextOptions);
+    MenuItemStartup_->Caption = Text(kTextStartAtLogon);
+    MenuItemExcludeSvc_->Caption = Text(kTextIgnoreBroadcast);
+    MenuItemBytes_->Caption = Text(kTextRoundAmounts);
+    MenuItemShowRates_->Caption = Text(kTextShowRates);
+    MenuItemExit_->Caption = Text(kTextExit);
+    const std::u16string language = Text(kTextLanguage);
     MenuItemLang_->Caption = LowerCaseText(language) != u"language" ? u"Language/" + language : language;
     TSettingsControls& c = Controls_;
     c.LabelWeb.Caption = kHomePage;
     c.LabelWeb.Hint = kCreditLine;
-    c.LabelVer.Caption = T(kTextVersion) + u" " + kVersionText;
-    c.BtnOK.Caption = T(kTextOk);
-    c.BtnCancel.Caption = T(kTextCancel);
-    c.BtnApply.Caption = T(kTextApply);
-    c.LabelIntf.Caption = T(kTextInterface) + u":";
+    c.LabelVersion.Caption = Text(kTextVersion) + u" " + kVersionText;
+    c.BtnOk.Caption = Text(kTextOk);
+    c.BtnCancel.Caption = Text(kTextCancel);
+    c.BtnApply.Caption = Text(kTextApply);
+    c.LabelIntf.Caption = Text(kTextInterface) + u":";
     FillInterfaceList();
-    c.CheckBoxShowIcon.Caption = T(kTextShowTrayIcon);
-    c.RadioBtnAlways.Caption = T(kTextShowAlways);
-    c.RadioBtnOnly.Caption = T(kTextShowWhenNoOtherIcon);
-    c.CheckBoxShowInet.Caption = T(kTextShowInternet);
-    c.LabelIcons.Caption = T(kTextIconSet) + u":";
+    c.CheckBoxShowIcon.Caption = Text(kTextShowTrayIcon);
+    c.RadioBtnAlways.Caption = Text(kTextShowAlways);
+    c.RadioBtnOnly.Caption = Text(kTextShowWhenNoOtherIcon);
+    c.CheckBoxShowInet.Caption = Text(kTextShowInternet);
+    c.LabelIcons.Caption = Text(kTextIconSet) + u":";
     SyncControls();
     View_.MenuChanged(MainMenu_);
 }
@@ -261,12 +261,12 @@ void TSettingsForm::ShowForIntf(const std::u16string& key) {
     Windowing().SetForegroundWindow(View_.Handle());
 }
 
-void TSettingsForm::HideSettings() {
-    HideForm();
+void TSettingsForm::HideAndTrimMemory() {
+    HideWindow();
     SystemInfo().TrimWorkingSet();
 }
 
-void TSettingsForm::HideForm() {
+void TSettingsForm::HideWindow() {
     View_.ShowWindow(sw::kHide);
     View_.Hide();
 }

@@ -57,8 +57,9 @@ public:
     // Selects the entry of `key` (ignored when there is none) and shows the window in front.
     void ShowForIntf(const std::u16string& key);
     // Hides the window and gives the process's unused memory back.
-    void HideSettings();
-    void HideForm();
+    void HideAndTrimMemory();
+    // Only hides the window (the program is closing).
+    void HideWindow();
     void CenterOnCursorMonitor();
     void ShowInWorkArea();
 
@@ -70,7 +71,7 @@ public:
 
     // ---- The controls ----
     void ShowSelectedInterface();
-    // Selects item `index` of CBIntf and loads its entry.
+    // Selects item `index` of ComboBoxIntf and loads its entry.
     void SelectIntfItem(int index);
     // The pictures of icon set `index`'s preview in an item rectangle at a DPI, left to right, for
     // the view to draw; none for an index with no set, and no place for a picture that is missing.
@@ -78,8 +79,10 @@ public:
     // A choice of the selected entry changed in the window: Apply becomes possible.
     void SettingsEdited();
     bool ApplyChanges();
+    // OK: applies the pending choices (when there are any and they apply) and hides the window.
     void ApplyAndClose();
-    void CancelSettings();
+    // Cancel: leaves the pending choices unapplied and hides the window.
+    void DiscardAndClose();
     void ApplySettings();
     // Events of the real controls: a click of a box, radio button or button; a new selection of
     // a combo box; the pointer entering or leaving a label.
@@ -104,7 +107,8 @@ public:
     TMenuItem& MenuItemStartup() { return *MenuItemStartup_; }
 
 private:
-    std::u16string T(TTextId id) const;
+    // The text of `id` in the chosen language.
+    std::u16string Text(TTextId id) const;
     void BuildMainMenu();
     // An option's menu item clicked: its mark and the option flip together.
     void ToggleOption(TMenuItem& item, bool& option);

@@ -28,7 +28,7 @@ void TSettingsForm::BuildMainMenu() {
     MenuItemShowRates_->Command = kCmdShowRates;
     MenuItemShowRates_->OnClick = [this](TMenuItem&) { ToggleTransferRates(); };
     MenuItemShowRates_->Checked = Opts_.ShowRates;
-    MenuItemOpts_->Add(u"MenuItemDiv1", u"-");
+    MenuItemOpts_->Add(u"MenuItemExitSeparator", u"-");
     MenuItemExit_ = MenuItemOpts_->Add(u"MenuItemExit");
     MenuItemExit_->Command = kCmdExit;
     MenuItemExit_->OnClick = [this](TMenuItem&) {
@@ -45,7 +45,7 @@ void TSettingsForm::BuildLangMenu() {
     for (const std::u16string& name : languages) {
         TMenuItem* item = MenuItemLang_->Add(u"LangMenuItem");
         item->Caption = GetLangText(name, kTextLanguageName);  // the language's own name, in itself
-        item->Hint = name;
+        item->Key = name;
         item->Checked = LowerCaseText(name) == current;
         item->OnClick = [this](TMenuItem& clicked) { SwitchLanguage(clicked); };
     }
@@ -53,12 +53,12 @@ void TSettingsForm::BuildLangMenu() {
 }
 
 void TSettingsForm::SwitchLanguage(TMenuItem& item) {
-    Opts_.Language = item.Hint;
+    Opts_.Language = item.Key;
     if (Actions_.LanguageChanged) Actions_.LanguageChanged();
     // A failed save is reported by the caller's error handling; the marks then keep the old language.
     Opts_.Save();
     const std::u16string current = LowerCaseText(Opts_.Language);
-    for (auto& lang : MenuItemLang_->Items) lang->Checked = LowerCaseText(lang->Hint) == current;
+    for (auto& lang : MenuItemLang_->Items) lang->Checked = LowerCaseText(lang->Key) == current;
     View_.MenuChanged(MainMenu_);
 }
 

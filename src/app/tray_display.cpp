@@ -30,7 +30,7 @@ TTrayDisplay::TTrayDisplay(TInterfaceList& intfs, const TIconSets& sets, const T
 
 TTrayDisplay::~TTrayDisplay() noexcept = default;
 
-std::u16string TTrayDisplay::T(TTextId id) const { return GetLangText(Opts_.Language, id); }
+std::u16string TTrayDisplay::Text(TTextId id) const { return GetLangText(Opts_.Language, id); }
 
 TPictureKind TTrayDisplay::PictureKindOf(const TInterfaceEntry& e) {
     using K = TPictureKind;
@@ -76,12 +76,13 @@ std::vector<std::u16string> TTrayDisplay::FigureLines(const TInterfaceEntry& e, 
                                                      bool rounded, bool withSpeed) const {
     const std::u16string& lang = Opts_.Language;
     const auto amount = [&](std::uint64_t bytes) {
-        return rounded ? FormatSize(lang, bytes, format) : GroupDigits(bytes) + u' ' + T(kTextBytes);
+        return rounded ? FormatSize(lang, bytes, format) : GroupDigits(bytes) + u' ' + Text(kTextBytes);
     };
     std::vector<std::u16string> lines;
-    if (withSpeed && e.Key != kAllIntfsKey) lines.push_back(T(kTextLinkSpeed) + kLabelSep + FormatSpeed(lang, e.LinkSpeed, format));
-    lines.push_back(T(kTextSent) + kLabelSep + amount(e.SentUnicast));
-    lines.push_back(T(kTextReceived) + kLabelSep + amount(e.RecvUnicast));
+    if (withSpeed && e.Key != kAllIntfsKey)
+        lines.push_back(Text(kTextLinkSpeed) + kLabelSep + FormatSpeed(lang, e.LinkSpeed, format));
+    lines.push_back(Text(kTextSent) + kLabelSep + amount(e.SentUnicast));
+    lines.push_back(Text(kTextReceived) + kLabelSep + amount(e.RecvUnicast));
     if (Opts_.ShowRates)
         lines.push_back(kReceivingMark + FormatRate(lang, e.RecvRate, rounded, format) + kSendingMark +
                         FormatRate(lang, e.SentRate, rounded, format));

@@ -71,7 +71,8 @@ public:
     std::u16string IntfHint(const TInterfaceEntry& entry, const TNumberFormat& format) const;
 
 private:
-    std::u16string T(TTextId id) const;
+    // The text of `id` in the chosen language.
+    std::u16string Text(TTextId id) const;
     // The lines of a tip below the name: the link speed (when wanted and the entry has one), the
     // amounts sent and received, and the rates when they are shown.
     std::vector<std::u16string> FigureLines(const TInterfaceEntry& entry, const TNumberFormat& format, bool rounded,

@@ -53,7 +53,7 @@ TTrayMenus::TTrayMenus(ITrayMenuView& view, TInterfaceList& intfs, const TIconSe
 
 TTrayMenus::~TTrayMenus() noexcept = default;
 
-std::u16string TTrayMenus::T(TTextId id) const { return GetLangText(Opts_.Language, id); }
+std::u16string TTrayMenus::Text(TTextId id) const { return GetLangText(Opts_.Language, id); }
 
 // ---------------------------------------------------------------------------------------------
 // Tray icon clicks
@@ -61,7 +61,7 @@ std::u16string TTrayMenus::T(TTextId id) const { return GetLangText(Opts_.Langua
 void TTrayMenus::QueueTrayClick(TTrayIcon& icon, TMouseButton button, TShiftState /*shift*/, int /*x*/,
                                   int /*y*/) {
     if (Intfs_.Find(icon.IntfKey) == nullptr) return;
-    if (button != mbLeft && button != mbRight) return;
+    if (button != TMouseButton::Left && button != TMouseButton::Right) return;
     // The action runs from the posted tray action, after the icon's own event has been handled: a
     // menu's loop or a shell request lets ticks run, and a tick may free this icon.
     // Only the newest click waits: one not handled yet is replaced by a newer one.
@@ -81,7 +81,7 @@ void TTrayMenus::RunPendingTrayClick() {
     if (!PendingAction_) return;
     TTrayAction action = std::move(*PendingAction_);
     PendingAction_.reset();
-    if (action.Button == mbRight) {
+    if (action.Button == TMouseButton::Right) {
         bool prepared = false;
         {
             TFlagScope preparing(MenuPreparing_);
@@ -96,7 +96,7 @@ void TTrayMenus::RunPendingTrayClick() {
     }
     TInterfaceEntry* entry = Intfs_.Find(action.Key);
     if (entry == nullptr) return;
-    if (action.Button == mbLeft) {
+    if (action.Button == TMouseButton::Left) {
         DefaultIntfAction(*entry);
     } else {
         ShowIntfMenu(*entry);
@@ -117,9 +117,9 @@ void TTrayMenus::DefaultIntfAction(const TInterfaceEntry& entry) {
 // The context menu
 
 void TTrayMenus::AddPopupCommand(TIntfCommand command, const std::u16string& key, bool isDefault) {
-    TMenuItem* item = IntfMenu_->Items.Add({}, T(IntfCommandTextId(command)));
-    item->Tag = static_cast<std::intptr_t>(command);
-    item->Hint = key;
+    TMenuItem* item = IntfMenu_->Items.Add({}, Text(IntfCommandTextId(command)));
+    SetIntfCommand(*item, command);
+    item->Key = key;
     item->Default = isDefault;
     item->OnClick = [this](TMenuItem& clicked) { RunIntfCommand(clicked); };
 }
@@ -164,7 +164,7 @@ void TTrayMenus::ShowIntfMenu(TInterfaceEntry& entry) {
                 parent = IntfMenu_->Items.Items.back().get();
             }
             TMenuItem* sub = parent->Add({}, LiteralCaption(intf->Alias.empty() ? intf->Description : intf->Alias));
-            sub->Hint = intf->Key;
+            sub->Key = intf->Key;
             sub->Picture = IntfMenuPicture(*intf, pictureSize);
             sub->OnClick = [this](TMenuItem& clicked) { OpenChosenAdapterProperties(clicked); };
         }
@@ -192,9 +192,9 @@ void TTrayMenus::ShowIntfMenu(TInterfaceEntry& entry) {
 
 void TTrayMenus::RunIntfCommand(TMenuItem& item) {
     // The entry may have gone while the menu was open: then no command of its menu does anything.
-    TInterfaceEntry* entry = Intfs_.Find(item.Hint);
+    TInterfaceEntry* entry = Intfs_.Find(item.Key);
     if (entry == nullptr) return;
-    switch (static_cast<TIntfCommand>(item.Tag)) {
+    switch (IntfCommandOf(item)) {
         case TIntfCommand::Interfaces:
             break;
         case TIntfCommand::Status:
@@ -224,7 +224,7 @@ void TTrayMenus::RunIntfCommand(TMenuItem& item) {
 }
 
 void TTrayMenus::OpenChosenAdapterProperties(TMenuItem& item) {
-    if (TInterfaceEntry* intf = Intfs_.Find(item.Hint)) OpenAdapterProperties(*intf);
+    if (TInterfaceEntry* intf = Intfs_.Find(item.Key)) OpenAdapterProperties(*intf);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -24,7 +24,7 @@ inline constexpr char16_t kCplNetConnections[] = u"ncpa.cpl";
 inline constexpr char16_t kCplSharingCenter[] = u"/name Microsoft.NetworkandSharingCenter";
 inline constexpr char16_t kCplFirewall[] = u"firewall.cpl";
 
-// The command codes of the context menu's items (an item's Tag).
+// The commands of the context menu's items.
 enum class TIntfCommand : int {
     Interfaces = 0,  // parent of the per-interface items; does nothing
     Status = 1,
@@ -40,6 +40,10 @@ constexpr TTextId IntfCommandTextId(TIntfCommand c) {
                                kTextSharingCenter,     kTextFirewall, kTextSettings,   kTextExit};
     return ids[static_cast<int>(c)];
 }
+
+// The command a context-menu item carries.
+inline void SetIntfCommand(TMenuItem& item, TIntfCommand command) { item.Action = static_cast<int>(command); }
+inline TIntfCommand IntfCommandOf(const TMenuItem& item) { return static_cast<TIntfCommand>(item.Action); }
 
 // What the menu's two program commands do.
 struct TTrayMenuActions {
@@ -74,7 +78,8 @@ private:
         std::u16string Key;
         TMouseButton Button;
     };
-    std::u16string T(TTextId id) const;
+    // The text of `id` in the chosen language.
+    std::u16string Text(TTextId id) const;
     void DefaultIntfAction(const TInterfaceEntry& entry);
     void AddPopupCommand(TIntfCommand command, const std::u16string& key, bool isDefault);
     // The picture of an interface's submenu item: its set's idle (or internet idle) or link-down

@@ -15,11 +15,14 @@ struct TMenuItem {
 
     std::u16string Name;     // the control's name, e.g. "MenuItemExit"
     std::u16string Caption;  // "-" makes a separator
-    std::u16string Hint;
+    // What the item stands for, by which its click handler finds it again: an interface's key, a
+    // language's id.
+    std::u16string Key;
     bool Checked = false;
     bool Enabled = true;
     bool Default = false;
-    std::intptr_t Tag = 0;
+    // What a click on the item does: a value of its owner's command enumeration.
+    int Action = 0;
     std::uint16_t Command = 0;  // fixed command id of a menu-bar item (0: the renderer picks one)
     int ImageIndex = -1;
     IconHandle Picture = 0;  // drawn beside the caption in place of ImageIndex's (not owned); 0: none

@@ -74,12 +74,12 @@ std::u16string FieldText(const std::array<char16_t, N>& field) {
 
 // Shift, Alt and Ctrl as read from the keyboard, plus the mouse button of a message.
 using TShiftState = std::uint32_t;
-inline constexpr TShiftState ssShift = 0x01;
-inline constexpr TShiftState ssAlt = 0x02;
-inline constexpr TShiftState ssCtrl = 0x04;
-inline constexpr TShiftState ssLeft = 0x08;
-inline constexpr TShiftState ssRight = 0x10;
-inline constexpr TShiftState ssMiddle = 0x20;
+inline constexpr TShiftState kShiftKey = 0x01;
+inline constexpr TShiftState kAltKey = 0x02;
+inline constexpr TShiftState kCtrlKey = 0x04;
+inline constexpr TShiftState kLeftButton = 0x08;
+inline constexpr TShiftState kRightButton = 0x10;
+inline constexpr TShiftState kMiddleButton = 0x20;
 
 class IShellNotify {
 public:

@@ -15,7 +15,7 @@ std::uint32_t gTaskbarCreatedMsg = 0;
 
 }  // namespace
 
-void InitTrayUnit() {
+void RegisterTaskbarCreatedMessage() {
     if (gTaskbarCreatedMsg == 0) gTaskbarCreatedMsg = ShellNotify().RegisterTaskbarCreated();
 }
 
@@ -71,8 +71,8 @@ void TStepTimer::Fire() {
 
 // ---- TTrayIcon: life ---------------------------------------------------------------------
 
-TTrayIcon::TTrayIcon(const void* AOwner) : Owner_(AOwner) {
-    InitTrayUnit();
+TTrayIcon::TTrayIcon(const void* owner) : Owner_(owner) {
+    RegisterTaskbarCreatedMessage();
     const std::u16string title = App().Title();
     const WindowHandle window = Windowing().CreateHiddenWindow(
         HiddenWindowKind::TrayIcon,
@@ -310,7 +310,7 @@ void TTrayIcon::TrayCallback(TrayAction action) {
         }
         break;
     case TrayAction::LeftDown:
-        MouseEvent(OnMouseDown, mbLeft, shift | ssLeft, at);
+        MouseEvent(OnMouseDown, TMouseButton::Left, shift | kLeftButton, at);
         if (!alive.expired()) ClickPending_ = true;
         break;
     case TrayAction::LeftUp:
@@ -319,20 +319,20 @@ void TTrayIcon::TrayCallback(TrayAction action) {
             if (alive.expired()) return;
             ClickPending_ = false;
         }
-        MouseEvent(OnMouseUp, mbLeft, shift | ssLeft, at);
+        MouseEvent(OnMouseUp, TMouseButton::Left, shift | kLeftButton, at);
         break;
     case TrayAction::RightDown:
-        MouseEvent(OnMouseDown, mbRight, shift | ssRight, at);
+        MouseEvent(OnMouseDown, TMouseButton::Right, shift | kRightButton, at);
         break;
     case TrayAction::RightUp:
-        MouseEvent(OnMouseUp, mbRight, shift | ssRight, at);
+        MouseEvent(OnMouseUp, TMouseButton::Right, shift | kRightButton, at);
         if (!alive.expired() && PopupMenu_ != nullptr) ShowPopupMenu(at);
         break;
     case TrayAction::MiddleDown:
-        MouseEvent(OnMouseDown, mbMiddle, shift | ssMiddle, at);
+        MouseEvent(OnMouseDown, TMouseButton::Middle, shift | kMiddleButton, at);
         break;
     case TrayAction::MiddleUp:
-        MouseEvent(OnMouseUp, mbMiddle, shift | ssMiddle, at);
+        MouseEvent(OnMouseUp, TMouseButton::Middle, shift | kMiddleButton, at);
         break;
     case TrayAction::LeftDoubleClick:
     case TrayAction::RightDoubleClick:

@@ -21,13 +21,13 @@ inline constexpr std::size_t kMaxTipLength = shell::kTipSize - 1;    // 127 char
 inline constexpr std::size_t kMaxBalloonHintLength = shell::kInfoSize - 1;
 inline constexpr std::size_t kMaxBalloonTitleLength = shell::kInfoTitleSize - 1;
 
-enum TBalloonFlags : std::uint32_t { bfNone = 0, bfInfo = 1, bfWarning = 2, bfError = 3 };
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum class TBalloonFlags : std::uint32_t { None = 0, Info = 1, Warning = 2, Error = 3 };
+enum class TMouseButton { Left, Right, Middle };
 
 // The number of the "TaskbarCreated" message. Registered once per process, before the first icon
-// exists (InitTrayUnit at start-up; the first icon registers it otherwise).
+// exists (RegisterTaskbarCreatedMessage at start-up; the first icon registers it otherwise).
 std::uint32_t TaskbarCreatedMsg();
-void InitTrayUnit();
+void RegisterTaskbarCreatedMessage();
 
 // A popup menu: its items as data, shown at a screen position for the application's window.
 class TPopupMenu {
@@ -83,15 +83,15 @@ private:
 };
 
 class TTrayIcon;
-using TNotifyEvent = std::function<void(TTrayIcon& Sender)>;
+using TNotifyEvent = std::function<void(TTrayIcon& icon)>;
 using TMouseEvent =
-    std::function<void(TTrayIcon& Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
-using TMouseMoveEvent = std::function<void(TTrayIcon& Sender, TShiftState Shift, int X, int Y)>;
+    std::function<void(TTrayIcon& icon, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TTrayIcon& icon, TShiftState shift, int x, int y)>;
 
 class TTrayIcon : protected IFreeNotification {
 public:
     // The owner is only handed on to a popup menu as the component that popped it up.
-    explicit TTrayIcon(const void* AOwner = nullptr);
+    explicit TTrayIcon(const void* owner = nullptr);
     virtual ~TTrayIcon() noexcept;
     TTrayIcon(const TTrayIcon&) = delete;
     TTrayIcon& operator=(const TTrayIcon&) = delete;
@@ -177,7 +177,7 @@ private:
     bool Animate_ = false;
     std::u16string BalloonHint_;
     std::u16string BalloonTitle_;
-    TBalloonFlags BalloonFlags_ = bfNone;
+    TBalloonFlags BalloonFlags_ = TBalloonFlags::None;
     bool ClickPending_ = false;
     TIcon CurrentIcon_;
     TNotifyIconData NotifyData_;

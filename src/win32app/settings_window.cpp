@@ -134,8 +134,8 @@ void SettingsControls::ApplyFonts() {
 
 void SettingsControls::ApplyItemHeights() {
     // After fonts and sizes: a combo box measures its selection field anew when either changes.
-    HWND icons = Control(TControlId::CBIcons);
-    const int item = Scale(model_.CBIcons.ItemHeight);
+    HWND icons = Control(TControlId::ComboBoxIconSet);
+    const int item = Scale(model_.ComboBoxIconSet.ItemHeight);
     ::SendMessageW(icons, CB_SETITEMHEIGHT, 0, item);
     ::SendMessageW(icons, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item);
 }

@@ -155,12 +155,12 @@ private:
 // ---- Driving the settings window and reading the notification area from outside ----
 
 // Ids of the settings window's controls (the default button has IDOK).
-inline constexpr int kIdCBIntf = 1001;
+inline constexpr int kIdComboBoxIntf = 1001;
 inline constexpr int kIdCheckBoxShowIcon = 1003;
 inline constexpr int kIdRadioBtnAlways = 1004;
 inline constexpr int kIdRadioBtnOnly = 1005;
-inline constexpr int kIdCBIcons = 1008;
-inline constexpr int kIdBtnOK = IDOK;
+inline constexpr int kIdComboBoxIconSet = 1008;
+inline constexpr int kIdBtnOk = IDOK;
 inline constexpr int kIdBtnCancel = 1010;
 // Menu commands: the options items have fixed ids; the language items follow the first free one
 // in the order of the language file.

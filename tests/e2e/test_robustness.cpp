@@ -229,7 +229,8 @@ struct TDropDown {
     int Id;
     const char* What;
 };
-constexpr TDropDown kDropDowns[] = {{kIdCBIntf, "the interface drop-down"}, {kIdCBIcons, "the icon set drop-down"}};
+constexpr TDropDown kDropDowns[] = {{kIdComboBoxIntf, "the interface drop-down"},
+                                    {kIdComboBoxIconSet, "the icon set drop-down"}};
 
 // The lists of the process's drop-downs that show.
 int ShownLists(DWORD pid) {
@@ -508,7 +509,7 @@ TEST_F(Robustness, HostileFilesAtStartUp) {
     EXPECT_TRUE(WaitForTrayCount(1, 30000)) << "tray shows " << TrayIconCount();
     EXPECT_EQ(FindTopLevel(p.ProcessId(), L"#32770"), nullptr) << "nothing to complain about";
     EXPECT_EQ(WindowText(::GetDlgItem(w, kIdBtnCancel)), L"Cancel") << "the real language still reads";
-    HWND sets = ::GetDlgItem(w, kIdCBIcons);
+    HWND sets = ::GetDlgItem(w, kIdComboBoxIconSet);
     // Every folder with its five files is a set, even when its pictures fail to decode (they stay empty).
     EXPECT_EQ(ComboCount(sets), 500 + shipped);
     p.Exit();

@@ -55,7 +55,7 @@ std::wstring KeyOfCaption(const std::wstring& caption) {
 // The settings window's interface item to watch: the test interface when there is one, else one
 // whose link is up (its tip shows traffic amounts), else the first.
 int PickInterfaceItem(HWND window) {
-    HWND combo = ::GetDlgItem(window, kIdCBIntf);
+    HWND combo = ::GetDlgItem(window, kIdComboBoxIntf);
     const int count = ComboCount(combo);
     for (int i = 1; i < count; ++i)
         if (ComboItem(combo, i).find(L"pvtest0") != std::wstring::npos) return i;
@@ -153,27 +153,27 @@ TEST_F(Scenario, FirstStartChoicesExitAndRestart) {
         EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(w) != FALSE; }, 5000));
         EXPECT_TRUE(WaitForTrayCount(1)) << "the all-interfaces icon; tray shows " << TrayIconCount();
         EXPECT_EQ(RunValue(), L"\"" + ExeDir() + L"Pulsivo.exe\" /tray");
-        EXPECT_EQ(ComboSelection(::GetDlgItem(w, kIdCBIntf)), 0) << "the all-interfaces entry is selected";
+        EXPECT_EQ(ComboSelection(::GetDlgItem(w, kIdComboBoxIntf)), 0) << "the all-interfaces entry is selected";
         EXPECT_EQ(WindowText(::GetDlgItem(w, kIdBtnCancel)), L"Cancel");
 
         // The interface list fills with the first tick.
         ASSERT_TRUE(WaitUntil([&] { return PickInterfaceItem(w) > 0; }, 10000)) << "no interface to choose";
         item = PickInterfaceItem(w);
-        const std::wstring caption = ComboItem(::GetDlgItem(w, kIdCBIntf), item);
+        const std::wstring caption = ComboItem(::GetDlgItem(w, kIdComboBoxIntf), item);
         key = KeyOfCaption(caption);
         ASSERT_FALSE(key.empty()) << "no interface row for " << Narrow(caption);
 
         // The interface gets an icon of its own, drawn by the second icon set.
-        ChooseComboItem(w, kIdCBIntf, item);
+        ChooseComboItem(w, kIdComboBoxIntf, item);
         ASSERT_TRUE(Settle(w));
         EXPECT_FALSE(IsChecked(w, kIdCheckBoxShowIcon)) << "a new interface shows no icon of its own";
         Click(w, kIdCheckBoxShowIcon);
         ASSERT_TRUE(Settle(w));
         EXPECT_TRUE(IsChecked(w, kIdCheckBoxShowIcon));
-        ASSERT_GT(ComboCount(::GetDlgItem(w, kIdCBIcons)), 1) << "the shipped icon sets";
-        ChooseComboItem(w, kIdCBIcons, 1);
+        ASSERT_GT(ComboCount(::GetDlgItem(w, kIdComboBoxIconSet)), 1) << "the shipped icon sets";
+        ChooseComboItem(w, kIdComboBoxIconSet, 1);
         const std::wstring setName = L"Default2";  // the second set in name order
-        Click(w, kIdBtnOK);
+        Click(w, kIdBtnOk);
         ASSERT_TRUE(Settle(w));
         EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(w) == FALSE; }, 5000)) << "OK hides the window";
         std::vector<std::wstring> section = IniSection(ReadUtf16File(IntfsFile()), key);
@@ -186,12 +186,13 @@ TEST_F(Scenario, FirstStartChoicesExitAndRestart) {
         p.ShowViaMessage();
         ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(w) != FALSE; }, 5000));
         ASSERT_TRUE(Settle(w));
-        EXPECT_EQ(ComboSelection(::GetDlgItem(w, kIdCBIntf)), 0) << "the message selects the all-interfaces entry";
+        EXPECT_EQ(ComboSelection(::GetDlgItem(w, kIdComboBoxIntf)), 0)
+            << "the message selects the all-interfaces entry";
         EXPECT_TRUE(IsChecked(w, kIdRadioBtnAlways));
         Click(w, kIdRadioBtnOnly);
         ASSERT_TRUE(Settle(w));
         EXPECT_TRUE(IsChecked(w, kIdRadioBtnOnly));
-        Click(w, kIdBtnOK);
+        Click(w, kIdBtnOk);
         ASSERT_TRUE(Settle(w));
         EXPECT_TRUE(WaitForTrayCount(1)) << "the all-interfaces icon went under show-only; tray shows "
                                          << TrayIconCount();
@@ -243,11 +244,11 @@ TEST_F(Scenario, FirstStartChoicesExitAndRestart) {
         ASSERT_TRUE(OpenSettings(w));
         EXPECT_EQ(WindowText(::GetDlgItem(w, kIdBtnCancel)), L"Abbrechen") << "the language came back";
         ASSERT_TRUE(WaitUntil([&] { return PickInterfaceItem(w) == item; }, 10000));
-        ChooseComboItem(w, kIdCBIntf, item);
+        ChooseComboItem(w, kIdComboBoxIntf, item);
         ASSERT_TRUE(Settle(w));
         EXPECT_TRUE(IsChecked(w, kIdCheckBoxShowIcon)) << "the interface's own icon came back";
-        EXPECT_EQ(ComboSelection(::GetDlgItem(w, kIdCBIcons)), 1) << "its icon set came back";
-        ChooseComboItem(w, kIdCBIntf, 0);
+        EXPECT_EQ(ComboSelection(::GetDlgItem(w, kIdComboBoxIconSet)), 1) << "its icon set came back";
+        ChooseComboItem(w, kIdComboBoxIntf, 0);
         ASSERT_TRUE(Settle(w));
         EXPECT_TRUE(IsChecked(w, kIdRadioBtnOnly)) << "show-only came back";
         WaitForWholeBytes();  // whole bytes came back

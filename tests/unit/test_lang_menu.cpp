@@ -50,7 +50,7 @@ TEST_F(LangMenuTest, LanguagesListedInFileOrderUnderTheirOwnNamesAndTheCurrentCh
     EXPECT_EQ(LangCaptions(), (std::vector<std::u16string>{u"English", u"Deutsch", u""}));
     EXPECT_EQ(LangChecks(), (std::vector<bool>{true, false, false})) << "\"english\" serves \"English\"";
     EXPECT_EQ(MenuCaption(u"MenuItemExit"), u"Exit");
-    EXPECT_EQ(program->Settings()->MenuItemLang().Items[1]->Hint, u"Deutsch");
+    EXPECT_EQ(program->Settings()->MenuItemLang().Items[1]->Key, u"Deutsch");
 }
 
 TEST_F(LangMenuTest, ChoosingALanguageChangesEveryCaptionAtOnceAndSavesIt) {
@@ -64,9 +64,9 @@ TEST_F(LangMenuTest, ChoosingALanguageChangesEveryCaptionAtOnceAndSavesIt) {
     EXPECT_EQ(program->Opts()->Language, u"Deutsch");
     EXPECT_EQ(MenuCaption(u"MenuItemExit"), u"Beenden");
     EXPECT_EQ(MenuCaption(u"MenuItemOpts"), u"Optionen");
-    EXPECT_EQ(Shown().BtnOK.Caption, u"Gut");
+    EXPECT_EQ(Shown().BtnOk.Caption, u"Gut");
     EXPECT_EQ(Entry(0).Alias, u"Alle Schnittstellen");
-    EXPECT_EQ(Shown().CBIntf.ItemIndex, 0) << "the window shows the all-interfaces entry";
+    EXPECT_EQ(Shown().ComboBoxIntf.ItemIndex, 0) << "the window shows the all-interfaces entry";
     EXPECT_EQ(LangChecks(), (std::vector<bool>{false, true}));
     EXPECT_GT(view.menuChanges, menuChanges);
     const std::string opts = fake::Disk().files[test::kUiOptsFile];
@@ -89,7 +89,7 @@ TEST_F(LangMenuTest, WithoutALanguageFileTextsAreEmptyAndTheMenuHasNoItems) {
     EXPECT_TRUE(program->Settings()->MenuItemLang().Items.empty());
     EXPECT_EQ(MenuCaption(u"MenuItemLang"), u"Language/");
     EXPECT_EQ(MenuCaption(u"MenuItemExit"), u"");
-    EXPECT_EQ(Shown().BtnOK.Caption, u"");
+    EXPECT_EQ(Shown().BtnOk.Caption, u"");
 }
 
 TEST_F(LangMenuTest, TextsApplyWithoutTheAllInterfacesEntry) {
@@ -97,8 +97,8 @@ TEST_F(LangMenuTest, TextsApplyWithoutTheAllInterfacesEntry) {
     program->Intfs()->Clear();
     program->ApplyLangTexts();
     EXPECT_EQ(MenuCaption(u"MenuItemExit"), u"Exit");
-    EXPECT_EQ(Shown().BtnOK.Caption, u"OK");
-    EXPECT_TRUE(Shown().CBIntf.Items.empty());
+    EXPECT_EQ(Shown().BtnOk.Caption, u"OK");
+    EXPECT_TRUE(Shown().ComboBoxIntf.Items.empty());
 }
 
 TEST_F(LangMenuTest, StartupItemSwitchesTheLogOnValueWithoutWritingTheOptions) {

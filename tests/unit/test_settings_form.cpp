@@ -55,12 +55,12 @@ protected:
 
 TEST_F(SettingsFormTest, StartUpFillsBothListsAndTheTexts) {
     Start();
-    EXPECT_EQ(Shown().CBIcons.Items, std::vector<std::u16string>(3, u"")) << "one empty item per icon set";
-    EXPECT_EQ(Shown().CBIntf.Items, std::vector<std::u16string>{u"All interfaces (Sum)"});
-    EXPECT_EQ(Shown().CBIntf.ItemIndex, 0);
+    EXPECT_EQ(Shown().ComboBoxIconSet.Items, std::vector<std::u16string>(3, u"")) << "one empty item per icon set";
+    EXPECT_EQ(Shown().ComboBoxIntf.Items, std::vector<std::u16string>{u"All interfaces (Sum)"});
+    EXPECT_EQ(Shown().ComboBoxIntf.ItemIndex, 0);
     EXPECT_EQ(Shown().LabelIntf.Caption, u"Interface:");
     EXPECT_EQ(Shown().LabelIcons.Caption, u"Icons:");
-    EXPECT_EQ(Shown().BtnOK.Caption, u"OK");
+    EXPECT_EQ(Shown().BtnOk.Caption, u"OK");
     EXPECT_EQ(Shown().BtnCancel.Caption, u"Cancel");
     EXPECT_EQ(Shown().BtnApply.Caption, u"Apply");
     EXPECT_EQ(Shown().CheckBoxShowIcon.Caption, u"Show icon");
@@ -70,7 +70,7 @@ TEST_F(SettingsFormTest, StartUpFillsBothListsAndTheTexts) {
     // The project version's first two numbers: major.minor of major.minor.patch.
     const std::string_view version = kProjectVersion;
     const std::string_view majorMinor = version.substr(0, version.find('.', version.find('.') + 1));
-    EXPECT_EQ(Shown().LabelVer.Caption, u"Version " + Utf8ToUtf16(majorMinor));
+    EXPECT_EQ(Shown().LabelVersion.Caption, u"Version " + Utf8ToUtf16(majorMinor));
     EXPECT_FALSE(Shown().BtnApply.Enabled);
     EXPECT_EQ(F().Settings()->MainMenu().Find(u"MenuItemLang")->Caption, u"Language/") << "no text 21 in the file";
     // The options menu: order, separator, check marks from the options.
@@ -78,7 +78,7 @@ TEST_F(SettingsFormTest, StartUpFillsBothListsAndTheTexts) {
     std::vector<std::u16string> names;
     for (const auto& i : opts.Items) names.push_back(i->Name);
     EXPECT_EQ(names, (std::vector<std::u16string>{u"MenuItemStartup", u"MenuItemExcludeSvc", u"MenuItemBytes",
-                                                   u"MenuItemShowRates", u"MenuItemDiv1", u"MenuItemExit"}));
+                                                   u"MenuItemShowRates", u"MenuItemExitSeparator", u"MenuItemExit"}));
     EXPECT_TRUE(opts.Items[4]->IsSeparator());
     EXPECT_TRUE(F().Settings()->MainMenu().Find(u"MenuItemStartup")->Checked);
     EXPECT_FALSE(F().Settings()->MainMenu().Find(u"MenuItemExcludeSvc")->Checked);
@@ -106,16 +106,16 @@ TEST_F(SettingsFormTest, EveryIconAnswersClicksFromItsStartAndTheRebuiltListShow
     // A new entry's icon answers clicks at once.
     ASSERT_TRUE(static_cast<bool>(IconOf(lan).OnMouseUp));
     // The bound handler is the tray click: it queues the click for the main window.
-    IconOf(lan).OnMouseUp(IconOf(lan), mbLeft, 0, 0, 0);
+    IconOf(lan).OnMouseUp(IconOf(lan), TMouseButton::Left, 0, 0, 0);
     EXPECT_EQ(view.trayActionsPosted, 1);
 
     AddIntf(2, u"", u"Wireless");
     AddIntf(3, u"   ", u"Blank alias");
     F().Settings()->SelectIntfItem(2);
     F().Settings()->FillInterfaceList();
-    EXPECT_EQ(Shown().CBIntf.Items, (std::vector<std::u16string>{u"All interfaces (Sum)", u"LAN (Intel)", u"Wireless",
-                                                                 u"Blank alias"}));
-    EXPECT_EQ(Shown().CBIntf.ItemIndex, 0) << "a rebuild shows the all-interfaces entry";
+    EXPECT_EQ(Shown().ComboBoxIntf.Items,
+              (std::vector<std::u16string>{u"All interfaces (Sum)", u"LAN (Intel)", u"Wireless", u"Blank alias"}));
+    EXPECT_EQ(Shown().ComboBoxIntf.ItemIndex, 0) << "a rebuild shows the all-interfaces entry";
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(static_cast<bool>(IconOf(Entry(i)).OnMouseUp)) << i;
 }
 
@@ -144,7 +144,7 @@ TEST_F(SettingsFormTest, LoadingAnEntryShowsItsChoices) {
     };
     for (const Case& c : cases) {
         Entry(0).OwnIcon = c.allOwn;
-        F().Settings()->ComboSelect(I::CBIntf, c.item);
+        F().Settings()->ComboSelect(I::ComboBoxIntf, c.item);
         const TSettingsControls& s = Shown();
         const bool isAll = c.item == 0;
         EXPECT_EQ(s.CheckBoxShowIcon.Visible, !isAll) << c.item;
@@ -159,7 +159,7 @@ TEST_F(SettingsFormTest, LoadingAnEntryShowsItsChoices) {
             EXPECT_EQ(s.CheckBoxShowIcon.Checked, c.showIcon) << c.item;
         }
         EXPECT_EQ(s.CheckBoxShowInet.Checked, c.showInet) << c.item;
-        EXPECT_EQ(s.CBIcons.ItemIndex, c.iconsIndex) << c.item;
+        EXPECT_EQ(s.ComboBoxIconSet.ItemIndex, c.iconsIndex) << c.item;
         EXPECT_FALSE(s.BtnApply.Enabled) << c.item;
     }
 }
@@ -171,16 +171,16 @@ TEST_F(SettingsFormTest, LoadingAnEntryNeverLeavesApplyEnabled) {
     const std::vector<std::function<void()>> changes = {
         [&] { F().Settings()->ControlClicked(I::CheckBoxShowIcon); },
         [&] { F().Settings()->ControlClicked(I::CheckBoxShowInet); },
-        [&] { F().Settings()->ComboSelect(I::CBIcons, 2); },
+        [&] { F().Settings()->ComboSelect(I::ComboBoxIconSet, 2); },
     };
     const std::vector<std::function<void()>> loads = {
-        [&] { F().Settings()->ComboSelect(I::CBIntf, 0); },
+        [&] { F().Settings()->ComboSelect(I::ComboBoxIntf, 0); },
         [&] { F().Settings()->ShowForIntf(Entry(1).Key); },
         [&] { F().ApplyLangTexts(); },
     };
     for (std::size_t i = 0; i < changes.size(); ++i)
         for (std::size_t j = 0; j < loads.size(); ++j) {
-            F().Settings()->ComboSelect(I::CBIntf, 1);
+            F().Settings()->ComboSelect(I::ComboBoxIntf, 1);
             changes[i]();
             EXPECT_TRUE(Shown().BtnApply.Enabled) << i;
             loads[j]();
@@ -210,7 +210,7 @@ TEST_F(SettingsFormTest, ApplyForTheAllEntryStoresTheChoiceAndSetsTheFallbackMar
     F().Settings()->SelectIntfItem(0);
 
     F().Settings()->ControlClicked(I::RadioBtnOnly);
-    F().Settings()->ComboSelect(I::CBIcons, 2);
+    F().Settings()->ComboSelect(I::ComboBoxIconSet, 2);
     F().Settings()->ControlClicked(I::BtnApply);
     EXPECT_FALSE(all.OwnIcon);
     EXPECT_TRUE(all.FallbackIcon);
@@ -250,7 +250,7 @@ TEST_F(SettingsFormTest, AnAppliedSetShowsOnAShownIconAtOnce) {
     };
     ASSERT_LT(shownBlue(), 0xA0);
     F().Settings()->SelectIntfItem(0);
-    F().Settings()->ComboSelect(I::CBIcons, 2);  // Mono
+    F().Settings()->ComboSelect(I::ComboBoxIconSet, 2);  // Mono
     F().Settings()->ControlClicked(I::BtnApply);
     ASSERT_EQ(all.IconSet, u"Mono");
     EXPECT_GT(shownBlue(), 0xA0) << "the new set's picture, without waiting for a tick";
@@ -276,7 +276,7 @@ TEST_F(SettingsFormTest, UnknownStoredSetOpensOnTheFirstSetAndApplyStoresItsName
     TInterfaceEntry& lan = AddIntf(1, u"LAN");
     lan.IconSet = u"Gone";
     F().Settings()->SelectIntfItem(1);
-    EXPECT_EQ(Shown().CBIcons.ItemIndex, 0);
+    EXPECT_EQ(Shown().ComboBoxIconSet.ItemIndex, 0);
     EXPECT_TRUE(F().Settings()->ApplyChanges());
     EXPECT_EQ(lan.IconSet, u"Default1");
     const std::u16string text = DecodeUtf16(std::string_view(IntfsFile()).substr(2), false);
@@ -289,7 +289,7 @@ TEST_F(SettingsFormTest, OkWithoutPendingChangesHidesAndWritesNothing) {
     F().Settings()->ShowForIntf(Entry(1).Key);
     ASSERT_TRUE(view.visible);
     const int trims = fake::System().trims;
-    F().Settings()->ControlClicked(I::BtnOK);
+    F().Settings()->ControlClicked(I::BtnOk);
     EXPECT_FALSE(view.visible);
     EXPECT_EQ(fake::System().trims, trims + 1);
     EXPECT_TRUE(IntfsFile().empty()) << "nothing was written";
@@ -297,7 +297,7 @@ TEST_F(SettingsFormTest, OkWithoutPendingChangesHidesAndWritesNothing) {
     // With a pending change OK applies, then hides.
     F().Settings()->ShowForIntf(Entry(1).Key);
     F().Settings()->ControlClicked(I::CheckBoxShowIcon);
-    F().Settings()->ControlClicked(I::BtnOK);
+    F().Settings()->ControlClicked(I::BtnOk);
     EXPECT_FALSE(view.visible);
     EXPECT_TRUE(Entry(1).OwnIcon);
     EXPECT_FALSE(IntfsFile().empty());
@@ -322,11 +322,11 @@ TEST_F(SettingsFormTest, WithoutIconSetsNothingCanBeAppliedAndOkKeepsTheWindowOp
     Start();
     AddIntf(1, u"LAN");
     F().Settings()->ShowForIntf(Entry(1).Key);
-    EXPECT_TRUE(Shown().CBIcons.Items.empty());
-    EXPECT_EQ(Shown().CBIcons.ItemIndex, -1);
+    EXPECT_TRUE(Shown().ComboBoxIconSet.Items.empty());
+    EXPECT_EQ(Shown().ComboBoxIconSet.ItemIndex, -1);
     F().Settings()->ControlClicked(I::CheckBoxShowIcon);
     EXPECT_FALSE(F().Settings()->ApplyChanges());
-    F().Settings()->ControlClicked(I::BtnOK);
+    F().Settings()->ControlClicked(I::BtnOk);
     EXPECT_TRUE(view.visible) << "a failed apply keeps the window open";
     EXPECT_FALSE(Entry(1).OwnIcon);
     F().Settings()->ControlClicked(I::BtnCancel);
@@ -404,10 +404,11 @@ TEST_F(SettingsFormTest, OpenedListWidth) {
         EXPECT_EQ(DropDownWidth(c.widest, c.items, 16, sb, control, c.dpi), c.expected) << c.widest << " " << c.items;
     }
     Start();
-    EXPECT_EQ(F().Settings()->ComboDropDownWidth(I::CBIntf, 500, sb, 435, 96), 508);
-    EXPECT_EQ(F().Settings()->ComboDropDownWidth(I::CBIcons, 0, sb, 229, 96), 229) << "items without text";
-    F().Settings()->Controls().CBIcons.Items.clear();
-    EXPECT_EQ(F().Settings()->ComboDropDownWidth(I::CBIcons, 0, sb, 229, 96), 0) << "an empty list keeps its width";
+    EXPECT_EQ(F().Settings()->ComboDropDownWidth(I::ComboBoxIntf, 500, sb, 435, 96), 508);
+    EXPECT_EQ(F().Settings()->ComboDropDownWidth(I::ComboBoxIconSet, 0, sb, 229, 96), 229) << "items without text";
+    F().Settings()->Controls().ComboBoxIconSet.Items.clear();
+    EXPECT_EQ(F().Settings()->ComboDropDownWidth(I::ComboBoxIconSet, 0, sb, 229, 96), 0)
+        << "an empty list keeps its width";
 }
 
 TEST_F(SettingsFormTest, OptionItemsToggleTheirOptionsAndWriteNothing) {
@@ -465,7 +466,7 @@ TEST_F(SettingsFormTest, LayoutInsideTheClientAreaWithoutOverlapAndTabStopsInRea
     const int glassTop = design::kClientHeight - design::kGlassBottom;
     for (const int item : {0, 1}) {
         SCOPED_TRACE(item == 0 ? "all interfaces" : "an interface");
-        F().Settings()->ComboSelect(I::CBIntf, item);
+        F().Settings()->ComboSelect(I::ComboBoxIntf, item);
         std::vector<const TControl*> shown;
         for (const TControl* c : C().All())
             if (c->Visible) shown.push_back(c);
@@ -520,11 +521,11 @@ TEST_F(SettingsFormTest, LayoutInsideTheClientAreaWithoutOverlapAndTabStopsInRea
 TEST_F(SettingsFormTest, ControlsOfTheDesign) {
     const TSettingsControls c;
     for (const TControl* x : c.All()) EXPECT_EQ(&c[x->Id], x) << NameOf(*x);
-    EXPECT_TRUE(c.BtnOK.Default);
+    EXPECT_TRUE(c.BtnOk.Default);
     EXPECT_FALSE(c.BtnCancel.Default);
     EXPECT_FALSE(c.BtnApply.Enabled);
-    EXPECT_EQ(c.CBIntf.DropDownCount, 16);
-    EXPECT_EQ(c.CBIcons.ItemHeight, 22);
+    EXPECT_EQ(c.ComboBoxIntf.DropDownCount, 16);
+    EXPECT_EQ(c.ComboBoxIconSet.ItemHeight, 22);
     EXPECT_TRUE(c.LabelWeb.RightAligned);
 }
 
@@ -709,23 +710,23 @@ TEST_F(SettingsPlacementTest, ShowForIntfFindsTheEntryWithoutRegardToCaseAndIgno
         {"an empty key", u"", false, 1},
     };
     for (const Case& c : cases) {
-        Form().HideSettings();
+        Form().HideAndTrimMemory();
         Form().SelectIntfItem(1);
         fake::Windows().foreground.clear();
         const int shows = view.shows;
         Form().ShowForIntf(c.key);
         EXPECT_EQ(view.visible, c.shown) << c.what;
         EXPECT_EQ(view.shows, shows + (c.shown ? 1 : 0)) << c.what;
-        EXPECT_EQ(Form().Controls().CBIntf.ItemIndex, c.item) << c.what;
+        EXPECT_EQ(Form().Controls().ComboBoxIntf.ItemIndex, c.item) << c.what;
         EXPECT_EQ(fake::Windows().foreground,
                   c.shown ? std::vector<WindowHandle>{view.handle} : std::vector<WindowHandle>{})
             << c.what;
     }
 }
 
-TEST_F(SettingsPlacementTest, HideSettingsHidesAndTrimsTheWorkingSet) {
+TEST_F(SettingsPlacementTest, HideAndTrimMemoryHidesTheWindowAndTrimsTheWorkingSet) {
     view.visible = true;
-    Form().HideSettings();
+    Form().HideAndTrimMemory();
     EXPECT_FALSE(view.visible);
     EXPECT_EQ(view.showCommands, (std::vector<int>{sw::kHide}));
     EXPECT_EQ(fake::System().trims, 1);

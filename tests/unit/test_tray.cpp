@@ -61,7 +61,7 @@ TEST_F(TrayTest, NewIconIsHiddenWithItsOwnWindowAsIdentityAndTalksToNoShell) {
     EXPECT_FALSE(icon.StepTimer().Running());
     EXPECT_EQ(icon.BalloonTimeout(), 10000);
     EXPECT_EQ(icon.NotifyData().Timeout, 10000u);
-    EXPECT_EQ(icon.BalloonFlags(), bfNone);
+    EXPECT_EQ(icon.BalloonFlags(), TBalloonFlags::None);
     EXPECT_EQ(icon.Tag, 0);
     EXPECT_TRUE(icon.IntfKey.empty());
     EXPECT_EQ(icon.Icon(), 0u);
@@ -488,7 +488,9 @@ protected:
         icon.OnDblClick = [this](TTrayIcon&) { events.push_back("dbl"); };
         icon.OnBalloonClick = [this](TTrayIcon&) { events.push_back("balloon"); };
     }
-    static std::string Button(TMouseButton b) { return b == mbLeft ? "L" : b == mbRight ? "R" : "M"; }
+    static std::string Button(TMouseButton b) {
+        return b == TMouseButton::Left ? "L" : b == TMouseButton::Right ? "R" : "M";
+    }
     std::intptr_t Callback(TTrayIcon& icon, TrayAction action) {
         return windows.Send(icon.Handle(), WindowEvent::Tray(action));
     }
@@ -528,7 +530,7 @@ TEST_F(TrayEventTest, LeftClickWithOnlyMouseUpRaisesItOnce) {
     int ups = 0;
     icon.OnMouseUp = [&](TTrayIcon& sender, TMouseButton b, TShiftState, int, int) {
         EXPECT_EQ(&sender, &icon);
-        EXPECT_EQ(b, mbLeft);
+        EXPECT_EQ(b, TMouseButton::Left);
         ++ups;
     };
     Callback(icon, TrayAction::LeftDown);
@@ -546,10 +548,10 @@ TEST_F(TrayEventTest, LeftClickWithOnlyMouseUpRaisesItOnce) {
 TEST_F(TrayEventTest, ShiftStateAndPositionAreReadWhenTheMessageIsHandled) {
     TTrayIcon icon;
     AttachAll(icon);
-    shell.keys = ssCtrl | ssShift;
+    shell.keys = kCtrlKey | kShiftKey;
     screens.cursor = {640, 1050};
     Callback(icon, TrayAction::RightDown);
-    shell.keys = ssAlt;
+    shell.keys = kAltKey;
     screens.cursor = {641, 1051};
     Callback(icon, TrayAction::RightUp);
     shell.keys = 0;
@@ -560,14 +562,14 @@ TEST_F(TrayEventTest, ShiftStateAndPositionAreReadWhenTheMessageIsHandled) {
     screens.cursorFails = true;
     Callback(icon, TrayAction::LeftUp);
     ASSERT_EQ(shifts.size(), 6u);
-    EXPECT_EQ(shifts[0], ssCtrl | ssShift | ssRight);
+    EXPECT_EQ(shifts[0], kCtrlKey | kShiftKey | kRightButton);
     EXPECT_EQ(points[0], (TPoint{640, 1050}));
-    EXPECT_EQ(shifts[1], ssAlt | ssRight);
+    EXPECT_EQ(shifts[1], kAltKey | kRightButton);
     EXPECT_EQ(points[1], (TPoint{641, 1051}));
-    EXPECT_EQ(shifts[2], ssMiddle);
+    EXPECT_EQ(shifts[2], kMiddleButton);
     EXPECT_EQ(points[2], (TPoint{-20, 5}));
     EXPECT_EQ(shifts[3], 0u) << "a move carries no button";
-    EXPECT_EQ(shifts[4], ssLeft);
+    EXPECT_EQ(shifts[4], kLeftButton);
     EXPECT_EQ(points[5], (TPoint{0, 0})) << "an unreadable cursor gives the origin";
 }
 
@@ -678,7 +680,7 @@ TEST_F(TrayEventTest, BalloonStaysInTheRecordUntilTheShellReportsItGone) {
         AttachAll(icon);
         icon.SetVisible(true);
         icon.SetBalloonHint(u"Link down");
-        icon.SetBalloonFlags(bfWarning);
+        icon.SetBalloonFlags(TBalloonFlags::Warning);
         icon.PopBalloon();
         EXPECT_EQ(shell.Last().operation, shell::kNimModify);
         EXPECT_NE(shell.Last().data.Flags & shell::kNifInfo, 0u);

@@ -52,7 +52,7 @@ protected:
     // The menu item with a command code (top level).
     static TMenuItem* Command(TMenuItem& menu, TIntfCommand code) {
         for (auto& item : menu.Items)
-            if (!item->IsSeparator() && item->Tag == static_cast<std::intptr_t>(code)) return item.get();
+            if (!item->IsSeparator() && IntfCommandOf(*item) == code) return item.get();
         return nullptr;
     }
     static TShellRequest Control(const std::u16string& argument) {
@@ -92,11 +92,11 @@ TEST_F(ContextMenuTest, FourShapesWithTheirDefaultItems) {
     // Every command item carries its code and the key of the menu's entry.
     for (const auto& item : program->Menus()->IntfMenu()->Items.Items) {
         if (item->IsSeparator()) continue;
-        EXPECT_EQ(item->Hint, down.Key);
+        EXPECT_EQ(item->Key, down.Key);
         EXPECT_EQ(item->Picture, 0u) << "command items have no picture";
     }
-    EXPECT_EQ(program->Menus()->IntfMenu()->Items.Items[0]->Tag, 2);
-    EXPECT_EQ(program->Menus()->IntfMenu()->Items.Items.back()->Tag, 7);
+    EXPECT_EQ(IntfCommandOf(*program->Menus()->IntfMenu()->Items.Items[0]), TIntfCommand::Properties);
+    EXPECT_EQ(IntfCommandOf(*program->Menus()->IntfMenu()->Items.Items.back()), TIntfCommand::Exit);
 }
 
 TEST_F(ContextMenuTest, LeftClickRunsTheEntrysDefaultActionOtherButtonsNothing) {
@@ -150,7 +150,7 @@ TEST_F(ContextMenuTest, EveryCommandRunsItsAction) {
     }
     // The settings item opened the window on this entry.
     EXPECT_TRUE(view.visible);
-    EXPECT_EQ(program->Settings()->Controls().CBIntf.ItemIndex, 1);
+    EXPECT_EQ(program->Settings()->Controls().ComboBoxIntf.ItemIndex, 1);
     EXPECT_TRUE(program->Settings()->Controls().CheckBoxShowIcon.Visible);
 
     view.onTrackMenu = [&](TMenuItem& menu) { return Command(menu, TIntfCommand::Exit); };
@@ -212,7 +212,7 @@ TEST_F(ContextMenuTest, TwoRightClicksLeaveOneMenu) {
     RightClick(Entry(0));
     EXPECT_EQ(first.freed, 1) << "the first menu is freed when the second is built";
     EXPECT_NE(program->Menus()->IntfMenu(), nullptr);
-    EXPECT_EQ(program->Menus()->IntfMenu()->Items.Items.back()->Hint, kAllIntfsKey);
+    EXPECT_EQ(program->Menus()->IntfMenu()->Items.Items.back()->Key, kAllIntfsKey);
 }
 
 TEST_F(ContextMenuTest, RightClickWhileAMenuIsOpenClosesItFirstThenOpensTheNewOne) {
@@ -221,7 +221,7 @@ TEST_F(ContextMenuTest, RightClickWhileAMenuIsOpenClosesItFirstThenOpensTheNewOn
     std::vector<std::u16string> opened;
     FreeWatch watch;
     view.onTrackMenu = [&](TMenuItem& menu) -> TMenuItem* {
-        opened.push_back(menu.Items.back()->Hint);
+        opened.push_back(menu.Items.back()->Key);
         if (opened.size() == 1) {
             program->Menus()->IntfMenu()->FreeNotifier().Add(&watch);
             // The menu's own loop delivers the second click's message.
@@ -258,7 +258,7 @@ TEST_F(ContextMenuTest, OfClicksWaitingBeforeTheMenuOpensTheNewestWins) {
     for (const Case& c : cases) {
         std::vector<std::u16string> opened;
         view.onTrackMenu = [&](TMenuItem& menu) -> TMenuItem* {
-            opened.push_back(menu.Items.back()->Hint);
+            opened.push_back(menu.Items.back()->Key);
             return nullptr;
         };
         bool firstPrepare = true;
@@ -335,7 +335,7 @@ TEST_F(ContextMenuTest, SubItemsShowTheStatePictureOfTheirSet) {
             ASSERT_NE(p, nullptr) << i;
             EXPECT_EQ(p->width, size) << i;
         }
-        EXPECT_EQ(parent.Items[0]->Hint, idle.Key);
+        EXPECT_EQ(parent.Items[0]->Key, idle.Key);
     }
 }
 

@@ -39,7 +39,7 @@ class ProgramWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(com.Ok());  // the icon sets' pictures are decoded through COM
-        InitTrayUnit();
+        RegisterTaskbarCreatedMessage();
         LoadLangTable();
         // As the program does: every window of the thread, its owner included, follows the rules
         // of the watch from before the program's first window.

@@ -62,10 +62,10 @@ protected:
             }
         }
         // The owner-drawn list: items and the selection field are 22 design pixels high.
-        EXPECT_EQ(::SendMessageW(Ctl(I::CBIcons), CB_GETITEMHEIGHT, 0, 0), ScaleByDpi(22, dpi));
+        EXPECT_EQ(::SendMessageW(Ctl(I::ComboBoxIconSet), CB_GETITEMHEIGHT, 0, 0), ScaleByDpi(22, dpi));
         // The selection field: Windows answers the height that was set, Wine that height plus its
         // two pixels of padding.
-        const LRESULT field = ::SendMessageW(Ctl(I::CBIcons), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+        const LRESULT field = ::SendMessageW(Ctl(I::ComboBoxIconSet), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
         EXPECT_TRUE(field == ScaleByDpi(22, dpi) || field == ScaleByDpi(22, dpi) + 2) << field;
         RECT client{};
         ::GetClientRect(window->Hwnd(), &client);
@@ -91,13 +91,14 @@ TEST_F(SettingsWindowWin32, TheWindowIsThereFromTheStartItsControlsComeWhenItIsF
     program->Settings()->ShowSettings();
     EXPECT_GT(ChildWindows(window->Hwnd()), 10);
     const TSettingsControls& model = program->Settings()->Controls();
-    ASSERT_EQ(model.CBIntf.Items.size(), 3u);
-    EXPECT_EQ(::SendMessageW(Ctl(I::CBIntf), CB_GETCOUNT, 0, 0), 3);
-    EXPECT_EQ(::SendMessageW(Ctl(I::CBIntf), CB_GETCURSEL, 0, 0), 2);
-    EXPECT_EQ(::SendMessageW(Ctl(I::CBIcons), CB_GETCOUNT, 0, 0), static_cast<LRESULT>(model.CBIcons.Items.size()));
+    ASSERT_EQ(model.ComboBoxIntf.Items.size(), 3u);
+    EXPECT_EQ(::SendMessageW(Ctl(I::ComboBoxIntf), CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(::SendMessageW(Ctl(I::ComboBoxIntf), CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(::SendMessageW(Ctl(I::ComboBoxIconSet), CB_GETCOUNT, 0, 0),
+              static_cast<LRESULT>(model.ComboBoxIconSet.Items.size()));
     EXPECT_TRUE(Shows(Ctl(I::CheckBoxShowIcon))) << "an interface's entry is loaded";
     ExpectLayout(96);
-    program->Settings()->HideSettings();
+    program->Settings()->HideAndTrimMemory();
 }
 
 TEST_F(SettingsWindowWin32, TheWindowsMessagesReachTheProgramAsItsRequests) {
@@ -122,7 +123,7 @@ TEST_F(SettingsWindowWin32, TheWindowsMessagesReachTheProgramAsItsRequests) {
          }) {
         if (window->Minimized()) window->ShowWindow(SW_RESTORE);  // each case starts on its own
         if (c.start == Start::Hidden) {
-            program->Settings()->HideSettings();
+            program->Settings()->HideAndTrimMemory();
         } else {
             program->Settings()->ShowSettings();
             if (c.start == Start::Minimised) window->ShowWindow(SW_MINIMIZE);
@@ -134,7 +135,7 @@ TEST_F(SettingsWindowWin32, TheWindowsMessagesReachTheProgramAsItsRequests) {
         EXPECT_FALSE(::IsZoomed(window->Hwnd())) << c.what;
         EXPECT_FALSE(program->Exiting()) << c.what;
     }
-    program->Settings()->HideSettings();
+    program->Settings()->HideAndTrimMemory();
 }
 
 TEST_F(SettingsWindowWin32, ControlsSitWhereTheModelSaysAndFollowTheDpi) {
@@ -164,11 +165,12 @@ TEST_F(SettingsWindowWin32, MirrorShowsTheLoadedEntry) {
     EXPECT_FALSE(Shows(Ctl(I::RadioBtnAlways)));
     EXPECT_TRUE(Shows(Ctl(I::CheckBoxShowIcon)));
     EXPECT_EQ(::SendMessageW(Ctl(I::CheckBoxShowIcon), BM_GETCHECK, 0, 0), BST_CHECKED);
-    EXPECT_EQ(::SendMessageW(Ctl(I::CBIntf), CB_GETCURSEL, 0, 0), 1);
-    EXPECT_EQ(::SendMessageW(Ctl(I::CBIntf), CB_GETCOUNT, 0, 0), 2);
-    EXPECT_EQ(::SendMessageW(Ctl(I::CBIcons), CB_GETCOUNT, 0, 0), program->Sets()->Count());
-    ASSERT_GE(program->Settings()->Controls().CBIcons.ItemIndex, 0);
-    EXPECT_EQ(::SendMessageW(Ctl(I::CBIcons), CB_GETCURSEL, 0, 0), program->Settings()->Controls().CBIcons.ItemIndex);
+    EXPECT_EQ(::SendMessageW(Ctl(I::ComboBoxIntf), CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(::SendMessageW(Ctl(I::ComboBoxIntf), CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(::SendMessageW(Ctl(I::ComboBoxIconSet), CB_GETCOUNT, 0, 0), program->Sets()->Count());
+    ASSERT_GE(program->Settings()->Controls().ComboBoxIconSet.ItemIndex, 0);
+    EXPECT_EQ(::SendMessageW(Ctl(I::ComboBoxIconSet), CB_GETCURSEL, 0, 0),
+              program->Settings()->Controls().ComboBoxIconSet.ItemIndex);
     EXPECT_FALSE(::IsWindowEnabled(Ctl(I::BtnApply)));
     program->Settings()->SelectIntfItem(0);
     EXPECT_TRUE(Shows(Ctl(I::RadioBtnAlways)));
@@ -186,10 +188,10 @@ TEST_F(SettingsWindowWin32, ClicksOnTheRealControlsReachTheForm) {
     EXPECT_EQ(::SendMessageW(Ctl(I::CheckBoxShowInet), BM_GETCHECK, 0, 0),
               program->Settings()->Controls().CheckBoxShowInet.Checked ? BST_CHECKED : BST_UNCHECKED);
     // Choosing another entry drops the change.
-    ::SendMessageW(Ctl(I::CBIntf), CB_SETCURSEL, 0, 0);
-    ::SendMessageW(window->Hwnd(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(Ctl(I::CBIntf)), CBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(Ctl(I::CBIntf)));
-    EXPECT_EQ(program->Settings()->Controls().CBIntf.ItemIndex, 0);
+    ::SendMessageW(Ctl(I::ComboBoxIntf), CB_SETCURSEL, 0, 0);
+    ::SendMessageW(window->Hwnd(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(Ctl(I::ComboBoxIntf)), CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(Ctl(I::ComboBoxIntf)));
+    EXPECT_EQ(program->Settings()->Controls().ComboBoxIntf.ItemIndex, 0);
     EXPECT_FALSE(::IsWindowEnabled(Ctl(I::BtnApply)));
     // Radio buttons: the model sets both.
     const bool alwaysWas = program->Settings()->Controls().RadioBtnAlways.Checked;
@@ -203,7 +205,7 @@ TEST_F(SettingsWindowWin32, EscapeDoesNotCancelAndEnterPressesOk) {
     program->Settings()->ShowSettings();
     ASSERT_TRUE(::IsWindowVisible(window->Hwnd()));
     EXPECT_NE(::GetDlgCtrlID(Ctl(I::BtnCancel)), IDCANCEL);
-    EXPECT_EQ(::GetDlgCtrlID(Ctl(I::BtnOK)), IDOK);
+    EXPECT_EQ(::GetDlgCtrlID(Ctl(I::BtnOk)), IDOK);
     EXPECT_EQ(LOWORD(::SendMessageW(window->Hwnd(), DM_GETDEFID, 0, 0)), IDOK);
     // A key pressed in a control with the focus, through the program's own message loop, which
     // hands it to the dialog manager.
@@ -214,9 +216,9 @@ TEST_F(SettingsWindowWin32, EscapeDoesNotCancelAndEnterPressesOk) {
         ::PostQuitMessage(0);  // taken after the key: the loop returns once the key is handled
         win32::MainWindow::RunMessageLoop(window->Hwnd());
     };
-    press(I::CBIcons, VK_ESCAPE);
+    press(I::ComboBoxIconSet, VK_ESCAPE);
     EXPECT_TRUE(::IsWindowVisible(window->Hwnd())) << "Escape is not bound to Cancel";
-    press(I::CBIntf, VK_RETURN);
+    press(I::ComboBoxIntf, VK_RETURN);
     EXPECT_FALSE(::IsWindowVisible(window->Hwnd())) << "Enter presses OK, which hides the window without changes";
 }
 
@@ -230,10 +232,10 @@ TEST_F(SettingsWindowWin32, OwnerDrawnListPaintsSixPictures) {
     test::Surface s(240, 24, RGB(255, 0, 255));
     DRAWITEMSTRUCT di{};
     di.CtlType = ODT_COMBOBOX;
-    di.CtlID = static_cast<UINT>(::GetDlgCtrlID(Ctl(I::CBIcons)));
+    di.CtlID = static_cast<UINT>(::GetDlgCtrlID(Ctl(I::ComboBoxIconSet)));
     di.itemID = 0;
     di.itemAction = ODA_DRAWENTIRE;
-    di.hwndItem = Ctl(I::CBIcons);
+    di.hwndItem = Ctl(I::ComboBoxIconSet);
     di.hDC = s.Dc();
     di.rcItem = {0, 0, 229, 22};
     ::SendMessageW(this->window->Hwnd(), WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
@@ -329,7 +331,7 @@ TEST_F(SettingsWindowWin32, TickRemovingTheEntryOfAnOpenMenuDoesNotCrash) {
     ASSERT_NE(program->Menus()->IntfMenu(), nullptr);
     // Any command of that menu now does nothing.
     for (auto& item : program->Menus()->IntfMenu()->Items.Items)
-        if (!item->IsSeparator() && item->Tag != static_cast<std::intptr_t>(TIntfCommand::Exit)) item->OnClick(*item);
+        if (!item->IsSeparator() && IntfCommandOf(*item) != TIntfCommand::Exit) item->OnClick(*item);
     EXPECT_FALSE(::IsWindowVisible(window->Hwnd()));
     EXPECT_EQ(program->Intfs()->Count(), 1);
 }
@@ -369,7 +371,7 @@ TEST_F(SettingsWindowWin32, OfTwoRightClicksWaitingBeforeTheMenuOnlyTheNewestOpe
         // Plays the user: notes each menu that shows, by the key its items carry, and dismisses it.
         const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
             const bool shown = PopupMenuShown() && current->Menus()->IntfMenu() != nullptr;
-            if (shown && !shownBefore) opened.push_back(current->Menus()->IntfMenu()->Items.Items.back()->Hint);
+            if (shown && !shownBefore) opened.push_back(current->Menus()->IntfMenu()->Items.Items.back()->Key);
             if (shown) ::EndMenu();
             shownBefore = shown;
         });

@@ -148,7 +148,7 @@ public:
 class Win32TrayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitTrayUnit();
+        RegisterTaskbarCreatedMessage();
         Service<IShellNotify>::Override(&shell);
         for (std::uint32_t argb : {0xFFE03030u, 0xFF30C030u, 0xFF3060E0u, 0xFFE0C020u}) {
             std::vector<std::uint32_t> px(256, argb);
@@ -247,13 +247,13 @@ TEST_F(Win32TrayTest, PostedCallbackMessagesRaiseTheRightEventsOnTheMainThread) 
     };
     std::vector<TShiftState> buttons;
     icon.OnMouseDown = [&](TTrayIcon&, TMouseButton b, TShiftState s, int, int) {
-        log("down" + std::to_string(b));
-        buttons.push_back(s & (ssLeft | ssRight | ssMiddle));
+        log("down" + std::to_string(static_cast<int>(b)));
+        buttons.push_back(s & (kLeftButton | kRightButton | kMiddleButton));
     };
     icon.OnMouseUp = [&](TTrayIcon&, TMouseButton b, TShiftState, int x, int y) {
         POINT pt{};
         ::GetCursorPos(&pt);
-        log("up" + std::to_string(b) + (x == pt.x && y == pt.y ? "" : "@wrong"));
+        log("up" + std::to_string(static_cast<int>(b)) + (x == pt.x && y == pt.y ? "" : "@wrong"));
     };
     icon.OnClick = [&](TTrayIcon&) { log("click"); };
     icon.OnDblClick = [&](TTrayIcon&) { log("dbl"); };
@@ -276,7 +276,7 @@ TEST_F(Win32TrayTest, PostedCallbackMessagesRaiseTheRightEventsOnTheMainThread) 
     test::PumpFor(50);
     EXPECT_EQ(events, (std::vector<std::string>{"move", "down0", "click", "up0", "dbl", "down1", "up1", "down2",
                                                 "up2", "dbl"}));
-    EXPECT_EQ(buttons, (std::vector<TShiftState>{ssLeft, ssRight, ssMiddle}));
+    EXPECT_EQ(buttons, (std::vector<TShiftState>{kLeftButton, kRightButton, kMiddleButton}));
     EXPECT_FALSE(offThread);
 }
 

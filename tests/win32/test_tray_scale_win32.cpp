@@ -586,7 +586,7 @@ TEST_F(TrayPicturesOnLightTaskbar, EveryWindowOfTheProgramLeadsToTheTaskbarCheck
     ASSERT_NE(window->Controls(), nullptr);
     COMBOBOXINFO list{};
     list.cbSize = sizeof list;
-    ASSERT_TRUE(::GetComboBoxInfo(window->Controls()->Control(TControlId::CBIntf), &list));
+    ASSERT_TRUE(::GetComboBoxInfo(window->Controls()->Control(TControlId::ComboBoxIntf), &list));
     const struct {
         const char* What;
         HWND Window;

@@ -53,7 +53,7 @@ void HoldSettingsAndMenu(DWORD ms) {
     test::PumpFor(ms);
 
     program.Settings()->ShowForIntf(lan->Key);
-    const HWND iconSets = window.Controls()->Control(TControlId::CBIcons);
+    const HWND iconSets = window.Controls()->Control(TControlId::ComboBoxIconSet);
     ::SendMessageW(iconSets, CB_SHOWDROPDOWN, TRUE, 0);
     Announce("icon-sets");
     test::PumpFor(ms);

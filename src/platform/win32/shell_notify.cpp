@@ -72,9 +72,9 @@ public:
 
     TShiftState KeyShift() override {
         TShiftState shift = 0;
-        if (::GetKeyState(VK_SHIFT) < 0) shift |= ssShift;
-        if (::GetKeyState(VK_MENU) < 0) shift |= ssAlt;
-        if (::GetKeyState(VK_CONTROL) < 0) shift |= ssCtrl;
+        if (::GetKeyState(VK_SHIFT) < 0) shift |= kShiftKey;
+        if (::GetKeyState(VK_MENU) < 0) shift |= kAltKey;
+        if (::GetKeyState(VK_CONTROL) < 0) shift |= kCtrlKey;
         return shift;
     }
 
