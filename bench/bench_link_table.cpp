@@ -65,15 +65,15 @@ std::vector<TBytes> MakeDump(int links) {
 
 class TMemoryDump : public ILinkDumpSource {
 public:
-    explicit TMemoryDump(std::vector<TBytes> datagrams) : datagrams_(std::move(datagrams)) {}
+    explicit TMemoryDump(std::vector<TBytes> datagrams) : Datagrams_(std::move(datagrams)) {}
     int DumpLinks(TLinkDumpParser& parser) override {
         parser.Reset(1);
-        for (const TBytes& d : datagrams_) parser.Feed(d);
+        for (const TBytes& d : Datagrams_) parser.Feed(d);
         return parser.State() == TDumpState::Done ? 0 : EBADMSG;
     }
 
 private:
-    std::vector<TBytes> datagrams_;
+    std::vector<TBytes> Datagrams_;
 };
 
 class TMemoryFacts : public ILinkFacts {

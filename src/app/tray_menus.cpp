@@ -36,13 +36,13 @@ std::u16string LiteralCaption(std::u16string_view text) {
 // Clears a flag when the scope ends, also when an exception leaves it.
 class TFlagScope {
 public:
-    explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TFlagScope() noexcept { flag_ = false; }
+    explicit TFlagScope(bool& flag) : Flag_(flag) { Flag_ = true; }
+    ~TFlagScope() noexcept { Flag_ = false; }
     TFlagScope(const TFlagScope&) = delete;
     TFlagScope& operator=(const TFlagScope&) = delete;
 
 private:
-    bool& flag_;
+    bool& Flag_;
 };
 
 }  // namespace

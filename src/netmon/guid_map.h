@@ -21,9 +21,9 @@ template <class V>
 class TGuidMap {
 public:
     V* Find(const TGuid& key) {
-        if (size_ == 0) return nullptr;
-        for (std::size_t i = Hash(key) & mask_;; i = (i + 1) & mask_) {
-            Slot& s = slots_[i];
+        if (Size_ == 0) return nullptr;
+        for (std::size_t i = Hash(key) & Mask_;; i = (i + 1) & Mask_) {
+            Slot& s = Slots_[i];
             if (!s.used) return nullptr;
             if (s.key == key) return &s.value;
         }
@@ -32,28 +32,28 @@ public:
     // Adds the key with the value unless it is there already; returns the value held and whether
     // it was added.
     std::pair<V*, bool> Insert(const TGuid& key, const V& value) {
-        if ((size_ + 1) * 2 > slots_.size()) Grow();
-        for (std::size_t i = Hash(key) & mask_;; i = (i + 1) & mask_) {
-            Slot& s = slots_[i];
+        if ((Size_ + 1) * 2 > Slots_.size()) Grow();
+        for (std::size_t i = Hash(key) & Mask_;; i = (i + 1) & Mask_) {
+            Slot& s = Slots_[i];
             if (!s.used) {
                 s.used = true;
                 s.key = key;
                 s.value = value;
-                ++size_;
+                ++Size_;
                 return {&s.value, true};
             }
             if (s.key == key) return {&s.value, false};
         }
     }
     void Clear() {
-        if (size_ == 0) return;
-        for (Slot& s : slots_) s.used = false;
-        size_ = 0;
+        if (Size_ == 0) return;
+        for (Slot& s : Slots_) s.used = false;
+        Size_ = 0;
     }
-    std::size_t Size() const { return size_; }
+    std::size_t Size() const { return Size_; }
     template <class F>
     void ForEach(F f) const {
-        for (const Slot& s : slots_)
+        for (const Slot& s : Slots_)
             if (s.used) f(s.key, s.value);
     }
 
@@ -75,17 +75,17 @@ private:
         return static_cast<std::size_t>(x);
     }
     void Grow() {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
-        mask_ = slots_.size() - 1;
-        size_ = 0;
+        std::vector<Slot> old = std::move(Slots_);
+        Slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+        Mask_ = Slots_.size() - 1;
+        Size_ = 0;
         for (const Slot& s : old)
             if (s.used) Insert(s.key, s.value);
     }
 
-    std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
-    std::size_t size_ = 0;
+    std::vector<Slot> Slots_;
+    std::size_t Mask_ = 0;
+    std::size_t Size_ = 0;
 };
 
 }  // namespace pv

@@ -27,20 +27,20 @@ std::u16string_view AliasOf(const TMibIfRow2& row) {
 class TAliasSet {
 public:
     void Clear() {
-        std::fill(slots_.begin(), slots_.end(), 0u);
-        size_ = 0;
+        std::fill(Slots_.begin(), Slots_.end(), 0u);
+        Size_ = 0;
     }
     // Adds the row at `pos` unless an earlier row has its alias; false when one has.
     bool Add(const std::vector<TMibIfRow2>& rows, std::size_t pos) {
-        if ((size_ + 1) * 2 > slots_.size()) Grow(rows);
+        if ((Size_ + 1) * 2 > Slots_.size()) Grow(rows);
         const std::u16string_view alias = AliasOf(rows[pos]);
-        for (std::size_t i = Hash(alias) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-            if (slots_[i] == 0) {
-                slots_[i] = pos + 1;
-                ++size_;
+        for (std::size_t i = Hash(alias) & (Slots_.size() - 1);; i = (i + 1) & (Slots_.size() - 1)) {
+            if (Slots_[i] == 0) {
+                Slots_[i] = pos + 1;
+                ++Size_;
                 return true;
             }
-            if (AliasOf(rows[slots_[i] - 1]) == alias) return false;
+            if (AliasOf(rows[Slots_[i] - 1]) == alias) return false;
         }
     }
 
@@ -51,15 +51,15 @@ private:
         return static_cast<std::size_t>(h ^ (h >> 32));
     }
     void Grow(const std::vector<TMibIfRow2>& rows) {
-        std::vector<std::size_t> old = std::move(slots_);
-        slots_.assign(old.empty() ? 16 : old.size() * 2, 0u);
-        size_ = 0;
+        std::vector<std::size_t> old = std::move(Slots_);
+        Slots_.assign(old.empty() ? 16 : old.size() * 2, 0u);
+        Size_ = 0;
         for (const std::size_t held : old)
             if (held != 0) Add(rows, held - 1);
     }
 
-    std::vector<std::size_t> slots_;  // position + 1 of a row; 0 for a free slot
-    std::size_t size_ = 0;
+    std::vector<std::size_t> Slots_;  // position + 1 of a row; 0 for a free slot
+    std::size_t Size_ = 0;
 };
 
 }  // namespace
@@ -102,7 +102,7 @@ void TTableSnapshot::Clear() {
     Table_.Epoch = 0;
 }
 
-TSnapshotPass::TSnapshotPass(TTableSnapshot& snapshot) : Snapshot_(snapshot), lock_(snapshot.Lock_) {
+TSnapshotPass::TSnapshotPass(TTableSnapshot& snapshot) : Snapshot_(snapshot), Lock_(snapshot.Lock_) {
     Snapshot_.Busy_ = true;
 }
 

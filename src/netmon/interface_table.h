@@ -59,21 +59,21 @@ private:
 class TIfTableRead {
 public:
     explicit TIfTableRead(const TIpHelperBinding& ipHelper) : IpHelper_(ipHelper) {}
-    ~TIfTableRead() noexcept { IpHelper_.CallFreeMibTable(table_); }
+    ~TIfTableRead() noexcept { IpHelper_.CallFreeMibTable(Table_); }
     TIfTableRead(const TIfTableRead&) = delete;
     TIfTableRead& operator=(const TIfTableRead&) = delete;
 
     // 0 (NO_ERROR) when the table was read. A table read before is given back first.
     std::uint32_t Read() {
-        IpHelper_.CallFreeMibTable(table_);
-        table_ = nullptr;
-        return IpHelper_.CallGetIfTable2(table_);
+        IpHelper_.CallFreeMibTable(Table_);
+        Table_ = nullptr;
+        return IpHelper_.CallGetIfTable2(Table_);
     }
-    const RawIfTable* Table() const { return table_; }
+    const RawIfTable* Table() const { return Table_; }
 
 private:
     const TIpHelperBinding& IpHelper_;
-    RawIfTable* table_ = nullptr;
+    RawIfTable* Table_ = nullptr;
 };
 
 // Copies a platform table into a copy of ours: every row whose media state is known and whose
@@ -135,7 +135,7 @@ public:
 
 private:
     TTableSnapshot& Snapshot_;
-    std::unique_lock<std::mutex> lock_;
+    std::unique_lock<std::mutex> Lock_;
 };
 
 }  // namespace pv

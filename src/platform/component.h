@@ -24,23 +24,23 @@ public:
     TFreeNotifier& operator=(const TFreeNotifier&) = delete;
 
     void Add(IFreeNotification* observer) {
-        if (observer != nullptr && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
-            observers_.push_back(observer);
+        if (observer != nullptr && std::find(Observers_.begin(), Observers_.end(), observer) == Observers_.end())
+            Observers_.push_back(observer);
     }
     void Remove(IFreeNotification* observer) noexcept {
-        observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+        Observers_.erase(std::remove(Observers_.begin(), Observers_.end(), observer), Observers_.end());
     }
     // How many observers are registered now.
-    std::size_t Count() const noexcept { return observers_.size(); }
+    std::size_t Count() const noexcept { return Observers_.size(); }
     // Called by the component's destructor, while the component is still whole.
     void NotifyFree(const void* component) noexcept {
         std::vector<IFreeNotification*> observers;
-        observers.swap(observers_);
+        observers.swap(Observers_);
         for (IFreeNotification* o : observers) o->Notification(component);
     }
 
 private:
-    std::vector<IFreeNotification*> observers_;
+    std::vector<IFreeNotification*> Observers_;
 };
 
 }  // namespace pv

@@ -60,59 +60,59 @@ inline IImageLists& ImageLists() { return Service<IImageLists>::Get(); }
 class TIcon {
 public:
     TIcon() = default;
-    explicit TIcon(IconHandle h) : handle_(h) {}
+    explicit TIcon(IconHandle h) : Handle_(h) {}
     ~TIcon() noexcept { Reset(); }
     TIcon(const TIcon&) = delete;
     TIcon& operator=(const TIcon&) = delete;
-    TIcon(TIcon&& o) noexcept : handle_(o.Release()) {}
+    TIcon(TIcon&& o) noexcept : Handle_(o.Release()) {}
     TIcon& operator=(TIcon&& o) noexcept {
         if (this != &o) Reset(o.Release());
         return *this;
     }
-    IconHandle Handle() const { return handle_; }
-    bool Empty() const { return handle_ == 0; }
+    IconHandle Handle() const { return Handle_; }
+    bool Empty() const { return Handle_ == 0; }
     IconHandle Release() {
-        IconHandle h = handle_;
-        handle_ = 0;
+        IconHandle h = Handle_;
+        Handle_ = 0;
         return h;
     }
     void Reset(IconHandle h = 0) noexcept {
-        if (handle_ != 0 && handle_ != h) Icons().DestroyIcon(handle_);
-        handle_ = h;
+        if (Handle_ != 0 && Handle_ != h) Icons().DestroyIcon(Handle_);
+        Handle_ = h;
     }
     // Makes this a copy of another icon (empty when the other is empty).
     void Assign(IconHandle other) { Reset(other != 0 ? Icons().CopyIcon(other) : 0); }
 
 private:
-    IconHandle handle_ = 0;
+    IconHandle Handle_ = 0;
 };
 
 // Owns one image list (the program's shared list of pictures). Components that draw from it without
 // owning it (tray icons) register with FreeNotifier() and are told when it goes away.
 class TImageList {
 public:
-    TImageList() : handle_(ImageLists().Create()) {}
+    TImageList() : Handle_(ImageLists().Create()) {}
     ~TImageList() noexcept {
-        freeNotifier_.NotifyFree(this);
-        if (handle_ != 0) ImageLists().Destroy(handle_);
+        FreeNotifier_.NotifyFree(this);
+        if (Handle_ != 0) ImageLists().Destroy(Handle_);
     }
     TImageList(const TImageList&) = delete;
     TImageList& operator=(const TImageList&) = delete;
 
-    ImageListHandle Handle() const { return handle_; }
-    int Count() const { return handle_ != 0 ? ImageLists().Count(handle_) : 0; }
+    ImageListHandle Handle() const { return Handle_; }
+    int Count() const { return Handle_ != 0 ? ImageLists().Count(Handle_) : 0; }
     // See IImageLists::AddIcon: the new index, or -1.
-    int AddIcon(IconHandle icon) { return handle_ != 0 ? ImageLists().AddIcon(handle_, icon) : -1; }
+    int AddIcon(IconHandle icon) { return Handle_ != 0 ? ImageLists().AddIcon(Handle_, icon) : -1; }
     // The picture at the index as a new icon owned by the caller; 0 when there is none.
-    IconHandle GetIcon(int index) const { return handle_ != 0 ? ImageLists().GetIcon(handle_, index) : 0; }
+    IconHandle GetIcon(int index) const { return Handle_ != 0 ? ImageLists().GetIcon(Handle_, index) : 0; }
     bool Draw(int index, std::uintptr_t dc, int x, int y) const {
-        return handle_ != 0 && ImageLists().Draw(handle_, index, dc, x, y);
+        return Handle_ != 0 && ImageLists().Draw(Handle_, index, dc, x, y);
     }
-    TFreeNotifier& FreeNotifier() { return freeNotifier_; }
+    TFreeNotifier& FreeNotifier() { return FreeNotifier_; }
 
 private:
-    ImageListHandle handle_ = 0;
-    TFreeNotifier freeNotifier_;
+    ImageListHandle Handle_ = 0;
+    TFreeNotifier FreeNotifier_;
 };
 
 }  // namespace pv

@@ -33,37 +33,37 @@ constexpr std::array<std::uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8,  7,
 // Bits of the stream, least significant first. Never reads past the end: a read there fails.
 class BitReader {
 public:
-    explicit BitReader(std::span<const std::uint8_t> in) : in_(in) {}
+    explicit BitReader(std::span<const std::uint8_t> in) : In_(in) {}
 
     bool Bits(int n, std::uint32_t& value) {
-        while (count_ < n) {
-            if (pos_ >= in_.size()) return false;
-            buffer_ |= std::uint32_t{in_[pos_++]} << count_;
-            count_ += 8;
+        while (Count_ < n) {
+            if (Pos_ >= In_.size()) return false;
+            Buffer_ |= std::uint32_t{In_[Pos_++]} << Count_;
+            Count_ += 8;
         }
-        value = buffer_ & ((1u << n) - 1u);
-        buffer_ >>= n;
-        count_ -= n;
+        value = Buffer_ & ((1u << n) - 1u);
+        Buffer_ >>= n;
+        Count_ -= n;
         return true;
     }
     // Drops the rest of the current byte (fewer than 8 bits are ever held).
     void AlignToByte() {
-        buffer_ = 0;
-        count_ = 0;
+        Buffer_ = 0;
+        Count_ = 0;
     }
     // Whole bytes at the byte position (after AlignToByte).
     bool Bytes(std::size_t n, const std::uint8_t*& at) {
-        if (in_.size() - pos_ < n) return false;
-        at = in_.data() + pos_;
-        pos_ += n;
+        if (In_.size() - Pos_ < n) return false;
+        at = In_.data() + Pos_;
+        Pos_ += n;
         return true;
     }
 
 private:
-    std::span<const std::uint8_t> in_;
-    std::size_t pos_ = 0;
-    std::uint32_t buffer_ = 0;
-    int count_ = 0;
+    std::span<const std::uint8_t> In_;
+    std::size_t Pos_ = 0;
+    std::uint32_t Buffer_ = 0;
+    int Count_ = 0;
 };
 
 // A canonical Huffman code: how many codes each length has, and the symbols in code order.
@@ -108,12 +108,12 @@ struct Huffman {
 class Inflater {
 public:
     Inflater(std::span<const std::uint8_t> deflate, std::size_t expected, std::vector<std::uint8_t>& out)
-        : bits_(deflate), expected_(expected), out_(out) {}
+        : Bits_(deflate), Expected_(expected), Out_(out) {}
 
     bool Run() {
         std::uint32_t last = 0, type = 0;
         do {
-            if (!bits_.Bits(1, last) || !bits_.Bits(2, type)) return false;
+            if (!Bits_.Bits(1, last) || !Bits_.Bits(2, type)) return false;
             bool ok = false;
             switch (type) {
                 case 0: ok = Stored(); break;
@@ -125,18 +125,18 @@ public:
         } while (last == 0);
         return true;
     }
-    BitReader& Bits() { return bits_; }
+    BitReader& Bits() { return Bits_; }
 
 private:
     bool Stored() {
-        bits_.AlignToByte();
+        Bits_.AlignToByte();
         const std::uint8_t* head = nullptr;
-        if (!bits_.Bytes(4, head)) return false;
+        if (!Bits_.Bytes(4, head)) return false;
         const unsigned length = head[0] | (head[1] << 8);
         if (static_cast<unsigned>(head[2] | (head[3] << 8)) != (~length & 0xFFFFu)) return false;
         const std::uint8_t* data = nullptr;
-        if (!bits_.Bytes(length, data) || expected_ - out_.size() < length) return false;
-        out_.insert(out_.end(), data, data + length);
+        if (!Bits_.Bytes(length, data) || Expected_ - Out_.size() < length) return false;
+        Out_.insert(Out_.end(), data, data + length);
         return true;
     }
 
@@ -156,7 +156,7 @@ private:
 
     bool Dynamic() {
         std::uint32_t nLen = 0, nDist = 0, nCode = 0;
-        if (!bits_.Bits(5, nLen) || !bits_.Bits(5, nDist) || !bits_.Bits(4, nCode)) return false;
+        if (!Bits_.Bits(5, nLen) || !Bits_.Bits(5, nDist) || !Bits_.Bits(4, nCode)) return false;
         nLen += 257;
         nDist += 1;
         nCode += 4;
@@ -164,7 +164,7 @@ private:
         std::array<std::uint8_t, 320> lengths{};
         for (std::uint32_t k = 0; k < nCode; ++k) {
             std::uint32_t len = 0;
-            if (!bits_.Bits(3, len)) return false;
+            if (!Bits_.Bits(3, len)) return false;
             lengths[kCodeLengthOrder[k]] = static_cast<std::uint8_t>(len);
         }
         Huffman codeLengths;
@@ -172,7 +172,7 @@ private:
         lengths.fill(0);
         std::uint32_t k = 0;
         while (k < nLen + nDist) {
-            const int symbol = codeLengths.Decode(bits_);
+            const int symbol = codeLengths.Decode(Bits_);
             if (symbol < 0) return false;
             if (symbol < 16) {
                 lengths[k++] = static_cast<std::uint8_t>(symbol);
@@ -181,14 +181,14 @@ private:
             std::uint8_t value = 0;
             std::uint32_t repeat = 0;
             if (symbol == 16) {
-                if (k == 0 || !bits_.Bits(2, repeat)) return false;
+                if (k == 0 || !Bits_.Bits(2, repeat)) return false;
                 value = lengths[k - 1];
                 repeat += 3;
             } else if (symbol == 17) {
-                if (!bits_.Bits(3, repeat)) return false;
+                if (!Bits_.Bits(3, repeat)) return false;
                 repeat += 3;
             } else {
-                if (!bits_.Bits(7, repeat)) return false;
+                if (!Bits_.Bits(7, repeat)) return false;
                 repeat += 11;
             }
             if (k + repeat > nLen + nDist) return false;
@@ -203,33 +203,33 @@ private:
 
     bool Codes(const Huffman& litLen, const Huffman& dist) {
         for (;;) {
-            const int symbol = litLen.Decode(bits_);
+            const int symbol = litLen.Decode(Bits_);
             if (symbol < 0) return false;
             if (symbol < 256) {
-                if (out_.size() == expected_) return false;
-                out_.push_back(static_cast<std::uint8_t>(symbol));
+                if (Out_.size() == Expected_) return false;
+                Out_.push_back(static_cast<std::uint8_t>(symbol));
                 continue;
             }
             if (symbol == kEndOfBlock) return true;
             const int li = symbol - 257;
             if (li >= static_cast<int>(kLengthBase.size())) return false;
             std::uint32_t extra = 0;
-            if (!bits_.Bits(kLengthExtra[li], extra)) return false;
+            if (!Bits_.Bits(kLengthExtra[li], extra)) return false;
             const std::size_t length = kLengthBase[li] + extra;
-            const int di = dist.Decode(bits_);
+            const int di = dist.Decode(Bits_);
             if (di < 0 || di >= kDistCodes) return false;
-            if (!bits_.Bits(kDistExtra[di], extra)) return false;
+            if (!Bits_.Bits(kDistExtra[di], extra)) return false;
             const std::size_t distance = kDistBase[di] + extra;
-            if (distance > out_.size() || expected_ - out_.size() < length) return false;
+            if (distance > Out_.size() || Expected_ - Out_.size() < length) return false;
             // Byte by byte: a copy may overlap what it writes.
-            const std::size_t from = out_.size() - distance;
-            for (std::size_t i = 0; i < length; ++i) out_.push_back(out_[from + i]);
+            const std::size_t from = Out_.size() - distance;
+            for (std::size_t i = 0; i < length; ++i) Out_.push_back(Out_[from + i]);
         }
     }
 
-    BitReader bits_;
-    std::size_t expected_;
-    std::vector<std::uint8_t>& out_;
+    BitReader Bits_;
+    std::size_t Expected_;
+    std::vector<std::uint8_t>& Out_;
 };
 
 std::uint32_t Adler32(std::span<const std::uint8_t> data) {

@@ -13,12 +13,12 @@ T& DefaultService();  // defined by the linked backend
 template <class T>
 class Service {
 public:
-    static T& Get() { return override_ != nullptr ? *override_ : DefaultService<T>(); }
+    static T& Get() { return Override_ != nullptr ? *Override_ : DefaultService<T>(); }
     // Puts another implementation in place (nullptr restores the default). Tests only.
-    static void Override(T* replacement) { override_ = replacement; }
+    static void Override(T* replacement) { Override_ = replacement; }
 
 private:
-    static inline T* override_ = nullptr;
+    static inline T* Override_ = nullptr;
 };
 
 }  // namespace pv

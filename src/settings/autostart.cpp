@@ -12,16 +12,16 @@ constexpr char16_t kTrayArgument[] = u"/tray";
 // Closes a key on every path.
 class TRunKey {
 public:
-    explicit TRunKey(bool create) : key_(UserRegistry().OpenKey(kRunKeyPath, create)) {}
+    explicit TRunKey(bool create) : Key_(UserRegistry().OpenKey(kRunKeyPath, create)) {}
     ~TRunKey() noexcept {
-        if (key_ != 0) UserRegistry().CloseKey(key_);
+        if (Key_ != 0) UserRegistry().CloseKey(Key_);
     }
     TRunKey(const TRunKey&) = delete;
     TRunKey& operator=(const TRunKey&) = delete;
-    RegKeyHandle Get() const { return key_; }
+    RegKeyHandle Get() const { return Key_; }
 
 private:
-    RegKeyHandle key_;
+    RegKeyHandle Key_;
 };
 
 }  // namespace

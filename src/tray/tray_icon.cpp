@@ -34,38 +34,38 @@ void TPopupMenu::Popup(int x, int y) {
 // ---- TStepTimer -------------------------------------------------------------------------------
 
 TStepTimer::~TStepTimer() noexcept {
-    if (running_) Windowing().StopTimer(window_, id_);
+    if (Running_) Windowing().StopTimer(Window_, Id_);
 }
 
 void TStepTimer::SetEnabled(bool value) {
-    if (value == enabled_) return;
-    enabled_ = value;
+    if (value == Enabled_) return;
+    Enabled_ = value;
     Update();
 }
 
 void TStepTimer::SetInterval(std::uint32_t value) {
-    if (value == interval_) return;
-    interval_ = value;
+    if (value == Interval_) return;
+    Interval_ = value;
     Update();
 }
 
 void TStepTimer::SetOnTimer(std::function<void()> handler) {
-    onTimer_ = std::move(handler);
+    OnTimer_ = std::move(handler);
     Update();
 }
 
 void TStepTimer::Update() {
-    if (running_) {
-        Windowing().StopTimer(window_, id_);
-        running_ = false;
+    if (Running_) {
+        Windowing().StopTimer(Window_, Id_);
+        Running_ = false;
     }
-    if (enabled_ && interval_ != 0 && onTimer_ && window_ != 0)
-        running_ = Windowing().StartTimer(window_, id_, interval_);
+    if (Enabled_ && Interval_ != 0 && OnTimer_ && Window_ != 0)
+        Running_ = Windowing().StartTimer(Window_, Id_, Interval_);
 }
 
 void TStepTimer::Fire() {
-    if (!enabled_ || !onTimer_) return;
-    std::function<void()> handler = onTimer_;
+    if (!Enabled_ || !OnTimer_) return;
+    std::function<void()> handler = OnTimer_;
     handler();
 }
 

@@ -33,7 +33,7 @@ void RegisterTaskbarCreatedMessage();
 class TPopupMenu {
 public:
     TPopupMenu() = default;
-    ~TPopupMenu() noexcept { freeNotifier_.NotifyFree(this); }
+    ~TPopupMenu() noexcept { FreeNotifier_.NotifyFree(this); }
     TPopupMenu(const TPopupMenu&) = delete;
     TPopupMenu& operator=(const TPopupMenu&) = delete;
 
@@ -46,40 +46,40 @@ public:
     bool AutoPopup = true;
     // The component that popped the menu up last.
     const void* PopupComponent = nullptr;
-    TFreeNotifier& FreeNotifier() { return freeNotifier_; }
+    TFreeNotifier& FreeNotifier() { return FreeNotifier_; }
 
 private:
-    TFreeNotifier freeNotifier_;
+    TFreeNotifier FreeNotifier_;
 };
 
 // A periodic main-thread timer on a window (the icon's animation clock). It runs only while
 // enabled, with a nonzero interval and a handler.
 class TStepTimer {
 public:
-    TStepTimer(WindowHandle window, std::uintptr_t id) : window_(window), id_(id) {}
+    TStepTimer(WindowHandle window, std::uintptr_t id) : Window_(window), Id_(id) {}
     ~TStepTimer() noexcept;
     TStepTimer(const TStepTimer&) = delete;
     TStepTimer& operator=(const TStepTimer&) = delete;
 
-    bool Enabled() const { return enabled_; }
+    bool Enabled() const { return Enabled_; }
     void SetEnabled(bool value);
-    std::uint32_t Interval() const { return interval_; }
+    std::uint32_t Interval() const { return Interval_; }
     void SetInterval(std::uint32_t value);
     void SetOnTimer(std::function<void()> handler);
-    bool Running() const { return running_; }
-    std::uintptr_t Id() const { return id_; }
+    bool Running() const { return Running_; }
+    std::uintptr_t Id() const { return Id_; }
     // The window received the timer's tick.
     void Fire();
 
 private:
     void Update();
 
-    WindowHandle window_;
-    std::uintptr_t id_;
-    bool enabled_ = true;
-    bool running_ = false;
-    std::uint32_t interval_ = kDefaultAnimateInterval;
-    std::function<void()> onTimer_;
+    WindowHandle Window_;
+    std::uintptr_t Id_;
+    bool Enabled_ = true;
+    bool Running_ = false;
+    std::uint32_t Interval_ = kDefaultAnimateInterval;
+    std::function<void()> OnTimer_;
 };
 
 class TTrayIcon;

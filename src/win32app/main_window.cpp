@@ -22,8 +22,8 @@ constexpr UINT kFirstMenuCommand = 0x1000;
 MainWindow::~MainWindow() noexcept { Destroy(); }
 
 void MainWindow::HandleNeeded() {
-    if (hwnd_ != nullptr) return;
-    if (owner_ == nullptr && makeOwner_) owner_ = makeOwner_();
+    if (Hwnd_ != nullptr) return;
+    if (Owner_ == nullptr && MakeOwner_) Owner_ = MakeOwner_();
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = WndProcThunk;
@@ -35,38 +35,38 @@ void MainWindow::HandleNeeded() {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = kMainWindowClass;
     ::RegisterClassExW(&wc);
-    hwnd_ = ::CreateWindowExW(kExStyle, wc.lpszClassName, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner_,
+    Hwnd_ = ::CreateWindowExW(kExStyle, wc.lpszClassName, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, Owner_,
                               nullptr, Instance(), this);
-    if (hwnd_ == nullptr) throw EError(u"Cannot create the main window");
+    if (Hwnd_ == nullptr) throw EError(u"Cannot create the main window");
     // Size the frame around the design's client area at the window's DPI.
     const UINT dpi = Dpi();
     const TSize size = BoundsSizeAtDpi(dpi);
-    ::SetWindowPos(hwnd_, nullptr, 0, 0, size.Width, size.Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(Hwnd_, nullptr, 0, 0, size.Width, size.Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // The controls are made when the window is first shown: a program that stays in the tray never
     // loads the common controls library for them (nor its theming, fonts and window classes).
 }
 
 SettingsControls* MainWindow::Controls() {
-    if (!controls_ && hwnd_ != nullptr) {
-        controls_ = std::make_unique<SettingsControls>(hwnd_, Dpi());
-        controls_->Attach(program_);
-        if (model_) controls_->Mirror(*model_);
-        model_.reset();
+    if (!Controls_ && Hwnd_ != nullptr) {
+        Controls_ = std::make_unique<SettingsControls>(Hwnd_, Dpi());
+        Controls_->Attach(Program_);
+        if (Model_) Controls_->Mirror(*Model_);
+        Model_.reset();
     }
-    return controls_.get();
+    return Controls_.get();
 }
 
 void MainWindow::ControlsChanged(const TSettingsControls& controls) {
-    if (controls_) {
-        controls_->Mirror(controls);
+    if (Controls_) {
+        Controls_->Mirror(controls);
     } else {
-        model_ = controls;  // mirrored once the controls exist
+        Model_ = controls;  // mirrored once the controls exist
     }
 }
 
-void MainWindow::PostTrayAction() { ::PostMessageW(hwnd_, kMsgTrayAction, 0, 0); }
+void MainWindow::PostTrayAction() { ::PostMessageW(Hwnd_, kMsgTrayAction, 0, 0); }
 
-HWND MainWindow::MenuOwner() const { return owner_ != nullptr ? owner_ : hwnd_; }
+HWND MainWindow::MenuOwner() const { return Owner_ != nullptr ? Owner_ : Hwnd_; }
 
 bool MainWindow::PrepareMenu() { return PrepareMenuFor(MenuOwner()); }
 
@@ -78,21 +78,21 @@ void MainWindow::CancelMenu() { ::EndMenu(); }
 // ----
 
 void MainWindow::Destroy() noexcept {
-    if (hwnd_ != nullptr) {
-        ::SetMenu(hwnd_, nullptr);
-        ::DestroyWindow(hwnd_);
-        hwnd_ = nullptr;
+    if (Hwnd_ != nullptr) {
+        ::SetMenu(Hwnd_, nullptr);
+        ::DestroyWindow(Hwnd_);
+        Hwnd_ = nullptr;
     }
-    controls_.reset();  // after its controls are gone
-    model_.reset();
-    menu_ = {};
-    program_ = nullptr;
+    Controls_.reset();  // after its controls are gone
+    Model_.reset();
+    Menu_ = {};
+    Program_ = nullptr;
 }
 
 std::uint32_t MainWindow::Dpi() const {
     // Windows 10 1607 and later; before it the system DPI is every window's.
-    if (hwnd_ != nullptr)
-        if (const UINT dpi = user32::GetDpiForWindow(hwnd_); dpi != 0) return dpi;
+    if (Hwnd_ != nullptr)
+        if (const UINT dpi = user32::GetDpiForWindow(Hwnd_); dpi != 0) return dpi;
     return SystemDpi();
 }
 
@@ -106,7 +106,7 @@ TSize MainWindow::BoundsSizeAtDpi(std::uint32_t dpi) const {
 
 TRect MainWindow::BoundsRect() const {
     RECT r{};
-    ::GetWindowRect(hwnd_, &r);
+    ::GetWindowRect(Hwnd_, &r);
     return {r.left, r.top, r.right, r.bottom};
 }
 
@@ -114,45 +114,45 @@ void MainWindow::SetBounds(int left, int top, int width, int height) {
     // A move onto a monitor of another scale makes Windows send WM_DPICHANGED from inside
     // SetWindowPos, suggesting this size scaled once more; the size given is already that scale's.
     const RECT wanted{left, top, left + width, top + height};
-    placing_ = &wanted;
-    ::SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-    placing_ = nullptr;
+    Placing_ = &wanted;
+    ::SetWindowPos(Hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    Placing_ = nullptr;
 }
 
-bool MainWindow::Visible() const { return ::IsWindowVisible(hwnd_) != FALSE; }
+bool MainWindow::Visible() const { return ::IsWindowVisible(Hwnd_) != FALSE; }
 
-bool MainWindow::Minimized() const { return ::IsIconic(hwnd_) != FALSE; }
+bool MainWindow::Minimized() const { return ::IsIconic(Hwnd_) != FALSE; }
 
 void MainWindow::ShowWindow(int command) {
     if (command != SW_HIDE) Controls();
-    ::ShowWindow(hwnd_, command);
+    ::ShowWindow(Hwnd_, command);
 }
 
 void MainWindow::Show() {
     Controls();
-    ::ShowWindow(hwnd_, SW_SHOW);
-    ::SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    ::BringWindowToTop(hwnd_);
+    ::ShowWindow(Hwnd_, SW_SHOW);
+    ::SetWindowPos(Hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::BringWindowToTop(Hwnd_);
 }
 
-void MainWindow::Hide() { ::ShowWindow(hwnd_, SW_HIDE); }
+void MainWindow::Hide() { ::ShowWindow(Hwnd_, SW_HIDE); }
 
-void MainWindow::SetCaption(const std::u16string& caption) { ::SetWindowTextW(hwnd_, W(caption)); }
+void MainWindow::SetCaption(const std::u16string& caption) { ::SetWindowTextW(Hwnd_, W(caption)); }
 
 void MainWindow::MenuChanged(const TMenuItem& mainMenu) {
-    if (hwnd_ == nullptr) return;
+    if (Hwnd_ == nullptr) return;
     // The view only reads the items; a click runs the handler of the form's own item.
     BuiltMenu bar = BuildMenu(const_cast<TMenuItem&>(mainMenu), {.Bar = true, .FirstCommand = kFirstMenuCommand});
-    ::SetMenu(hwnd_, bar.Menu.Get());
-    menu_ = std::move(bar);  // the old bar is destroyed after the new one is in place
-    ::DrawMenuBar(hwnd_);
+    ::SetMenu(Hwnd_, bar.Menu.Get());
+    Menu_ = std::move(bar);  // the old bar is destroyed after the new one is in place
+    ::DrawMenuBar(Hwnd_);
 }
 
 void MainWindow::MenuCommand(UINT id) {
     // The program's bar belongs to its settings form; once the program has freed the form, the
     // bar's items are gone and no command runs.
-    if (program_ != nullptr && program_->Settings() == nullptr) return;
-    TMenuItem* item = menu_.Command(id);
+    if (Program_ != nullptr && Program_->Settings() == nullptr) return;
+    TMenuItem* item = Menu_.Command(id);
     if (item != nullptr && item->OnClick) {
         TMenuItem::TClick click = item->OnClick;  // the click may rebuild the menu
         click(*item);
@@ -174,7 +174,7 @@ LRESULT CALLBACK MainWindow::WndProcThunk(HWND hwnd, UINT message, WPARAM wParam
     if (message == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-        reinterpret_cast<MainWindow*>(cs->lpCreateParams)->hwnd_ = hwnd;
+        reinterpret_cast<MainWindow*>(cs->lpCreateParams)->Hwnd_ = hwnd;
     }
     auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (message == WM_NCDESTROY) ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
@@ -191,7 +191,7 @@ bool MainWindow::ProgramMessage(UINT message, WPARAM wParam, LRESULT& result) {
     result = 0;
     // A restarted shell's broadcast; the window goes on handling it as well.
     if (message == TaskbarCreatedMsg() && message != 0) {
-        program_->PanelRecreated();
+        Program_->PanelRecreated();
         return false;
     }
     switch (message) {
@@ -200,7 +200,7 @@ bool MainWindow::ProgramMessage(UINT message, WPARAM wParam, LRESULT& result) {
             switch (wParam) {
                 case SC_MINIMIZE:
                 case SC_CLOSE:
-                    program_->MinimiseRequested();
+                    Program_->MinimiseRequested();
                     return true;
                 case SC_MAXIMIZE:
                     return true;
@@ -208,19 +208,19 @@ bool MainWindow::ProgramMessage(UINT message, WPARAM wParam, LRESULT& result) {
                     return false;
             }
         case kMsgShowSettings:
-            program_->ShowSettingsRequested();
+            Program_->ShowSettingsRequested();
             return true;
         case kMsgTrayAction:
-            program_->TrayActionDue();
+            Program_->TrayActionDue();
             return true;
         case WM_CLOSE:
-            program_->CloseRequested();
+            Program_->CloseRequested();
             return true;
         case WM_QUERYENDSESSION:
-            result = program_->SessionEnding() ? TRUE : FALSE;
+            result = Program_->SessionEnding() ? TRUE : FALSE;
             return true;
         case WM_ENDSESSION:
-            if (wParam != FALSE) program_->EndSession();
+            if (wParam != FALSE) Program_->EndSession();
             return true;
         default:
             return false;
@@ -228,20 +228,20 @@ bool MainWindow::ProgramMessage(UINT message, WPARAM wParam, LRESULT& result) {
 }
 
 LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (program_ != nullptr) {
+    if (Program_ != nullptr) {
         LRESULT result = 0;
         if (ProgramMessage(message, wParam, result)) return result;
     }
     // ---- Settings window: the controls' notifications, drawing and DPI ----
-    if (controls_) {
+    if (Controls_) {
         LRESULT result = 0;
-        if (controls_->HandleMessage(message, wParam, lParam, result)) return result;
+        if (Controls_->HandleMessage(message, wParam, lParam, result)) return result;
     }
     if (message == WM_DPICHANGED) {
         // Controls not made yet take the window's DPI when they are.
-        if (controls_) controls_->DpiChanged(HIWORD(wParam));
-        const RECT* r = placing_ != nullptr ? placing_ : reinterpret_cast<const RECT*>(lParam);
-        ::SetWindowPos(hwnd_, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+        if (Controls_) Controls_->DpiChanged(HIWORD(wParam));
+        const RECT* r = Placing_ != nullptr ? Placing_ : reinterpret_cast<const RECT*>(lParam);
+        ::SetWindowPos(Hwnd_, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
@@ -256,17 +256,17 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CLOSE:
             return 0;  // closing is the program's decision (handled above once attached)
         case WM_POWERBROADCAST:
-            if (program_ != nullptr) {
-                if (wParam == PBT_APMSUSPEND) program_->Suspending();
+            if (Program_ != nullptr) {
+                if (wParam == PBT_APMSUSPEND) Program_->Suspending();
                 if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND ||
                     wParam == PBT_APMRESUMECRITICAL)
-                    program_->Resumed();
+                    Program_->Resumed();
             }
             return TRUE;
         default:
             break;
     }
-    return ::DefWindowProcW(hwnd_, message, wParam, lParam);
+    return ::DefWindowProcW(Hwnd_, message, wParam, lParam);
 }
 
 }  // namespace pv::win32

@@ -33,20 +33,20 @@ public:
     MainWindow& operator=(const MainWindow&) = delete;
 
     // Prepares the window; HandleNeeded creates it hidden. The program is attached before that.
-    explicit MainWindow(HWND owner) : owner_(owner) {}
+    explicit MainWindow(HWND owner) : Owner_(owner) {}
     // The owner is made by HandleNeeded, just before the window itself: the start-up makes its
     // first top-level windows after the clock has started.
-    explicit MainWindow(std::function<HWND()> makeOwner) : makeOwner_(std::move(makeOwner)) {}
+    explicit MainWindow(std::function<HWND()> makeOwner) : MakeOwner_(std::move(makeOwner)) {}
     void Attach(TProgram* program) {
-        program_ = program;
-        if (controls_) controls_->Attach(program);
+        Program_ = program;
+        if (Controls_) Controls_->Attach(program);
     }
     void Destroy() noexcept;
-    HWND Hwnd() const { return hwnd_; }
+    HWND Hwnd() const { return Hwnd_; }
 
     // IMainWindowView
     void HandleNeeded() override;
-    WindowHandle Handle() const override { return reinterpret_cast<WindowHandle>(hwnd_); }
+    WindowHandle Handle() const override { return reinterpret_cast<WindowHandle>(Hwnd_); }
     TRect BoundsRect() const override;
     void SetBounds(int left, int top, int width, int height) override;
     std::uint32_t Dpi() const override;
@@ -78,14 +78,14 @@ private:
     void MenuCommand(UINT id);
     HWND MenuOwner() const;
 
-    HWND owner_ = nullptr;
-    std::function<HWND()> makeOwner_;
-    HWND hwnd_ = nullptr;
-    const RECT* placing_ = nullptr;  // the bounds SetBounds is giving the window
-    TProgram* program_ = nullptr;
-    BuiltMenu menu_;  // the menu bar
-    std::unique_ptr<SettingsControls> controls_;  // settings window
-    std::optional<TSettingsControls> model_;      // the model's last state while there are no controls
+    HWND Owner_ = nullptr;
+    std::function<HWND()> MakeOwner_;
+    HWND Hwnd_ = nullptr;
+    const RECT* Placing_ = nullptr;  // the bounds SetBounds is giving the window
+    TProgram* Program_ = nullptr;
+    BuiltMenu Menu_;  // the menu bar
+    std::unique_ptr<SettingsControls> Controls_;  // settings window
+    std::optional<TSettingsControls> Model_;      // the model's last state while there are no controls
 };
 
 }  // namespace pv::win32

@@ -49,12 +49,12 @@ COLORREF StripColor() {
 
 }  // namespace
 
-SettingsControls::SettingsControls(HWND parent, UINT dpi) : parent_(parent), dpi_(dpi) {
+SettingsControls::SettingsControls(HWND parent, UINT dpi) : Parent_(parent), Dpi_(dpi) {
     // The classes of the controls (the common controls library is loaded here, when first needed).
     const INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     comctl::InitCommonControlsEx(&icc);
     CreateFonts();
-    for (const TControl* c : model_.All()) {
+    for (const TControl* c : Model_.All()) {
         const auto index = static_cast<std::size_t>(c->Id);
         const wchar_t* cls = WC_STATICW;
         // Siblings overlap (the frame holds the boxes; the radio buttons lie where the check box lies).
@@ -89,10 +89,10 @@ SettingsControls::SettingsControls(HWND parent, UINT dpi) : parent_(parent), dpi
         const int id = c->Default ? IDOK : kFirstId + static_cast<int>(index);
         const RECT r = WantedRect(*c);
         HWND hwnd = ::CreateWindowExW(0, cls, W(c->Caption), style, r.left, r.top, r.right - r.left,
-                                      r.bottom - r.top, parent_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                      r.bottom - r.top, Parent_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                       Instance(), nullptr);
         if (hwnd == nullptr) throw EError(u"Cannot create the settings window's controls");
-        hwnds_[index] = hwnd;
+        Hwnds_[index] = hwnd;
         if (c->Kind == TControlKind::Label && c->Link) comctl::SetWindowSubclass(hwnd, LabelProc, kLabelSubclass, reinterpret_cast<DWORD_PTR>(this));
         if (c->Kind == TControlKind::ComboBox) ::SendMessageW(hwnd, CB_SETMINVISIBLE, static_cast<WPARAM>(c->DropDownCount), 0);
         if (!c->Enabled) ::EnableWindow(hwnd, FALSE);
@@ -101,58 +101,58 @@ SettingsControls::SettingsControls(HWND parent, UINT dpi) : parent_(parent), dpi
     // their order.
     ::SetWindowPos(Control(TControlId::IntfFrame), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ApplyFonts();
-    for (const TControl* c : model_.All()) Layout(*c, true);
+    for (const TControl* c : Model_.All()) Layout(*c, true);
     ApplyItemHeights();
     UpdateGlass();
-    for (const TControl* c : model_.All())
+    for (const TControl* c : Model_.All())
         if (!c->Hint.empty()) SetHint(Control(c->Id), c->Hint);
 }
 
 void SettingsControls::CreateFonts() {
-    font_.Reset(MakeFont(design::kFontName, design::kFontHeight, dpi_, FW_NORMAL, false));
-    bold_.Reset(MakeFont(design::kFontName, design::kFontHeight, dpi_, FW_BOLD, false));
-    glass_.Reset(MakeFont(design::kGlassFontName, design::kLinkFontHeight, dpi_, FW_NORMAL, false));
-    glassUnderline_.Reset(MakeFont(design::kGlassFontName, design::kLinkFontHeight, dpi_, FW_NORMAL, true));
+    Font_.Reset(MakeFont(design::kFontName, design::kFontHeight, Dpi_, FW_NORMAL, false));
+    Bold_.Reset(MakeFont(design::kFontName, design::kFontHeight, Dpi_, FW_BOLD, false));
+    Glass_.Reset(MakeFont(design::kGlassFontName, design::kLinkFontHeight, Dpi_, FW_NORMAL, false));
+    GlassUnderline_.Reset(MakeFont(design::kGlassFontName, design::kLinkFontHeight, Dpi_, FW_NORMAL, true));
 }
 
 HFONT SettingsControls::FontOf(const TControl& c) const {
     switch (c.Font) {
         case TFontKind::Bold:
-            return static_cast<HFONT>(bold_.Get());
+            return static_cast<HFONT>(Bold_.Get());
         case TFontKind::Glass:
-            return static_cast<HFONT>(c.Underline ? glassUnderline_.Get() : glass_.Get());
+            return static_cast<HFONT>(c.Underline ? GlassUnderline_.Get() : Glass_.Get());
         case TFontKind::Normal:
             break;
     }
-    return static_cast<HFONT>(font_.Get());
+    return static_cast<HFONT>(Font_.Get());
 }
 
 void SettingsControls::ApplyFonts() {
-    for (const TControl* c : model_.All())
+    for (const TControl* c : Model_.All())
         ::SendMessageW(Control(c->Id), WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(*c)), TRUE);
 }
 
 void SettingsControls::ApplyItemHeights() {
     // After fonts and sizes: a combo box measures its selection field anew when either changes.
     HWND icons = Control(TControlId::ComboBoxIconSet);
-    const int item = Scale(model_.ComboBoxIconSet.ItemHeight);
+    const int item = Scale(Model_.ComboBoxIconSet.ItemHeight);
     ::SendMessageW(icons, CB_SETITEMHEIGHT, 0, item);
     ::SendMessageW(icons, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item);
 }
 
 void SettingsControls::UpdateGlass() {
-    composited_ = Composition();
-    if (composited_) {
+    Composited_ = Composition();
+    if (Composited_) {
         MARGINS m{0, 0, 0, Scale(design::kGlassBottom)};
-        composited_ = SUCCEEDED(dwm::DwmExtendFrameIntoClientArea(parent_, &m));
+        Composited_ = SUCCEEDED(dwm::DwmExtendFrameIntoClientArea(Parent_, &m));
     }
-    ::InvalidateRect(parent_, nullptr, TRUE);
+    ::InvalidateRect(Parent_, nullptr, TRUE);
 }
 
 RECT SettingsControls::WantedRect(const TControl& c) const {
     // Position and size scale each on their own, so every control keeps its scaled size.
     RECT r{Scale(c.Left), Scale(c.Top), Scale(c.Left) + Scale(c.Width), Scale(c.Top) + Scale(c.Height)};
-    HWND hwnd = hwnds_[static_cast<std::size_t>(c.Id)];
+    HWND hwnd = Hwnds_[static_cast<std::size_t>(c.Id)];
     if (c.AutoSize && hwnd != nullptr) {
         // The label takes the size of its text; one that is aligned right keeps its right edge.
         RECT t{0, 0, 0, 0};
@@ -180,33 +180,33 @@ void SettingsControls::Layout(const TControl& c, bool force) {
     }
     RECT now{};
     ::GetWindowRect(hwnd, &now);
-    ::MapWindowPoints(nullptr, parent_, reinterpret_cast<POINT*>(&now), 2);
+    ::MapWindowPoints(nullptr, Parent_, reinterpret_cast<POINT*>(&now), 2);
     if (force || !::EqualRect(&now, &r))
         ::SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void SettingsControls::SetHint(HWND control, const std::u16string& hint) {
-    if (tooltip_ == nullptr) {
-        tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent_, nullptr,
+    if (Tooltip_ == nullptr) {
+        Tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Parent_, nullptr,
                                      Instance(), nullptr);
-        if (tooltip_ == nullptr) return;
+        if (Tooltip_ == nullptr) return;
     }
     TOOLINFOW ti{};
     ti.cbSize = sizeof ti;
     ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    ti.hwnd = parent_;
+    ti.hwnd = Parent_;
     ti.uId = reinterpret_cast<UINT_PTR>(control);
-    ::SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    ::SendMessageW(Tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
     if (hint.empty()) return;
     std::u16string text = hint;  // the tool keeps its own copy of the text
     ti.lpszText = const_cast<wchar_t*>(W(text));
-    ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    ::SendMessageW(Tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
 void SettingsControls::Mirror(const TSettingsControls& model) {
     for (const TControl* c : model.All()) {
-        const TControl& was = model_[c->Id];
+        const TControl& was = Model_[c->Id];
         HWND hwnd = Control(c->Id);
         const bool captionChanged = c->Caption != was.Caption;
         if (captionChanged) ::SetWindowTextW(hwnd, W(c->Caption));
@@ -238,31 +238,31 @@ void SettingsControls::Mirror(const TSettingsControls& model) {
         if ((::GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0 ? !c->Visible : c->Visible)
             ::ShowWindow(hwnd, c->Visible ? SW_SHOWNA : SW_HIDE);
     }
-    model_ = model;
+    Model_ = model;
 }
 
 void SettingsControls::DpiChanged(UINT dpi) {
-    dpi_ = dpi;
+    Dpi_ = dpi;
     CreateFonts();
     ApplyFonts();
-    for (const TControl* c : model_.All()) Layout(*c, true);
+    for (const TControl* c : Model_.All()) Layout(*c, true);
     ApplyItemHeights();
     UpdateGlass();
 }
 
 std::optional<TControlId> SettingsControls::IdOf(HWND control) const {
-    for (std::size_t i = 0; i < hwnds_.size(); ++i)
-        if (hwnds_[i] == control && control != nullptr) return static_cast<TControlId>(i);
+    for (std::size_t i = 0; i < Hwnds_.size(); ++i)
+        if (Hwnds_[i] == control && control != nullptr) return static_cast<TControlId>(i);
     return std::nullopt;
 }
 
-TSettingsForm* SettingsControls::Form() const { return program_ != nullptr ? program_->Settings() : nullptr; }
+TSettingsForm* SettingsControls::Form() const { return Program_ != nullptr ? Program_->Settings() : nullptr; }
 
 void SettingsControls::Command(WORD /*id*/, WORD code, HWND control) {
     const std::optional<TControlId> which = IdOf(control);
     TSettingsForm* form = Form();
     if (!which || form == nullptr) return;
-    const TControl& c = model_[*which];
+    const TControl& c = Model_[*which];
     switch (c.Kind) {
         case TControlKind::ComboBox:
             if (code == CBN_SELCHANGE) {
@@ -281,7 +281,7 @@ void SettingsControls::Command(WORD /*id*/, WORD code, HWND control) {
                 RECT r{};
                 ::GetWindowRect(control, &r);
                 const int width = form->ComboDropDownWidth(*which, widest, ::GetSystemMetrics(SM_CXVSCROLL),
-                                                           r.right - r.left, static_cast<int>(dpi_));
+                                                           r.right - r.left, static_cast<int>(Dpi_));
                 if (width > 0) ::SendMessageW(control, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
             }
             break;
@@ -313,12 +313,12 @@ void SettingsControls::DrawGlassLabel(const DRAWITEMSTRUCT& di, const TControl& 
     COLORREF color = ::GetSysColor(c.Link ? COLOR_HOTLIGHT : COLOR_BTNTEXT);
     if (c.Link && !Contrasts(color, StripColor())) color = kLinkBlue;  // some themes' hot-light is near white
     const UINT format = DT_SINGLELINE | DT_NOPREFIX | (c.RightAligned ? DT_RIGHT : DT_LEFT);
-    if (composited_) {
+    if (Composited_) {
         HDC paintDc = nullptr;
         BP_PAINTPARAMS params{sizeof params, BPPF_ERASE, nullptr, nullptr};
         const UniquePaintBuffer buffer(uxtheme::BeginBufferedPaint(di.hDC, &r, BPBF_TOPDOWNDIB, &params, &paintDc));
         if (buffer) {
-            const UniqueTheme theme(uxtheme::OpenThemeData(parent_, L"WINDOW"));
+            const UniqueTheme theme(uxtheme::OpenThemeData(Parent_, L"WINDOW"));
             const SelectedObject font(paintDc, FontOf(c));
             DTTOPTS opts{};
             opts.dwSize = sizeof opts;
@@ -340,7 +340,7 @@ void SettingsControls::DrawGlassLabel(const DRAWITEMSTRUCT& di, const TControl& 
 void SettingsControls::DrawItem(const DRAWITEMSTRUCT& di) {
     const std::optional<TControlId> which = IdOf(di.hwndItem);
     if (!which) return;
-    const TControl& c = model_[*which];
+    const TControl& c = Model_[*which];
     if (c.Kind == TControlKind::Label) {
         DrawGlassLabel(di, c);
         return;
@@ -368,7 +368,7 @@ void SettingsControls::DrawItem(const DRAWITEMSTRUCT& di) {
     TSettingsForm* form = Form();
     if (static_cast<int>(di.itemID) >= 0 && form != nullptr) {
         for (const TPlacedPicture& p : form->IconSetPreview(static_cast<int>(di.itemID), TRect{0, 0, w, h},
-                                                            static_cast<int>(dpi_)))
+                                                            static_cast<int>(Dpi_)))
             Icons().DrawIcon(p.Picture, reinterpret_cast<std::uintptr_t>(memory.Get()), p.X, p.Y, p.Size);
     }
     if ((di.itemState & ODS_FOCUS) != 0 && (di.itemState & ODS_NOFOCUSRECT) == 0) ::DrawFocusRect(memory.Get(), &local);
@@ -377,10 +377,10 @@ void SettingsControls::DrawItem(const DRAWITEMSTRUCT& di) {
 
 void SettingsControls::PaintStrip(HDC dc) {
     RECT client{};
-    ::GetClientRect(parent_, &client);
+    ::GetClientRect(Parent_, &client);
     RECT strip = client;
     strip.top = strip.bottom - Scale(design::kGlassBottom);
-    if (composited_) {
+    if (Composited_) {
         ::FillRect(dc, &strip, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));  // the glass shows through
         return;
     }
@@ -414,15 +414,15 @@ bool SettingsControls::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam,
             return true;
         case WM_PAINT: {
             PAINTSTRUCT ps;
-            HDC dc = ::BeginPaint(parent_, &ps);
+            HDC dc = ::BeginPaint(Parent_, &ps);
             PaintStrip(dc);
-            ::EndPaint(parent_, &ps);
+            ::EndPaint(Parent_, &ps);
             result = 0;
             return true;
         }
         case WM_DWMCOMPOSITIONCHANGED:
             UpdateGlass();
-            for (HWND h : hwnds_) ::InvalidateRect(h, nullptr, TRUE);
+            for (HWND h : Hwnds_) ::InvalidateRect(h, nullptr, TRUE);
             result = 0;
             return true;
         default:
@@ -439,14 +439,14 @@ LRESULT CALLBACK SettingsControls::LabelProc(HWND hwnd, UINT message, WPARAM wPa
                 ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
                 return TRUE;
             case WM_MOUSEMOVE:
-                if (!self->tracking_) {
+                if (!self->Tracking_) {
                     TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd, 0};
-                    self->tracking_ = ::TrackMouseEvent(&tme) != FALSE;
+                    self->Tracking_ = ::TrackMouseEvent(&tme) != FALSE;
                     if (TSettingsForm* form = self->Form()) form->LabelHover(TControlId::LabelWeb, true);
                 }
                 break;
             case WM_MOUSELEAVE:
-                self->tracking_ = false;
+                self->Tracking_ = false;
                 if (TSettingsForm* form = self->Form()) form->LabelHover(TControlId::LabelWeb, false);
                 break;
             case WM_NCDESTROY:

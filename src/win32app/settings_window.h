@@ -26,7 +26,7 @@ public:
     SettingsControls& operator=(const SettingsControls&) = delete;
 
     // The program whose settings form gets the controls' events (none while it has none).
-    void Attach(TProgram* program) { program_ = program; }
+    void Attach(TProgram* program) { Program_ = program; }
     // Mirrors the model onto the controls.
     void Mirror(const TSettingsControls& model);
     // The parent's messages that concern the controls; true when handled (result set).
@@ -34,13 +34,13 @@ public:
     // The window moved to a monitor with another DPI: fonts, positions and item heights follow.
     void DpiChanged(UINT dpi);
 
-    HWND Control(TControlId id) const { return hwnds_[static_cast<std::size_t>(id)]; }
-    UINT Dpi() const { return dpi_; }
-    int Scale(int designPixels) const { return ScaleByDpi(designPixels, static_cast<int>(dpi_)); }
+    HWND Control(TControlId id) const { return Hwnds_[static_cast<std::size_t>(id)]; }
+    UINT Dpi() const { return Dpi_; }
+    int Scale(int designPixels) const { return ScaleByDpi(designPixels, static_cast<int>(Dpi_)); }
     // The control's rectangle in client pixels, as the model asks for it at this DPI (labels that
     // size themselves measured with their font).
     RECT WantedRect(const TControl& c) const;
-    bool Composited() const { return composited_; }
+    bool Composited() const { return Composited_; }
 
     static constexpr int kFirstId = 1000;
 
@@ -59,17 +59,17 @@ private:
     std::optional<TControlId> IdOf(HWND control) const;
     static LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR ref);
 
-    HWND parent_;
-    HWND tooltip_ = nullptr;  // shows the hints of controls that have one (owned: goes with the window)
-    UINT dpi_;
+    HWND Parent_;
+    HWND Tooltip_ = nullptr;  // shows the hints of controls that have one (owned: goes with the window)
+    UINT Dpi_;
     TSettingsForm* Form() const;
 
-    TProgram* program_ = nullptr;
-    std::array<HWND, kControlCount> hwnds_{};
-    TSettingsControls model_;  // as last mirrored
-    UniqueGdiObject font_, bold_, glass_, glassUnderline_;
-    bool composited_ = false;
-    bool tracking_ = false;
+    TProgram* Program_ = nullptr;
+    std::array<HWND, kControlCount> Hwnds_{};
+    TSettingsControls Model_;  // as last mirrored
+    UniqueGdiObject Font_, Bold_, Glass_, GlassUnderline_;
+    bool Composited_ = false;
+    bool Tracking_ = false;
 };
 
 }  // namespace pv::win32

@@ -102,54 +102,54 @@ inline std::wstring BoxText(HWND box) {
 class Pulsivo {
 public:
     explicit Pulsivo(const std::wstring& args, const std::wstring& exe = ExeDir() + L"Pulsivo.exe") {
-        exe_ = exe;
-        std::wstring cmd = L"\"" + exe_ + L"\"";
+        Exe_ = exe;
+        std::wstring cmd = L"\"" + Exe_ + L"\"";
         if (!args.empty()) cmd += L" " + args;
         STARTUPINFOW si{};
         si.cb = sizeof si;
-        started_ = ::CreateProcessW(exe_.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                                    &pi_) != FALSE;
-        EXPECT_TRUE(started_) << "cannot start " << Narrow(exe_);
-        if (started_) ::WaitForInputIdle(pi_.hProcess, 10000);
+        Started_ = ::CreateProcessW(Exe_.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                                    &Pi_) != FALSE;
+        EXPECT_TRUE(Started_) << "cannot start " << Narrow(Exe_);
+        if (Started_) ::WaitForInputIdle(Pi_.hProcess, 10000);
     }
     ~Pulsivo() {
-        if (!started_) return;
+        if (!Started_) return;
         if (Running()) {
-            ::TerminateProcess(pi_.hProcess, 1);
-            ::WaitForSingleObject(pi_.hProcess, 10000);
+            ::TerminateProcess(Pi_.hProcess, 1);
+            ::WaitForSingleObject(Pi_.hProcess, 10000);
         }
-        ::CloseHandle(pi_.hThread);
-        ::CloseHandle(pi_.hProcess);
+        ::CloseHandle(Pi_.hThread);
+        ::CloseHandle(Pi_.hProcess);
     }
     Pulsivo(const Pulsivo&) = delete;
     Pulsivo& operator=(const Pulsivo&) = delete;
 
-    DWORD ProcessId() const { return pi_.dwProcessId; }
-    bool Running() const { return started_ && ::WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }
-    bool WaitForExit(DWORD ms) const { return started_ && ::WaitForSingleObject(pi_.hProcess, ms) == WAIT_OBJECT_0; }
+    DWORD ProcessId() const { return Pi_.dwProcessId; }
+    bool Running() const { return Started_ && ::WaitForSingleObject(Pi_.hProcess, 0) == WAIT_TIMEOUT; }
+    bool WaitForExit(DWORD ms) const { return Started_ && ::WaitForSingleObject(Pi_.hProcess, ms) == WAIT_OBJECT_0; }
     DWORD ExitCode() const {
         DWORD code = 0;
-        ::GetExitCodeProcess(pi_.hProcess, &code);
+        ::GetExitCodeProcess(Pi_.hProcess, &code);
         return code;
     }
     bool WaitForWindow(DWORD ms = 15000) {
-        return WaitUntil([&] { return (window_ = FindMainWindow(ProcessId())) != nullptr || !Running(); }, ms) &&
-               window_ != nullptr;
+        return WaitUntil([&] { return (Window_ = FindMainWindow(ProcessId())) != nullptr || !Running(); }, ms) &&
+               Window_ != nullptr;
     }
-    HWND Window() const { return window_; }
-    void ShowViaMessage() const { ::PostMessageW(window_, kMsgShowSettings, 0, 0); }
+    HWND Window() const { return Window_; }
+    void ShowViaMessage() const { ::PostMessageW(Window_, kMsgShowSettings, 0, 0); }
     // Chooses the exit item of the settings window's menu, as a click on it does.
     void Exit() {
         if (!Running()) return;
-        ::PostMessageW(window_, WM_COMMAND, kExitCommand, 0);
+        ::PostMessageW(Window_, WM_COMMAND, kExitCommand, 0);
         EXPECT_TRUE(WaitForExit(15000)) << "Pulsivo did not end";
     }
 
 private:
-    std::wstring exe_;
-    PROCESS_INFORMATION pi_{};
-    bool started_ = false;
-    HWND window_ = nullptr;
+    std::wstring Exe_;
+    PROCESS_INFORMATION Pi_{};
+    bool Started_ = false;
+    HWND Window_ = nullptr;
 };
 
 // ---- Driving the settings window and reading the notification area from outside ----

@@ -169,20 +169,20 @@ protected:
         PulsivoTest::SetUp();
         wchar_t temp[MAX_PATH];
         ::GetTempPathW(MAX_PATH, temp);
-        copy_ = std::wstring(temp) + L"pulsivo-e2e-copy";
-        RemoveTree(copy_);
-        ASSERT_TRUE(::CreateDirectoryW(copy_.c_str(), nullptr));
-        CopyTree(ExeDir().substr(0, ExeDir().size() - 1) + L"\\IconSets", copy_ + L"\\IconSets");
-        ::CopyFileW((ExeDir() + L"Pulsivo.exe").c_str(), (copy_ + L"\\Pulsivo.exe").c_str(), FALSE);
-        ::CopyFileW((ExeDir() + L"PvoLangs.ini").c_str(), (copy_ + L"\\PvoLangs.ini").c_str(), FALSE);
+        Copy_ = std::wstring(temp) + L"pulsivo-e2e-copy";
+        RemoveTree(Copy_);
+        ASSERT_TRUE(::CreateDirectoryW(Copy_.c_str(), nullptr));
+        CopyTree(ExeDir().substr(0, ExeDir().size() - 1) + L"\\IconSets", Copy_ + L"\\IconSets");
+        ::CopyFileW((ExeDir() + L"Pulsivo.exe").c_str(), (Copy_ + L"\\Pulsivo.exe").c_str(), FALSE);
+        ::CopyFileW((ExeDir() + L"PvoLangs.ini").c_str(), (Copy_ + L"\\PvoLangs.ini").c_str(), FALSE);
     }
     void TearDown() override {
-        RemoveTree(copy_);
+        RemoveTree(Copy_);
         ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Pulsivo");
     }
-    std::wstring CopyExe() const { return copy_ + L"\\Pulsivo.exe"; }
+    std::wstring CopyExe() const { return Copy_ + L"\\Pulsivo.exe"; }
 
-    std::wstring copy_;
+    std::wstring Copy_;
 };
 
 TEST_F(Robustness, ShellRestartBringsEveryShownIconBack) {
@@ -330,14 +330,14 @@ protected:
     void SetUp() override {
         Robustness::SetUp();
         if (HasFatalFailure()) return;
-        control_ = Environment(L"PV_NETCTL");
+        Control_ = Environment(L"PV_NETCTL");
         const std::wstring alias = Environment(L"PV_CHURN_INTERFACE");
-        if (control_.empty() || alias.empty()) GTEST_SKIP() << "run by tests/e2e/interface_changes.sh";
-        for (wchar_t& c : control_)
+        if (Control_.empty() || alias.empty()) GTEST_SKIP() << "run by tests/e2e/interface_changes.sh";
+        for (wchar_t& c : Control_)
             if (c == L'/') c = L'\\';
-        control_ = L"Z:" + control_ + L"\\";
-        key_ = InterfaceKeyByAlias(alias);
-        ASSERT_FALSE(key_.empty()) << "no interface " << Narrow(alias);
+        Control_ = L"Z:" + Control_ + L"\\";
+        Key_ = InterfaceKeyByAlias(alias);
+        ASSERT_FALSE(Key_.empty()) << "no interface " << Narrow(alias);
     }
     void TearDown() override {
         ::RemoveDirectoryW(IntfsFile().c_str());
@@ -345,18 +345,18 @@ protected:
     }
     // Asks the script to remove the interface and waits until it is gone.
     bool RemoveInterface() const {
-        if (!WriteBytes(control_ + L"remove", "")) return false;
-        return WaitUntil([&] { return FileExists(control_ + L"removed"); }, 10000);
+        if (!WriteBytes(Control_ + L"remove", "")) return false;
+        return WaitUntil([&] { return FileExists(Control_ + L"removed"); }, 10000);
     }
 
-    std::wstring control_;
-    std::wstring key_;
+    std::wstring Control_;
+    std::wstring Key_;
 };
 
 TEST_F(InterfaceChanges, SessionEndWhileTheTicksErrorBoxIsOpenEndsTheProcessInOrder) {
     ::CreateDirectoryW(DataFolder().c_str(), nullptr);
     ASSERT_TRUE(WriteBytes(IntfsFile(),
-                           Utf16Le(L"[{PULSIVO-ALL}]\r\nOwnIcon=1\r\n[" + key_ + L"]\r\nOwnIcon=1\r\n")));
+                           Utf16Le(L"[{PULSIVO-ALL}]\r\nOwnIcon=1\r\n[" + Key_ + L"]\r\nOwnIcon=1\r\n")));
     Pulsivo p(L"/tray");
     ASSERT_TRUE(p.WaitForWindow());
     // The interface's own icon shows beside the all-interfaces one once the ticks have found it.
@@ -388,24 +388,24 @@ protected:
     void SetUp() override {
         Robustness::SetUp();
         if (HasFatalFailure()) return;
-        folder_ = DataFolder().substr(0, DataFolder().size() - 1);
-        RemoveTree(folder_);
-        ASSERT_TRUE(WriteBytes(folder_, "not a folder"));
+        Folder_ = DataFolder().substr(0, DataFolder().size() - 1);
+        RemoveTree(Folder_);
+        ASSERT_TRUE(WriteBytes(Folder_, "not a folder"));
     }
     void TearDown() override {
-        ::DeleteFileW(folder_.c_str());
-        ::CreateDirectoryW(folder_.c_str(), nullptr);
+        ::DeleteFileW(Folder_.c_str());
+        ::CreateDirectoryW(Folder_.c_str(), nullptr);
         Robustness::TearDown();
     }
     // Chooses the second language from the menu (which saves the options at once).
     static void ChooseGerman(HWND w) { ::PostMessageW(w, WM_COMMAND, kCmdFirstLanguage + 1, 0); }
     static bool IsGerman(HWND w) { return WindowText(::GetDlgItem(w, kIdBtnCancel)) == L"Abbrechen"; }
 
-    std::wstring folder_;
+    std::wstring Folder_;
 };
 
 TEST_F(DataFolderBlocked, SettingsGoBesideTheProgram) {
-    const std::wstring opts = copy_ + L"\\PvoOpts.ini";
+    const std::wstring opts = Copy_ + L"\\PvoOpts.ini";
     {
         Pulsivo p(L"/tray", CopyExe());
         ASSERT_TRUE(p.WaitForWindow());
@@ -416,8 +416,8 @@ TEST_F(DataFolderBlocked, SettingsGoBesideTheProgram) {
         EXPECT_TRUE(HasLine(IniSection(ReadUtf16File(opts), L"Options"), L"CurLang=German"));
         p.Exit();
     }
-    EXPECT_EQ(ReadBytes(folder_), "not a folder") << "the file in the folder's place is left alone";
-    EXPECT_FALSE(ReadUtf16File(copy_ + L"\\PvoIntfs.ini").empty()) << "the interfaces' file is beside the program";
+    EXPECT_EQ(ReadBytes(Folder_), "not a folder") << "the file in the folder's place is left alone";
+    EXPECT_FALSE(ReadUtf16File(Copy_ + L"\\PvoIntfs.ini").empty()) << "the interfaces' file is beside the program";
     Pulsivo again(L"/tray", CopyExe());
     ASSERT_TRUE(again.WaitForWindow());
     ASSERT_TRUE(OpenSettings(again.Window()));
@@ -428,8 +428,8 @@ TEST_F(DataFolderBlocked, SettingsGoBesideTheProgram) {
 TEST_F(DataFolderBlocked, UnwritableFileGivesOneErrorAndTheProgramGoesOn) {
     // A folder where the options file would be, with a file in it: it can be neither written nor
     // replaced, and what it holds stays where it is.
-    ASSERT_TRUE(::CreateDirectoryW((copy_ + L"\\PvoOpts.ini").c_str(), nullptr));
-    ASSERT_TRUE(WriteBytes(copy_ + L"\\PvoOpts.ini\\keep", "keep"));
+    ASSERT_TRUE(::CreateDirectoryW((Copy_ + L"\\PvoOpts.ini").c_str(), nullptr));
+    ASSERT_TRUE(WriteBytes(Copy_ + L"\\PvoOpts.ini\\keep", "keep"));
     Pulsivo p(L"/tray", CopyExe());
     ASSERT_TRUE(p.WaitForWindow());
     ASSERT_TRUE(WaitForTrayCount(1));
@@ -453,10 +453,10 @@ TEST_F(DataFolderBlocked, UnwritableFileGivesOneErrorAndTheProgramGoesOn) {
     DismissMessageBox(box);
     EXPECT_TRUE(p.WaitForExit(15000));
     EXPECT_TRUE(WaitForTrayCount(0)) << "the icons left the tray all the same";
-    EXPECT_FALSE(ReadUtf16File(copy_ + L"\\PvoIntfs.ini").empty()) << "the other file was written";
-    EXPECT_EQ(ReadBytes(folder_), "not a folder");
-    EXPECT_EQ(ReadBytes(copy_ + L"\\PvoOpts.ini\\keep"), "keep") << "the folder in the file's place is untouched";
-    std::vector<std::wstring> files = FilesIn(copy_);
+    EXPECT_FALSE(ReadUtf16File(Copy_ + L"\\PvoIntfs.ini").empty()) << "the other file was written";
+    EXPECT_EQ(ReadBytes(Folder_), "not a folder");
+    EXPECT_EQ(ReadBytes(Copy_ + L"\\PvoOpts.ini\\keep"), "keep") << "the folder in the file's place is untouched";
+    std::vector<std::wstring> files = FilesIn(Copy_);
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::wstring>{L"Pulsivo.exe", L"PvoIntfs.ini", L"PvoLangs.ini"}))
         << "no temporary file left over";
@@ -467,19 +467,19 @@ TEST_F(DataFolderBlocked, UnwritableFileGivesOneErrorAndTheProgramGoesOn) {
 TEST_F(Robustness, HostileFilesAtStartUp) {
     // A language file of 50 MB: a real language first, then a flood of sections and long lines.
     {
-        std::wstring text = ReadUtf16File(copy_ + L"\\PvoLangs.ini");
+        std::wstring text = ReadUtf16File(Copy_ + L"\\PvoLangs.ini");
         ASSERT_FALSE(text.empty());
         std::wstring flood;
         for (int i = 0; flood.size() < 25u * 1024 * 1024; ++i) {
             flood += L"[Flood" + std::to_wstring(i) + L"]\r\n0=" + std::wstring(2000, L'x') + L"\r\n";
             flood += std::wstring(3000, L'=') + L"\r\n";
         }
-        ASSERT_TRUE(WriteBytes(copy_ + L"\\PvoLangs.ini", Utf16Le(text + flood)));
+        ASSERT_TRUE(WriteBytes(Copy_ + L"\\PvoLangs.ini", Utf16Le(text + flood)));
     }
     // The shipped sets (folders of the copied IconSets), and 500 more, every picture broken in its own way.
     int shipped = 0;
     WIN32_FIND_DATAW found{};
-    HANDLE search = ::FindFirstFileW((copy_ + L"\\IconSets\\*").c_str(), &found);
+    HANDLE search = ::FindFirstFileW((Copy_ + L"\\IconSets\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
             const std::wstring name = found.cFileName;
@@ -490,7 +490,7 @@ TEST_F(Robustness, HostileFilesAtStartUp) {
     ASSERT_GT(shipped, 0);
     const std::vector<std::string> pngs = HostilePngs();
     for (int s = 0; s < 500; ++s) {
-        const std::wstring set = copy_ + L"\\IconSets\\Broken" + std::to_wstring(s);
+        const std::wstring set = Copy_ + L"\\IconSets\\Broken" + std::to_wstring(s);
         ASSERT_TRUE(::CreateDirectoryW(set.c_str(), nullptr));
         for (int n = 1; n <= 6; ++n)
             WriteBytes(set + L"\\00" + std::to_wstring(n) + L".png", pngs[static_cast<std::size_t>(s + n) % pngs.size()]);

@@ -16,57 +16,57 @@ namespace {
 
 class Connection : public INlmConnection {
 public:
-    Connection(FakeConnectivity& owner, FakeConnectivity::Connection data) : owner_(owner), data_(data) {
-        ++owner_.liveConnections;
+    Connection(FakeConnectivity& owner, FakeConnectivity::Connection data) : Owner_(owner), Data_(data) {
+        ++Owner_.liveConnections;
     }
-    ~Connection() override { --owner_.liveConnections; }
+    ~Connection() override { --Owner_.liveConnections; }
     bool GetAdapterId(TGuid& adapter) override {
-        ++owner_.adapterIdCalls;
-        if (data_.failAdapterId) return false;
-        adapter = data_.adapter;
+        ++Owner_.adapterIdCalls;
+        if (Data_.failAdapterId) return false;
+        adapter = Data_.adapter;
         return true;
     }
     bool GetConnectivity(std::uint32_t& connectivity) override {
-        ++owner_.connectivityCalls;
-        if (data_.failConnectivity) return false;
-        connectivity = data_.connectivity;
+        ++Owner_.connectivityCalls;
+        if (Data_.failConnectivity) return false;
+        connectivity = Data_.connectivity;
         return true;
     }
 
 private:
-    FakeConnectivity& owner_;
-    FakeConnectivity::Connection data_;
+    FakeConnectivity& Owner_;
+    FakeConnectivity::Connection Data_;
 };
 
 class Enumerator : public INlmConnections {
 public:
-    explicit Enumerator(FakeConnectivity& owner) : owner_(owner), snapshot_(owner.connections) {
-        ++owner_.liveEnumerators;
+    explicit Enumerator(FakeConnectivity& owner) : Owner_(owner), Snapshot_(owner.connections) {
+        ++Owner_.liveEnumerators;
     }
-    ~Enumerator() override { --owner_.liveEnumerators; }
+    ~Enumerator() override { --Owner_.liveEnumerators; }
     std::unique_ptr<INlmConnection> Next() override {
-        if (static_cast<int>(next_) == owner_.failNextAt || next_ >= snapshot_.size()) return nullptr;
-        return std::make_unique<Connection>(owner_, snapshot_[next_++]);
+        if (static_cast<int>(Next_) == Owner_.failNextAt || Next_ >= Snapshot_.size()) return nullptr;
+        return std::make_unique<Connection>(Owner_, Snapshot_[Next_++]);
     }
 
 private:
-    FakeConnectivity& owner_;
-    std::vector<FakeConnectivity::Connection> snapshot_;
-    std::size_t next_ = 0;
+    FakeConnectivity& Owner_;
+    std::vector<FakeConnectivity::Connection> Snapshot_;
+    std::size_t Next_ = 0;
 };
 
 class Manager : public INlmManager {
 public:
-    explicit Manager(FakeConnectivity& owner) : owner_(owner) { ++owner_.liveManagers; }
-    ~Manager() override { --owner_.liveManagers; }
+    explicit Manager(FakeConnectivity& owner) : Owner_(owner) { ++Owner_.liveManagers; }
+    ~Manager() override { --Owner_.liveManagers; }
     std::unique_ptr<INlmConnections> GetNetworkConnections() override {
-        if (owner_.failEnumerate) return nullptr;
-        ++owner_.enumerations;
-        return std::make_unique<Enumerator>(owner_);
+        if (Owner_.failEnumerate) return nullptr;
+        ++Owner_.enumerations;
+        return std::make_unique<Enumerator>(Owner_);
     }
 
 private:
-    FakeConnectivity& owner_;
+    FakeConnectivity& Owner_;
 };
 
 }  // namespace

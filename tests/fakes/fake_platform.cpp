@@ -248,30 +248,30 @@ namespace {
 class FakeIpHelperLibrary : public IIpHelperLibrary {
 public:
     explicit FakeIpHelperLibrary(FakeIpHelper& machine)
-        : machine_(machine), getIfTable2_(machine.hasGetIfTable2), freeMibTable_(machine.hasFreeMibTable) {
-        ++machine_.loads;
-        ++machine_.libraries;
+        : Machine_(machine), GetIfTable2_(machine.hasGetIfTable2), FreeMibTable_(machine.hasFreeMibTable) {
+        ++Machine_.loads;
+        ++Machine_.libraries;
     }
     ~FakeIpHelperLibrary() override {
-        ++machine_.unloads;
-        --machine_.libraries;
+        ++Machine_.unloads;
+        --Machine_.libraries;
     }
     FakeIpHelperLibrary(const FakeIpHelperLibrary&) = delete;
     FakeIpHelperLibrary& operator=(const FakeIpHelperLibrary&) = delete;
 
-    bool HasGetIfTable2() const override { return getIfTable2_; }
-    bool HasFreeMibTable() const override { return freeMibTable_; }
-    std::uint32_t GetIfTable2(RawIfTable*& table) override { return machine_.GetIfTable2(table); }
-    void FreeMibTable(RawIfTable* table) override { machine_.FreeMibTable(table); }
-    std::uint32_t RowCount(const RawIfTable* table) override { return machine_.RowCount(table); }
+    bool HasGetIfTable2() const override { return GetIfTable2_; }
+    bool HasFreeMibTable() const override { return FreeMibTable_; }
+    std::uint32_t GetIfTable2(RawIfTable*& table) override { return Machine_.GetIfTable2(table); }
+    void FreeMibTable(RawIfTable* table) override { Machine_.FreeMibTable(table); }
+    std::uint32_t RowCount(const RawIfTable* table) override { return Machine_.RowCount(table); }
     void ReadRow(const RawIfTable* table, std::uint32_t index, TMibIfRow2& row) override {
-        machine_.ReadRow(table, index, row);
+        Machine_.ReadRow(table, index, row);
     }
 
 private:
-    FakeIpHelper& machine_;
-    const bool getIfTable2_;
-    const bool freeMibTable_;
+    FakeIpHelper& Machine_;
+    const bool GetIfTable2_;
+    const bool FreeMibTable_;
 };
 
 }  // namespace

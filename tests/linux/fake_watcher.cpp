@@ -26,62 +26,62 @@ constexpr guint32 kPrimaryOwner = 1;
 }  // namespace
 
 TFakeWatcher::TFakeWatcher(int objectDelayMs)
-    : connection_(Connect()), node_(g_dbus_node_info_new_for_xml(kWatcherIntrospection, nullptr)) {
-    if (!connection_ || !node_) return;
+    : Connection_(Connect()), Node_(g_dbus_node_info_new_for_xml(kWatcherIntrospection, nullptr)) {
+    if (!Connection_ || !Node_) return;
     // The name first, like a watcher that is still starting; calls before the object get errors
     // from the bus library (there is a filter that counts them).
     g_dbus_connection_add_filter(
-        connection_.get(),
+        Connection_.get(),
         [](GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer self) -> GDBusMessage* {
             auto& watcher = *static_cast<TFakeWatcher*>(self);
-            if (incoming && !watcher.exported_ &&
+            if (incoming && !watcher.Exported_ &&
                 g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL &&
                 g_strcmp0(g_dbus_message_get_member(message), "RegisterStatusNotifierItem") == 0)
-                ++watcher.earlyCalls_;
+                ++watcher.EarlyCalls_;
             return message;
         },
         this, nullptr);
-    TReply reply = Call(connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+    TReply reply = Call(Connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                         "RequestName", g_variant_new("(su)", kWatcherName, kDoNotQueue));
     guint32 result = 0;
     if (reply.Ok()) g_variant_get(reply.Value.Get(), "(u)", &result);
-    ownsName_ = result == kPrimaryOwner;
+    OwnsName_ = result == kPrimaryOwner;
     if (objectDelayMs <= 0) {
         Export();
         return;
     }
-    exportTimer_ = g_timeout_source_new(static_cast<guint>(objectDelayMs));
+    ExportTimer_ = g_timeout_source_new(static_cast<guint>(objectDelayMs));
     g_source_set_callback(
-        exportTimer_,
+        ExportTimer_,
         [](gpointer self) {
             static_cast<TFakeWatcher*>(self)->Export();
             return G_SOURCE_REMOVE;
         },
         this, nullptr);
-    g_source_attach(exportTimer_, g_main_context_default());
+    g_source_attach(ExportTimer_, g_main_context_default());
 }
 
 TFakeWatcher::~TFakeWatcher() noexcept {
-    if (exportTimer_ != nullptr) {
-        g_source_destroy(exportTimer_);
-        g_source_unref(exportTimer_);
+    if (ExportTimer_ != nullptr) {
+        g_source_destroy(ExportTimer_);
+        g_source_unref(ExportTimer_);
     }
-    if (!connection_) return;
-    if (registration_ != 0) g_dbus_connection_unregister_object(connection_.get(), registration_);
+    if (!Connection_) return;
+    if (Registration_ != 0) g_dbus_connection_unregister_object(Connection_.get(), Registration_);
     // Closed at once, as a watcher that exits: its name goes away with the connection.
-    g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
+    g_dbus_connection_close_sync(Connection_.get(), nullptr, nullptr);
 }
 
 void TFakeWatcher::Export() {
     static const GDBusInterfaceVTable vtable = {OnMethodCall, OnGetProperty, nullptr, {}};
-    registration_ = g_dbus_connection_register_object(connection_.get(), kWatcherPath, node_->interfaces[0], &vtable,
+    Registration_ = g_dbus_connection_register_object(Connection_.get(), kWatcherPath, Node_->interfaces[0], &vtable,
                                                       this, nullptr, nullptr);
-    exported_ = registration_ != 0;
+    Exported_ = Registration_ != 0;
 }
 
 std::vector<std::string> TFakeWatcher::Services() const {
     std::vector<std::string> services;
-    for (const TRegistration& r : registrations_)
+    for (const TRegistration& r : Registrations_)
         if (std::find(services.begin(), services.end(), r.Service) == services.end()) services.push_back(r.Service);
     return services;
 }
@@ -93,7 +93,7 @@ void TFakeWatcher::OnMethodCall(GDBusConnection* connection, const gchar* sender
     if (std::strcmp(method, "RegisterStatusNotifierItem") == 0) {
         const gchar* service = nullptr;
         g_variant_get(parameters, "(&s)", &service);
-        watcher.registrations_.push_back({service, sender});
+        watcher.Registrations_.push_back({service, sender});
         g_dbus_connection_emit_signal(connection, nullptr, kWatcherPath, kWatcherName, "StatusNotifierItemRegistered",
                                       g_variant_new("(s)", service), nullptr);
     }

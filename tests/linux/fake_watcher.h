@@ -23,12 +23,12 @@ public:
     TFakeWatcher(const TFakeWatcher&) = delete;
     TFakeWatcher& operator=(const TFakeWatcher&) = delete;
 
-    bool OwnsName() const { return ownsName_; }
-    const std::vector<TRegistration>& Registrations() const { return registrations_; }
+    bool OwnsName() const { return OwnsName_; }
+    const std::vector<TRegistration>& Registrations() const { return Registrations_; }
     // The distinct services registered, in the order of their first registration.
     std::vector<std::string> Services() const;
     // Calls that reached the name before the object was in place (answered with an error).
-    int EarlyCalls() const { return earlyCalls_; }
+    int EarlyCalls() const { return EarlyCalls_; }
 
 private:
     static void OnMethodCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
@@ -37,15 +37,15 @@ private:
                                    GError** error, gpointer self);
     void Export();
 
-    glib::TConnection connection_;
-    glib::TNodeInfo node_;
-    guint registration_ = 0;
-    GSource* exportTimer_ = nullptr;
-    bool ownsName_ = false;
+    glib::TConnection Connection_;
+    glib::TNodeInfo Node_;
+    guint Registration_ = 0;
+    GSource* ExportTimer_ = nullptr;
+    bool OwnsName_ = false;
     // Read and written on GDBus's thread by the filter too.
-    std::atomic<bool> exported_{false};
-    std::atomic<int> earlyCalls_{0};
-    std::vector<TRegistration> registrations_;
+    std::atomic<bool> Exported_{false};
+    std::atomic<int> EarlyCalls_{0};
+    std::vector<TRegistration> Registrations_;
 };
 
 }  // namespace pv::sni::test

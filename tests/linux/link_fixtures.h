@@ -36,20 +36,20 @@ inline std::string DumpPath(const std::string& name) { return std::string(PV_LIN
 // answers to requests of sequence number 1.
 class TReplayedDumps : public ILinkDumpSource {
 public:
-    explicit TReplayedDumps(std::vector<TDatagrams> dumps) : dumps_(std::move(dumps)) {}
+    explicit TReplayedDumps(std::vector<TDatagrams> dumps) : Dumps_(std::move(dumps)) {}
     int DumpLinks(TLinkDumpParser& parser) override {
         parser.Reset(1);
-        const TDatagrams& dump = dumps_[std::min(calls_, dumps_.size() - 1)];
-        ++calls_;
+        const TDatagrams& dump = Dumps_[std::min(Calls_, Dumps_.size() - 1)];
+        ++Calls_;
         for (const auto& d : dump) parser.Feed(d);
         if (parser.State() == TDumpState::More) return ETIMEDOUT;  // the kernel would say no more
         return parser.State() == TDumpState::Failed ? parser.Error() : 0;
     }
-    std::size_t Calls() const { return calls_; }
+    std::size_t Calls() const { return Calls_; }
 
 private:
-    std::vector<TDatagrams> dumps_;
-    std::size_t calls_ = 0;
+    std::vector<TDatagrams> Dumps_;
+    std::size_t Calls_ = 0;
 };
 
 // A root folder with sys/class/net/<name>/... and run/udev/data/n<index>, removed at the end.
@@ -58,16 +58,16 @@ public:
     TFakeSysfs() {
         std::string pattern = (std::filesystem::temp_directory_path() / "pvnl-sysfs-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        root_ = pattern;
+        Root_ = pattern;
     }
     ~TFakeSysfs() {
         std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        std::filesystem::remove_all(Root_, ec);
     }
     TFakeSysfs(const TFakeSysfs&) = delete;
     TFakeSysfs& operator=(const TFakeSysfs&) = delete;
 
-    const std::string& Root() const { return root_; }
+    const std::string& Root() const { return Root_; }
 
     // An interface on a bus device bound to `driver` (empty: no driver bound).
     void AddDevice(const std::string& name, const std::string& driver) {
@@ -92,9 +92,9 @@ public:
     void MakeWireless(const std::string& name) { std::filesystem::create_directories(Path("sys/class/net/" + name + "/wireless")); }
 
 private:
-    std::filesystem::path Path(const std::string& relative) const { return std::filesystem::path(root_) / relative; }
+    std::filesystem::path Path(const std::string& relative) const { return std::filesystem::path(Root_) / relative; }
 
-    std::string root_;
+    std::string Root_;
 };
 
 }  // namespace pv::linuxnet::test

@@ -83,21 +83,21 @@ protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "needs root to create a veth pair and a network namespace";
         const std::string id = std::to_string(::getpid() % 100000);
-        ns_ = "pvnl-live-" + id;
-        near_ = "pvnl" + id + "a";
-        far_ = "pvnl" + id + "b";
-        RunQuietly("ip netns del " + ns_);
-        ASSERT_TRUE(RunQuietly("ip netns add " + ns_));
-        created_ = true;
-        ASSERT_TRUE(RunQuietly("ip link add " + near_ + " address 02:70:76:6e:6c:01 type veth peer name " + far_ +
-                        " address 02:70:76:6e:6c:02 netns " + ns_));
-        ASSERT_TRUE(RunQuietly("ip link set " + near_ + " up"));
-        ASSERT_TRUE(RunQuietly("ip -n " + ns_ + " link set " + far_ + " up"));
+        Ns_ = "pvnl-live-" + id;
+        Near_ = "pvnl" + id + "a";
+        Far_ = "pvnl" + id + "b";
+        RunQuietly("ip netns del " + Ns_);
+        ASSERT_TRUE(RunQuietly("ip netns add " + Ns_));
+        Created_ = true;
+        ASSERT_TRUE(RunQuietly("ip link add " + Near_ + " address 02:70:76:6e:6c:01 type veth peer name " + Far_ +
+                        " address 02:70:76:6e:6c:02 netns " + Ns_));
+        ASSERT_TRUE(RunQuietly("ip link set " + Near_ + " up"));
+        ASSERT_TRUE(RunQuietly("ip -n " + Ns_ + " link set " + Far_ + " up"));
     }
     void TearDown() override {
-        if (!created_) return;
-        RunQuietly("ip link del " + near_);
-        RunQuietly("ip netns del " + ns_);
+        if (!Created_) return;
+        RunQuietly("ip link del " + Near_);
+        RunQuietly("ip netns del " + Ns_);
     }
 
     const TMibIfRow2* RowOf(const std::vector<TMibIfRow2>& rows, const std::string& name) {
@@ -105,8 +105,8 @@ protected:
         return it == rows.end() ? nullptr : &*it;
     }
 
-    std::string ns_, near_, far_;
-    bool created_ = false;
+    std::string Ns_, Near_, Far_;
+    bool Created_ = false;
 };
 
 TEST_F(LiveLinkTable, TheNearEndIsARowOfTheTable) {
@@ -115,7 +115,7 @@ TEST_F(LiveLinkTable, TheNearEndIsARowOfTheTable) {
     TLinkTable table(socket, facts);
     std::vector<TMibIfRow2> rows;
     ASSERT_EQ(table.Read(rows), 0);
-    const TMibIfRow2* row = RowOf(rows, near_);
+    const TMibIfRow2* row = RowOf(rows, Near_);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(IfString(row->Description), u"veth");
     EXPECT_EQ(row->Type, kIfTypeEthernet);
@@ -123,28 +123,28 @@ TEST_F(LiveLinkTable, TheNearEndIsARowOfTheTable) {
     EXPECT_EQ(row->OperStatus, kIfOperStatusUp);
     EXPECT_EQ(row->MediaConnectState, kMediaConnectStateConnected);
     EXPECT_EQ(row->ReceiveLinkSpeed, 10'000 * kBitsPerMegabit);  // what veth reports
-    EXPECT_EQ(row->InterfaceGuid, KeyFromName(near_));           // a veth has no permanent address
-    EXPECT_EQ(RowOf(rows, far_), nullptr);                       // in the other namespace
+    EXPECT_EQ(row->InterfaceGuid, KeyFromName(Near_));           // a veth has no permanent address
+    EXPECT_EQ(RowOf(rows, Far_), nullptr);                       // in the other namespace
 
     // The kernel's and ethtool's permanent addresses agree wherever the kernel gives one.
     for (const TLinkRecord& link : table.Links())
         if (!link.PermanentAddress.empty()) EXPECT_EQ(facts.PermanentAddress(link.Name), link.PermanentAddress) << link.Name;
 
     // The far end's interface goes with the pair; the next read has no row for it.
-    ASSERT_TRUE(RunQuietly("ip link del " + near_));
+    ASSERT_TRUE(RunQuietly("ip link del " + Near_));
     ASSERT_EQ(table.Read(rows), 0);
-    EXPECT_EQ(RowOf(rows, near_), nullptr);
+    EXPECT_EQ(RowOf(rows, Near_), nullptr);
 }
 
 TEST_F(LiveLinkTable, CountersGrowWithTheFramesSentEachWay) {
     const std::uint64_t bytes = kFrames * kFrameBytes;
     // Near to far: the near end sends, the far end receives.
     TLinkStats farBefore, farAfter;
-    InNamespace(ns_, [&] { farBefore = CountersOf(far_); });
-    const TLinkStats nearBefore = CountersOf(near_);
-    SendFrames(near_, kNearAddress, kFarAddress, kFrames);
-    const TLinkStats nearAfter = CountersOf(near_);
-    InNamespace(ns_, [&] { farAfter = CountersOf(far_); });
+    InNamespace(Ns_, [&] { farBefore = CountersOf(Far_); });
+    const TLinkStats nearBefore = CountersOf(Near_);
+    SendFrames(Near_, kNearAddress, kFarAddress, kFrames);
+    const TLinkStats nearAfter = CountersOf(Near_);
+    InNamespace(Ns_, [&] { farAfter = CountersOf(Far_); });
     EXPECT_GE(nearAfter.TxBytes - nearBefore.TxBytes, bytes);
     EXPECT_GE(nearAfter.TxPackets - nearBefore.TxPackets, std::uint64_t{kFrames});
     EXPECT_GE(farAfter.RxBytes - farBefore.RxBytes, bytes);
@@ -156,12 +156,12 @@ TEST_F(LiveLinkTable, CountersGrowWithTheFramesSentEachWay) {
     TLinkTable table(socket, facts);
     std::vector<TMibIfRow2> rows;
     ASSERT_EQ(table.Read(rows), 0);
-    ASSERT_NE(RowOf(rows, near_), nullptr);
-    const std::uint64_t inBefore = RowOf(rows, near_)->InOctets;
-    InNamespace(ns_, [&] { SendFrames(far_, kFarAddress, kNearAddress, kFrames); });
+    ASSERT_NE(RowOf(rows, Near_), nullptr);
+    const std::uint64_t inBefore = RowOf(rows, Near_)->InOctets;
+    InNamespace(Ns_, [&] { SendFrames(Far_, kFarAddress, kNearAddress, kFrames); });
     ASSERT_EQ(table.Read(rows), 0);
-    ASSERT_NE(RowOf(rows, near_), nullptr);
-    EXPECT_GE(RowOf(rows, near_)->InOctets - inBefore, bytes);
+    ASSERT_NE(RowOf(rows, Near_), nullptr);
+    EXPECT_GE(RowOf(rows, Near_)->InOctets - inBefore, bytes);
 }
 
 // Without any privilege: a receive buffer far smaller than the kernel's datagrams grows to them,

@@ -66,49 +66,49 @@ struct TEvent {
 
 class StatusNotifierTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(host_) << "no session bus (run under dbus-run-session)"; }
+    void SetUp() override { ASSERT_TRUE(Host_) << "no session bus (run under dbus-run-session)"; }
 
     void TearDown() override {
-        for (guint id : subscriptions_) g_dbus_connection_signal_unsubscribe(host_.get(), id);
+        for (guint id : Subscriptions_) g_dbus_connection_signal_unsubscribe(Host_.get(), id);
     }
 
     std::unique_ptr<TStatusNotifierService> MakeService() {
         TPanelHandlers handlers;
-        handlers.Activate = [this](std::uint32_t icon, int x, int y) { events_.push_back({"Activate", icon, x, y}); };
+        handlers.Activate = [this](std::uint32_t icon, int x, int y) { Events_.push_back({"Activate", icon, x, y}); };
         handlers.SecondaryActivate = [this](std::uint32_t icon, int x, int y) {
-            events_.push_back({"SecondaryActivate", icon, x, y});
+            Events_.push_back({"SecondaryActivate", icon, x, y});
         };
         handlers.ContextMenu = [this](std::uint32_t icon, int x, int y) {
-            events_.push_back({"ContextMenu", icon, x, y});
+            Events_.push_back({"ContextMenu", icon, x, y});
         };
         handlers.Scroll = [this](std::uint32_t icon, int delta, TScrollOrientation orientation) {
-            events_.push_back({"Scroll", icon, delta, orientation == TScrollOrientation::Horizontal ? 1 : 0});
+            Events_.push_back({"Scroll", icon, delta, orientation == TScrollOrientation::Horizontal ? 1 : 0});
         };
         return std::make_unique<TStatusNotifierService>(handlers,
-                                                        [this](const std::string& line) { reports_.push_back(line); });
+                                                        [this](const std::string& line) { Reports_.push_back(line); });
     }
 
     // Records the names of every signal the item's bus name sends.
     void WatchSignals(const std::string& busName) {
-        subscriptions_.push_back(g_dbus_connection_signal_subscribe(
-            host_.get(), busName.c_str(), nullptr, nullptr, nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        Subscriptions_.push_back(g_dbus_connection_signal_subscribe(
+            Host_.get(), busName.c_str(), nullptr, nullptr, nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
             [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GVariant*,
-               gpointer self) { static_cast<StatusNotifierTest*>(self)->signals_.push_back(name); },
+               gpointer self) { static_cast<StatusNotifierTest*>(self)->Signals_.push_back(name); },
             this, nullptr));
         // The match rule is in place once the bus answered a later call of the same connection.
-        test::NameHasOwner(host_.get(), busName);
+        test::NameHasOwner(Host_.get(), busName);
     }
 
     TReply CallItem(const std::string& busName, const char* method, GVariant* parameters,
                     const char* interfaceName = kItemInterface) {
-        return Call(host_.get(), busName, kItemPath, interfaceName, method, parameters);
+        return Call(Host_.get(), busName, kItemPath, interfaceName, method, parameters);
     }
 
-    glib::TConnection host_ = test::Connect();
-    std::vector<TEvent> events_;
-    std::vector<std::string> reports_;
-    std::vector<std::string> signals_;
-    std::vector<guint> subscriptions_;
+    glib::TConnection Host_ = test::Connect();
+    std::vector<TEvent> Events_;
+    std::vector<std::string> Reports_;
+    std::vector<std::string> Signals_;
+    std::vector<guint> Subscriptions_;
 };
 
 TEST_F(StatusNotifierTest, EveryShownIconIsOneRegisteredItemWithItsOwnName) {
@@ -125,9 +125,9 @@ TEST_F(StatusNotifierTest, EveryShownIconIsOneRegisteredItemWithItsOwnName) {
     EXPECT_EQ(watcher.Services(), names);
     for (const test::TRegistration& r : watcher.Registrations()) {
         EXPECT_EQ(r.Service.rfind(prefix, 0), 0u) << r.Service;
-        EXPECT_TRUE(test::NameHasOwner(host_.get(), r.Service));
+        EXPECT_TRUE(test::NameHasOwner(Host_.get(), r.Service));
         // Each item calls from the connection that owns its name.
-        TReply owner = Call(host_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        TReply owner = Call(Host_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                             "GetNameOwner", g_variant_new("(s)", r.Service.c_str()));
         ASSERT_TRUE(owner.Ok());
         const gchar* unique = nullptr;
@@ -137,7 +137,7 @@ TEST_F(StatusNotifierTest, EveryShownIconIsOneRegisteredItemWithItsOwnName) {
     EXPECT_EQ(service->Count(), 3u);
     RunFor(100);
     EXPECT_EQ(watcher.Registrations().size(), 3u) << "each item registers once";
-    EXPECT_TRUE(reports_.empty());
+    EXPECT_TRUE(Reports_.empty());
 
     EXPECT_FALSE(service->Add(7, Icon(u"{other}", u"other"))) << "a number in use";
     TPanelIcon broken = Icon(u"{broken}", u"broken");
@@ -150,7 +150,7 @@ TEST_F(StatusNotifierTest, EveryShownIconIsOneRegisteredItemWithItsOwnName) {
     const std::string removed = service->BusName(7);
     EXPECT_TRUE(service->Remove(7));
     EXPECT_FALSE(service->Remove(7));
-    EXPECT_TRUE(RunUntil([&] { return !test::NameHasOwner(host_.get(), removed); }));
+    EXPECT_TRUE(RunUntil([&] { return !test::NameHasOwner(Host_.get(), removed); }));
     EXPECT_EQ(service->Count(), 2u);
 }
 
@@ -160,7 +160,7 @@ TEST_F(StatusNotifierTest, PropertiesReadBackAsGiven) {
     const TPanelIcon icon = Icon(u"{4D36E972-E325-11CE-BFC1-08002BE10318}",
                                  u"Ethernet <2>\r\nSpeed: 1 Gbit/s\r\nReceived: 1.50 MB & more", 11);
     ASSERT_TRUE(service->Add(3, icon));
-    TReply all = test::GetAllItemProperties(host_.get(), service->BusName(3));
+    TReply all = test::GetAllItemProperties(Host_.get(), service->BusName(3));
     ASSERT_TRUE(all.Ok()) << all.ErrorName << ": " << all.ErrorMessage;
     GVariant* dict = g_variant_get_child_value(all.Value.Get(), 0);
     glib::TVariant properties(dict);
@@ -204,7 +204,7 @@ TEST_F(StatusNotifierTest, PropertiesReadBackAsGiven) {
     EXPECT_STREQ(body, "Speed: 1 Gbit/s\nReceived: 1.50 MB &amp; more");
 
     // One property on its own, as hosts read it after a signal.
-    glib::TVariant status = test::ItemProperty(host_.get(), service->BusName(3), "Status");
+    glib::TVariant status = test::ItemProperty(Host_.get(), service->BusName(3), "Status");
     ASSERT_FALSE(status.Empty());
     EXPECT_STREQ(g_variant_get_string(status.Get(), nullptr), "Active");
 }
@@ -229,10 +229,10 @@ TEST_F(StatusNotifierTest, HostRequestsRunTheHandlersWithTheIconsNumber) {
         {6, "Scroll", [] { return g_variant_new("(is)", 1, "Horizontal"); }, {"Scroll", 6, 1, 1}},
     };
     for (const Case& c : cases) {
-        events_.clear();
+        Events_.clear();
         TReply reply = CallItem(service->BusName(c.icon), c.method, c.parameters());
         EXPECT_TRUE(reply.Ok()) << c.method << ": " << reply.ErrorName;
-        EXPECT_EQ(events_, std::vector<TEvent>{c.expected}) << c.method;
+        EXPECT_EQ(Events_, std::vector<TEvent>{c.expected}) << c.method;
     }
 }
 
@@ -278,19 +278,19 @@ TEST_F(StatusNotifierTest, HostileCallsGetErrorsAndTheItemKeepsWorking) {
         {"GetAll with a number", props, "GetAll", g_variant_new("(i)", 5), "org.freedesktop.DBus.Error.UnknownMethod"},
     };
     for (const Case& c : cases) {
-        TReply reply = Call(host_.get(), name, kItemPath, c.interfaceName, c.method, c.parameters);
+        TReply reply = Call(Host_.get(), name, kItemPath, c.interfaceName, c.method, c.parameters);
         EXPECT_FALSE(reply.Ok()) << c.what;
         EXPECT_EQ(reply.ErrorName, c.error) << c.what << ": " << reply.ErrorMessage;
     }
-    TReply otherPath = Call(host_.get(), name, "/elsewhere", kItemInterface, "Activate", g_variant_new("(ii)", 1, 2));
+    TReply otherPath = Call(Host_.get(), name, "/elsewhere", kItemInterface, "Activate", g_variant_new("(ii)", 1, 2));
     EXPECT_EQ(otherPath.ErrorName, "org.freedesktop.DBus.Error.UnknownMethod") << otherPath.ErrorMessage;
-    EXPECT_TRUE(events_.empty()) << "no bad call reached a handler";
+    EXPECT_TRUE(Events_.empty()) << "no bad call reached a handler";
 
-    glib::TVariant title = test::ItemProperty(host_.get(), name, "Title");
+    glib::TVariant title = test::ItemProperty(Host_.get(), name, "Title");
     ASSERT_FALSE(title.Empty());
     EXPECT_STREQ(g_variant_get_string(title.Get(), nullptr), "x");
     EXPECT_TRUE(CallItem(name, "Activate", g_variant_new("(ii)", 1, 2)).Ok());
-    EXPECT_EQ(events_, (std::vector<TEvent>{{"Activate", 2, 1, 2}}));
+    EXPECT_EQ(Events_, (std::vector<TEvent>{{"Activate", 2, 1, 2}}));
 }
 
 TEST_F(StatusNotifierTest, CallsWhileAnItemIsTakenDownAreRefused) {
@@ -300,7 +300,7 @@ TEST_F(StatusNotifierTest, CallsWhileAnItemIsTakenDownAreRefused) {
     // run it yet when the caller takes the icon down.
     auto sendActivate = [&](const std::string& name, bool* answered) {
         g_dbus_connection_call(
-            host_.get(), name.c_str(), kItemPath, kItemInterface, "Activate", g_variant_new("(ii)", 1, 1), nullptr,
+            Host_.get(), name.c_str(), kItemPath, kItemInterface, "Activate", g_variant_new("(ii)", 1, 1), nullptr,
             G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer flag) {
                 glib::TVariant reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
@@ -314,7 +314,7 @@ TEST_F(StatusNotifierTest, CallsWhileAnItemIsTakenDownAreRefused) {
     sendActivate(service->BusName(4), &firstAnswered);
     service->Remove(4);
     ASSERT_TRUE(RunUntil([&] { return firstAnswered; }));
-    EXPECT_TRUE(events_.empty()) << "a handler ran for an icon already removed";
+    EXPECT_TRUE(Events_.empty()) << "a handler ran for an icon already removed";
 
     // The whole service goes with a call in flight: nothing runs, nothing crashes.
     ASSERT_TRUE(service->Add(5, Icon(u"{y}", u"y")));
@@ -322,7 +322,7 @@ TEST_F(StatusNotifierTest, CallsWhileAnItemIsTakenDownAreRefused) {
     sendActivate(service->BusName(5), &secondAnswered);
     service.reset();
     ASSERT_TRUE(RunUntil([&] { return secondAnswered; }));
-    EXPECT_TRUE(events_.empty());
+    EXPECT_TRUE(Events_.empty());
 }
 
 TEST_F(StatusNotifierTest, AHandlerMayRemoveItsOwnIconOrThrow) {
@@ -342,7 +342,7 @@ TEST_F(StatusNotifierTest, AHandlerMayRemoveItsOwnIconOrThrow) {
     TReply activate = CallItem(name, "Activate", g_variant_new("(ii)", 0, 0));
     EXPECT_TRUE(activate.Ok()) << activate.ErrorName << ": " << activate.ErrorMessage;
     EXPECT_FALSE(service->Has(1));
-    EXPECT_TRUE(RunUntil([&] { return !test::NameHasOwner(host_.get(), name); }));
+    EXPECT_TRUE(RunUntil([&] { return !test::NameHasOwner(Host_.get(), name); }));
     SetErrorHandler(nullptr);
 }
 
@@ -371,18 +371,18 @@ TEST_F(StatusNotifierTest, OnlyRealChangesAreSignalled) {
     };
     for (const Case& c : cases) {
         c.change(icon);
-        signals_.clear();
+        Signals_.clear();
         ASSERT_TRUE(service->Modify(8, icon)) << c.what;
         // A sync point: the same connection answers a call after it sent any signal.
-        ASSERT_TRUE(test::ItemProperty(host_.get(), service->BusName(8), "Id").Get() != nullptr);
+        ASSERT_TRUE(test::ItemProperty(Host_.get(), service->BusName(8), "Id").Get() != nullptr);
         RunFor(20);
-        EXPECT_EQ(signals_, c.signals) << c.what;
+        EXPECT_EQ(Signals_, c.signals) << c.what;
     }
     EXPECT_FALSE(service->Modify(99, icon)) << "an unknown number";
     TPanelIcon broken = icon;
     broken.Pictures[0].Width = 0;
     EXPECT_FALSE(service->Modify(8, broken));
-    glib::TVariant id = test::ItemProperty(host_.get(), service->BusName(8), "Id");
+    glib::TVariant id = test::ItemProperty(Host_.get(), service->BusName(8), "Id");
     EXPECT_STREQ(g_variant_get_string(id.Get(), nullptr), "pulsivo-{eth0}");
 }
 
@@ -403,7 +403,7 @@ TEST_F(StatusNotifierTest, AWatcherThatRestartsGetsEveryItemAgain) {
     EXPECT_EQ(again, names);
     RunFor(100);
     EXPECT_EQ(watcher->Registrations().size(), 2u) << "each item registers once with the new watcher";
-    EXPECT_TRUE(reports_.empty()) << "a restart is not a missing watcher: " << reports_.front();
+    EXPECT_TRUE(Reports_.empty()) << "a restart is not a missing watcher: " << Reports_.front();
 }
 
 TEST_F(StatusNotifierTest, WithoutAWatcherTheServiceWaitsAndSaysSoOnce) {
@@ -431,25 +431,25 @@ TEST_F(StatusNotifierTest, AWatcherStillStartingGetsTheRegistrationOnARetry) {
     auto service = MakeService();
     ASSERT_TRUE(service->Add(1, Icon(u"{a}", u"a")));
     RunFor(100);
-    ASSERT_EQ(reports_, std::vector<std::string>{kNoWatcherMessage});
+    ASSERT_EQ(Reports_, std::vector<std::string>{kNoWatcherMessage});
     TFakeWatcher starting(/*objectDelayMs=*/350);
     ASSERT_TRUE(RunUntil([&] { return starting.Services().size() == 1; }));
     EXPECT_GE(starting.EarlyCalls(), 1) << "the first attempt reached a watcher without its object";
     EXPECT_EQ(starting.Services(), std::vector<std::string>{service->BusName(1)});
-    EXPECT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(Reports_.size(), 1u);
 }
 
 TEST_F(StatusNotifierTest, AWatcherThatKeepsRefusingIsToldOnceAndTheNextOneGetsTheItem) {
     auto service = MakeService();
     ASSERT_TRUE(service->Add(1, Icon(u"{a}", u"a")));
     RunFor(100);
-    reports_.clear();  // no watcher yet: said once, as another test shows
+    Reports_.clear();  // no watcher yet: said once, as another test shows
     {
         TFakeWatcher broken(/*objectDelayMs=*/60000);
-        ASSERT_TRUE(RunUntil([&] { return !reports_.empty(); }, 12000));
+        ASSERT_TRUE(RunUntil([&] { return !Reports_.empty(); }, 12000));
         RunFor(300);
-        ASSERT_EQ(reports_.size(), 1u);
-        EXPECT_NE(reports_[0].find("pulsivo-{a}"), std::string::npos) << reports_[0];
+        ASSERT_EQ(Reports_.size(), 1u);
+        EXPECT_NE(Reports_[0].find("pulsivo-{a}"), std::string::npos) << Reports_[0];
         EXPECT_GE(broken.EarlyCalls(), 2) << "retried before giving up";
         EXPECT_TRUE(broken.Registrations().empty());
     }

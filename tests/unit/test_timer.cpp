@@ -482,23 +482,23 @@ TEST_F(TimerTickTest, RowsRepeatingAnEarlierAliasAreLeftOutOfTheCopies) {
 class Latch {
 public:
     void Set() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        set_ = true;
-        changed_.notify_all();
+        std::lock_guard<std::mutex> lock(Mutex_);
+        Set_ = true;
+        Changed_.notify_all();
     }
     bool Wait() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return set_; });
+        std::unique_lock<std::mutex> lock(Mutex_);
+        return Changed_.wait_for(lock, std::chrono::seconds(10), [this] { return Set_; });
     }
     bool IsSet() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return set_;
+        std::lock_guard<std::mutex> lock(Mutex_);
+        return Set_;
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool set_ = false;
+    std::mutex Mutex_;
+    std::condition_variable Changed_;
+    bool Set_ = false;
 };
 
 // Holds the timer thread inside the table read (the system call) until the test lets it go.
@@ -540,14 +540,14 @@ class HeldPeriod {
 public:
     explicit HeldPeriod(std::uint32_t id) {
         fake::IpHelp().duringRead = [this] { gate.Hold(); };
-        thread_ = std::thread([this, id] {
+        Thread_ = std::thread([this, id] {
             fake::MmTimer().Fire(id);
             done.Set();
         });
     }
     ~HeldPeriod() {
         gate.open.Set();
-        thread_.join();
+        Thread_.join();
         fake::IpHelp().duringRead = nullptr;
     }
     HeldPeriod(const HeldPeriod&) = delete;
@@ -557,7 +557,7 @@ public:
     Latch done;  // the callback has returned
 
 private:
-    std::thread thread_;
+    std::thread Thread_;
 };
 
 TEST_F(TimerAndPassTest, PassRunsWhileTheTimerThreadIsInsideTheTableRead) {

@@ -11,15 +11,15 @@ namespace pv::test {
 
 class ApplicationInFolder : public IApplication {
 public:
-    explicit ApplicationInFolder(std::u16string exe) : exe_(std::move(exe)) {}
+    explicit ApplicationInFolder(std::u16string exe) : Exe_(std::move(exe)) {}
     std::u16string Title() const override { return kDefaultTitle; }
     void SetTitle(const std::u16string&) override {}
     WindowHandle OwnerWindow() const override { return 0; }
-    std::u16string ExePath() const override { return exe_; }
+    std::u16string ExePath() const override { return Exe_; }
     std::vector<std::u16string> Arguments() const override { return {}; }
 
 private:
-    std::u16string exe_;
+    std::u16string Exe_;
 };
 
 }  // namespace pv::test

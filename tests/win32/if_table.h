@@ -12,30 +12,30 @@ namespace pv::test {
 
 class IfTable {
 public:
-    IfTable() : module_(::LoadLibraryExW(L"iphlpapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
-        if (module_ == nullptr) return;
-        const auto get = reinterpret_cast<GetFn>(reinterpret_cast<void*>(::GetProcAddress(module_, "GetIfTable2")));
-        free_ = reinterpret_cast<FreeFn>(reinterpret_cast<void*>(::GetProcAddress(module_, "FreeMibTable")));
-        if (get == nullptr || free_ == nullptr || get(&table_) != NO_ERROR) table_ = nullptr;
+    IfTable() : Module_(::LoadLibraryExW(L"iphlpapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        if (Module_ == nullptr) return;
+        const auto get = reinterpret_cast<GetFn>(reinterpret_cast<void*>(::GetProcAddress(Module_, "GetIfTable2")));
+        Free_ = reinterpret_cast<FreeFn>(reinterpret_cast<void*>(::GetProcAddress(Module_, "FreeMibTable")));
+        if (get == nullptr || Free_ == nullptr || get(&Table_) != NO_ERROR) Table_ = nullptr;
     }
     ~IfTable() {
-        if (table_ != nullptr) free_(table_);
-        if (module_ != nullptr) ::FreeLibrary(module_);
+        if (Table_ != nullptr) Free_(Table_);
+        if (Module_ != nullptr) ::FreeLibrary(Module_);
     }
     IfTable(const IfTable&) = delete;
     IfTable& operator=(const IfTable&) = delete;
 
     // False when the table could not be read.
-    explicit operator bool() const { return table_ != nullptr; }
-    const MIB_IF_TABLE2* operator->() const { return table_; }
+    explicit operator bool() const { return Table_ != nullptr; }
+    const MIB_IF_TABLE2* operator->() const { return Table_; }
 
 private:
     using GetFn = DWORD(WINAPI*)(PMIB_IF_TABLE2*);
     using FreeFn = VOID(WINAPI*)(PVOID);
 
-    HMODULE module_;
-    FreeFn free_ = nullptr;
-    PMIB_IF_TABLE2 table_ = nullptr;
+    HMODULE Module_;
+    FreeFn Free_ = nullptr;
+    PMIB_IF_TABLE2 Table_ = nullptr;
 };
 
 }  // namespace pv::test

@@ -32,10 +32,10 @@ protected:
     // sets the process up as the program does before its window exists. Call it from SetUp, inside
     // ASSERT_NO_FATAL_FAILURE; the window and the program are the test's to make.
     void SetUpWithIntfsFile(const std::wstring& text) {
-        createdFolder_ = ::CreateDirectoryW(DataFolder().c_str(), nullptr) != FALSE;
-        intfsFile_ = DataFolder() + L"\\PvoIntfs.ini";
+        CreatedFolder_ = ::CreateDirectoryW(DataFolder().c_str(), nullptr) != FALSE;
+        IntfsFile_ = DataFolder() + L"\\PvoIntfs.ini";
         ::DeleteFileW(OptsFile().c_str());
-        HANDLE f = ::CreateFileW(intfsFile_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        HANDLE f = ::CreateFileW(IntfsFile_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         ASSERT_NE(f, INVALID_HANDLE_VALUE);
         DWORD n = 0;
         const unsigned char bom[2] = {0xFF, 0xFE};
@@ -43,18 +43,18 @@ protected:
         ::WriteFile(f, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &n, nullptr);
         ::CloseHandle(f);
         SetUpProcessWide();
-        processSetUp_ = true;
+        ProcessSetUp_ = true;
         win32::TheApplication().CreateOwnerWindow();
     }
     void TearDown() override {
         if (program) program->ShutDown();
         program.reset();
         window.reset();
-        if (processSetUp_) TearDownProcessWide();
-        if (intfsFile_.empty()) return;  // the test ended before it wrote anything
-        ::DeleteFileW(intfsFile_.c_str());
+        if (ProcessSetUp_) TearDownProcessWide();
+        if (IntfsFile_.empty()) return;  // the test ended before it wrote anything
+        ::DeleteFileW(IntfsFile_.c_str());
         ::DeleteFileW(OptsFile().c_str());
-        if (createdFolder_) ::RemoveDirectoryW(DataFolder().c_str());
+        if (CreatedFolder_) ::RemoveDirectoryW(DataFolder().c_str());
     }
     static std::wstring OptsFile() { return DataFolder() + L"\\PvoOpts.ini"; }
 
@@ -63,9 +63,9 @@ protected:
     std::unique_ptr<TProgram> program;
 
 private:
-    std::wstring intfsFile_;
-    bool createdFolder_ = false;
-    bool processSetUp_ = false;
+    std::wstring IntfsFile_;
+    bool CreatedFolder_ = false;
+    bool ProcessSetUp_ = false;
 };
 
 }  // namespace pv::test

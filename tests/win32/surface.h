@@ -10,37 +10,37 @@ namespace pv::test {
 
 class Surface {
 public:
-    Surface(int w, int h, COLORREF fill) : w_(w) {
+    Surface(int w, int h, COLORREF fill) : W_(w) {
         BITMAPINFO bi = win32::TopDown32BitInfo(w, h);
-        dc_ = ::CreateCompatibleDC(nullptr);
-        bmp_ = ::CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-        old_ = ::SelectObject(dc_, bmp_);
+        Dc_ = ::CreateCompatibleDC(nullptr);
+        Bmp_ = ::CreateDIBSection(Dc_, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&Bits_), nullptr, 0);
+        Old_ = ::SelectObject(Dc_, Bmp_);
         RECT r{0, 0, w, h};
         HBRUSH b = ::CreateSolidBrush(fill);
-        ::FillRect(dc_, &r, b);
+        ::FillRect(Dc_, &r, b);
         ::DeleteObject(b);
     }
     ~Surface() {
-        ::SelectObject(dc_, old_);
-        ::DeleteObject(bmp_);
-        ::DeleteDC(dc_);
+        ::SelectObject(Dc_, Old_);
+        ::DeleteObject(Bmp_);
+        ::DeleteDC(Dc_);
     }
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
 
-    HDC Dc() const { return dc_; }
+    HDC Dc() const { return Dc_; }
     // The pixel as 0x00RRGGBB.
     std::uint32_t Px(int x, int y) const {
         ::GdiFlush();
-        return bits_[y * w_ + x] & 0x00FFFFFFu;
+        return Bits_[y * W_ + x] & 0x00FFFFFFu;
     }
 
 private:
-    int w_;
-    HDC dc_ = nullptr;
-    HBITMAP bmp_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-    std::uint32_t* bits_ = nullptr;
+    int W_;
+    HDC Dc_ = nullptr;
+    HBITMAP Bmp_ = nullptr;
+    HGDIOBJ Old_ = nullptr;
+    std::uint32_t* Bits_ = nullptr;
 };
 
 }  // namespace pv::test

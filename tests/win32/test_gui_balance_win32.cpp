@@ -32,76 +32,76 @@ namespace {
 // The real icon service, with a record of every icon it handed out and not yet took back.
 class CountingIcons : public IIcons {
 public:
-    IconHandle CopyIcon(IconHandle icon) override { return Keep(real_.CopyIcon(icon)); }
+    IconHandle CopyIcon(IconHandle icon) override { return Keep(Real_.CopyIcon(icon)); }
     void DestroyIcon(IconHandle icon) override {
-        if (icon != 0 && live_.erase(icon) == 0 && icon != real_.AppIcon()) ++unknownDestroys;
+        if (icon != 0 && Live_.erase(icon) == 0 && icon != Real_.AppIcon()) ++unknownDestroys;
         if (icon != 0) destroyed.push_back(icon);
-        real_.DestroyIcon(icon);
+        Real_.DestroyIcon(icon);
     }
-    IconHandle AppIcon() override { return real_.AppIcon(); }
-    bool IconSize(IconHandle icon, int& width, int& height) override { return real_.IconSize(icon, width, height); }
+    IconHandle AppIcon() override { return Real_.AppIcon(); }
+    bool IconSize(IconHandle icon, int& width, int& height) override { return Real_.IconSize(icon, width, height); }
     IconHandle CreateIconFromPixels(int width, int height, const std::uint32_t* argb) override {
-        return Keep(real_.CreateIconFromPixels(width, height, argb));
+        return Keep(Real_.CreateIconFromPixels(width, height, argb));
     }
     bool DrawIcon(IconHandle icon, std::uintptr_t dc, int x, int y, int size) override {
-        return real_.DrawIcon(icon, dc, x, y, size);
+        return Real_.DrawIcon(icon, dc, x, y, size);
     }
     IconHandle Keep(IconHandle h) {
-        if (h != 0) live_.insert(h);
+        if (h != 0) Live_.insert(h);
         return h;
     }
-    std::size_t Live() const { return live_.size(); }
-    const std::set<IconHandle>& LiveSet() const { return live_; }
+    std::size_t Live() const { return Live_.size(); }
+    const std::set<IconHandle>& LiveSet() const { return Live_; }
 
     int unknownDestroys = 0;
     std::vector<IconHandle> destroyed;
 
 private:
-    IIcons& real_ = DefaultService<IIcons>();
-    std::set<IconHandle> live_;
+    IIcons& Real_ = DefaultService<IIcons>();
+    std::set<IconHandle> Live_;
 };
 
 class CountingImageLists : public IImageLists {
 public:
-    explicit CountingImageLists(CountingIcons& icons) : icons_(icons) {}
+    explicit CountingImageLists(CountingIcons& icons) : Icons_(icons) {}
     ImageListHandle Create() override {
-        const ImageListHandle h = real_.Create();
+        const ImageListHandle h = Real_.Create();
         if (h != 0) ++live;
         return h;
     }
     void Destroy(ImageListHandle list) override {
         if (list != 0) --live;
-        real_.Destroy(list);
+        Real_.Destroy(list);
     }
-    int Count(ImageListHandle list) override { return real_.Count(list); }
-    int AddIcon(ImageListHandle list, IconHandle icon) override { return real_.AddIcon(list, icon); }
-    IconHandle GetIcon(ImageListHandle list, int index) override { return icons_.Keep(real_.GetIcon(list, index)); }
+    int Count(ImageListHandle list) override { return Real_.Count(list); }
+    int AddIcon(ImageListHandle list, IconHandle icon) override { return Real_.AddIcon(list, icon); }
+    IconHandle GetIcon(ImageListHandle list, int index) override { return Icons_.Keep(Real_.GetIcon(list, index)); }
     bool Draw(ImageListHandle list, int index, std::uintptr_t dc, int x, int y) override {
-        return real_.Draw(list, index, dc, x, y);
+        return Real_.Draw(list, index, dc, x, y);
     }
     int live = 0;
 
 private:
-    CountingIcons& icons_;
-    IImageLists& real_ = DefaultService<IImageLists>();
+    CountingIcons& Icons_;
+    IImageLists& Real_ = DefaultService<IImageLists>();
 };
 
 // The real icon builder (pictures of the icon sets), its icons counted with the others.
 class CountingIconBuilder : public IIconBuilder {
 public:
-    explicit CountingIconBuilder(CountingIcons& icons) : icons_(icons) {}
-    std::uint32_t ComCtlVersion() override { return real_.ComCtlVersion(); }
+    explicit CountingIconBuilder(CountingIcons& icons) : Icons_(icons) {}
+    std::uint32_t ComCtlVersion() override { return Real_.ComCtlVersion(); }
     IconHandle CreateAlphaIcon(int width, int height, std::span<const std::uint8_t> pixels) override {
-        return icons_.Keep(real_.CreateAlphaIcon(width, height, pixels));
+        return Icons_.Keep(Real_.CreateAlphaIcon(width, height, pixels));
     }
     IconHandle CreateMaskedIcon(int width, int height, std::span<const std::uint32_t> color,
                                 std::span<const std::uint8_t> mask) override {
-        return icons_.Keep(real_.CreateMaskedIcon(width, height, color, mask));
+        return Icons_.Keep(Real_.CreateMaskedIcon(width, height, color, mask));
     }
 
 private:
-    CountingIcons& icons_;
-    IIconBuilder& real_ = DefaultService<IIconBuilder>();
+    CountingIcons& Icons_;
+    IIconBuilder& Real_ = DefaultService<IIconBuilder>();
 };
 
 // Windows of this thread (the icons' hidden windows, the timer's, the program's and their children).

@@ -16,8 +16,8 @@ namespace {
 // The shell, replaced by a record of the thread and COM apartment its request comes from.
 class ApartmentRecorder : public IShell {
 public:
-    ApartmentRecorder() : done_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    ~ApartmentRecorder() override { ::CloseHandle(done_); }
+    ApartmentRecorder() : Done_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~ApartmentRecorder() override { ::CloseHandle(Done_); }
     ApartmentRecorder(const ApartmentRecorder&) = delete;
     ApartmentRecorder& operator=(const ApartmentRecorder&) = delete;
 
@@ -26,10 +26,10 @@ public:
         result = ::CoGetApartmentType(&apartment, &qualifier);
         thread = ::GetCurrentThreadId();
         file = request.File;
-        ::SetEvent(done_);  // last: the test goes on and frees this object
+        ::SetEvent(Done_);  // last: the test goes on and frees this object
     }
     std::u16string SystemFolder() override { return {}; }
-    bool WaitForRequest() const { return ::WaitForSingleObject(done_, 10000) == WAIT_OBJECT_0; }
+    bool WaitForRequest() const { return ::WaitForSingleObject(Done_, 10000) == WAIT_OBJECT_0; }
 
     HRESULT result = E_FAIL;
     APTTYPE apartment = APTTYPE_CURRENT;
@@ -37,7 +37,7 @@ public:
     std::u16string file;
 
 private:
-    HANDLE done_;
+    HANDLE Done_;
 };
 
 TEST(LinkThread, ShellRequestRunsInASingleThreadedApartmentOfItsOwnThread) {

@@ -153,7 +153,7 @@ protected:
     static constexpr char16_t kTestKey[] = u"{0B5E55ED-7E57-4A11-9C0D-00000000C0DE}";
     void TearDown() override {
         // Deepest first: the test's key, then every key above it that the test created.
-        for (auto it = created_.rbegin(); it != created_.rend(); ++it) ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, win32::W(*it));
+        for (auto it = Created_.rbegin(); it != Created_.rend(); ++it) ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, win32::W(*it));
     }
     static bool KeyExists(const std::u16string& path) {
         HKEY raw = nullptr;
@@ -165,7 +165,7 @@ protected:
         const std::u16string path = std::u16string(kTcpipInterfacesKey) + u"\\" + kTestKey;
         for (std::size_t at = path.find(u'\\'); ; at = path.find(u'\\', at + 1)) {
             const std::u16string part = path.substr(0, at);
-            if (!KeyExists(part)) created_.push_back(part);
+            if (!KeyExists(part)) Created_.push_back(part);
             if (at == std::u16string::npos) break;
         }
         HKEY raw = nullptr;
@@ -175,7 +175,7 @@ protected:
         ::RegCloseKey(raw);
         return true;
     }
-    std::vector<std::u16string> created_;
+    std::vector<std::u16string> Created_;
 };
 
 TEST_F(Win32TcpipKeysTest, TheFilterFollowsTheRegistrysListOfBoundInterfaces) {

@@ -120,28 +120,28 @@ TEST_F(PlacementWin32, CentredOnAMonitorOfAnotherScaleWithTheSizeItHasThere) {
 class SystemDpiForNewProcesses {
 public:
     explicit SystemDpiForNewProcesses(DWORD dpi) {
-        DWORD size = sizeof old_;
-        had_ = ::RegGetValueW(HKEY_CURRENT_USER, kKey, kValue, RRF_RT_REG_DWORD, nullptr, &old_, &size) ==
+        DWORD size = sizeof Old_;
+        Had_ = ::RegGetValueW(HKEY_CURRENT_USER, kKey, kValue, RRF_RT_REG_DWORD, nullptr, &Old_, &size) ==
                ERROR_SUCCESS;
-        ok_ = ::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_DWORD, &dpi, sizeof dpi) == ERROR_SUCCESS;
+        Ok_ = ::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_DWORD, &dpi, sizeof dpi) == ERROR_SUCCESS;
     }
     ~SystemDpiForNewProcesses() {
-        if (had_) {
-            ::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_DWORD, &old_, sizeof old_);
+        if (Had_) {
+            ::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_DWORD, &Old_, sizeof Old_);
         } else {
             ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, kValue);
         }
     }
     SystemDpiForNewProcesses(const SystemDpiForNewProcesses&) = delete;
     SystemDpiForNewProcesses& operator=(const SystemDpiForNewProcesses&) = delete;
-    bool Ok() const { return ok_; }
+    bool Ok() const { return Ok_; }
 
 private:
     static constexpr wchar_t kKey[] = L"Control Panel\\Desktop";
     static constexpr wchar_t kValue[] = L"LogPixels";
-    DWORD old_ = 0;
-    bool had_ = false;
-    bool ok_ = false;
+    DWORD Old_ = 0;
+    bool Had_ = false;
+    bool Ok_ = false;
 };
 
 // Makes the settings window with its menu bar in this process and tells its DPI and sizes on stderr.

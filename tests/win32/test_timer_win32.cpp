@@ -84,24 +84,24 @@ TEST_F(Win32TimerTest, TicksArriveOnTheMainThreadWithTheRealTable) {
 // The real IP Helper, except that GetIfTable2 cannot be found.
 class NoGetIfTable2 : public IIpHelper {
 public:
-    explicit NoGetIfTable2(IIpHelper& real) : real_(real) {}
-    std::unique_ptr<IIpHelperLibrary> Load() override { return std::make_unique<Library>(real_.Load()); }
+    explicit NoGetIfTable2(IIpHelper& real) : Real_(real) {}
+    std::unique_ptr<IIpHelperLibrary> Load() override { return std::make_unique<Library>(Real_.Load()); }
 
 private:
     class Library : public IIpHelperLibrary {
     public:
-        explicit Library(std::unique_ptr<IIpHelperLibrary> real) : real_(std::move(real)) {}
+        explicit Library(std::unique_ptr<IIpHelperLibrary> real) : Real_(std::move(real)) {}
         bool HasGetIfTable2() const override { return false; }
-        bool HasFreeMibTable() const override { return real_->HasFreeMibTable(); }
-        std::uint32_t GetIfTable2(RawIfTable*& t) override { return real_->GetIfTable2(t); }
-        void FreeMibTable(RawIfTable* t) override { real_->FreeMibTable(t); }
-        std::uint32_t RowCount(const RawIfTable* t) override { return real_->RowCount(t); }
-        void ReadRow(const RawIfTable* t, std::uint32_t i, TMibIfRow2& r) override { real_->ReadRow(t, i, r); }
+        bool HasFreeMibTable() const override { return Real_->HasFreeMibTable(); }
+        std::uint32_t GetIfTable2(RawIfTable*& t) override { return Real_->GetIfTable2(t); }
+        void FreeMibTable(RawIfTable* t) override { Real_->FreeMibTable(t); }
+        std::uint32_t RowCount(const RawIfTable* t) override { return Real_->RowCount(t); }
+        void ReadRow(const RawIfTable* t, std::uint32_t i, TMibIfRow2& r) override { Real_->ReadRow(t, i, r); }
 
     private:
-        std::unique_ptr<IIpHelperLibrary> real_;
+        std::unique_ptr<IIpHelperLibrary> Real_;
     };
-    IIpHelper& real_;
+    IIpHelper& Real_;
 };
 
 TEST_F(Win32TimerTest, WithoutGetIfTable2NoTickEverRuns) {
@@ -166,20 +166,20 @@ bool SameText(const std::wstring& a, const std::wstring& b) {
 // A stand-in iphlpapi.dll beside the test program while the object lives.
 class PlantedIpHelper {
 public:
-    PlantedIpHelper() : path_(FolderOf(nullptr) + L"\\iphlpapi.dll") {
-        ok_ = ::CopyFileW((FolderOf(nullptr) + L"\\planted\\iphlpapi.dll").c_str(), path_.c_str(), FALSE) != FALSE;
+    PlantedIpHelper() : Path_(FolderOf(nullptr) + L"\\iphlpapi.dll") {
+        Ok_ = ::CopyFileW((FolderOf(nullptr) + L"\\planted\\iphlpapi.dll").c_str(), Path_.c_str(), FALSE) != FALSE;
     }
     ~PlantedIpHelper() {
-        ::DeleteFileW(path_.c_str());
+        ::DeleteFileW(Path_.c_str());
         ::DeleteFileW((FolderOf(nullptr) + L"\\planted-dll-loaded.txt").c_str());
     }
     PlantedIpHelper(const PlantedIpHelper&) = delete;
     PlantedIpHelper& operator=(const PlantedIpHelper&) = delete;
-    bool Ok() const { return ok_; }
+    bool Ok() const { return Ok_; }
 
 private:
-    std::wstring path_;
-    bool ok_ = false;
+    std::wstring Path_;
+    bool Ok_ = false;
 };
 
 // Each load runs in a process of its own (the test program imports no iphlpapi.dll), with a

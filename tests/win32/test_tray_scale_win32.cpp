@@ -63,26 +63,26 @@ constexpr DWORD kScreenshotWaitMs = 120000;
 class PerMonitorAwareThread {
 public:
     PerMonitorAwareThread() {
-        if (set_ == nullptr) return;
+        if (Set_ == nullptr) return;
         // Version 2 from Windows 10 1703 on; Wine 8 knows only the first version.
-        previous_ = set_(kPerMonitorAwareV2);
-        if (previous_ == nullptr) previous_ = set_(kPerMonitorAware);
+        Previous_ = Set_(kPerMonitorAwareV2);
+        if (Previous_ == nullptr) Previous_ = Set_(kPerMonitorAware);
     }
     ~PerMonitorAwareThread() {
-        if (set_ != nullptr && previous_ != nullptr) set_(previous_);
+        if (Set_ != nullptr && Previous_ != nullptr) Set_(Previous_);
     }
     PerMonitorAwareThread(const PerMonitorAwareThread&) = delete;
     PerMonitorAwareThread& operator=(const PerMonitorAwareThread&) = delete;
-    bool Active() const { return previous_ != nullptr; }
+    bool Active() const { return Previous_ != nullptr; }
 
 private:
     using SetContextFn = HANDLE(WINAPI*)(HANDLE);
     // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE and _V2
     static inline const HANDLE kPerMonitorAware = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3));
     static inline const HANDLE kPerMonitorAwareV2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
-    const SetContextFn set_ = reinterpret_cast<SetContextFn>(reinterpret_cast<void*>(
+    const SetContextFn Set_ = reinterpret_cast<SetContextFn>(reinterpret_cast<void*>(
         ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
-    HANDLE previous_ = nullptr;
+    HANDLE Previous_ = nullptr;
 };
 
 // The taskbar's colour setting of the current user, put back as it was (or removed) at the end.
@@ -93,11 +93,11 @@ public:
         DWORD size = sizeof value;
         if (::RegGetValueW(HKEY_CURRENT_USER, Wide(kPersonalizeKey), Wide(kTaskbarLightValue), RRF_RT_REG_DWORD,
                            nullptr, &value, &size) == ERROR_SUCCESS)
-            original_ = value;
+            Original_ = value;
     }
     ~TaskbarColourSetting() {
-        if (original_) {
-            Write(*original_);
+        if (Original_) {
+            Write(*Original_);
         } else {
             ::RegDeleteKeyValueW(HKEY_CURRENT_USER, Wide(kPersonalizeKey), Wide(kTaskbarLightValue));
         }
@@ -117,30 +117,30 @@ public:
 
 private:
     static const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
-    std::optional<DWORD> original_;
+    std::optional<DWORD> Original_;
 };
 
 // A settings file as it was before the test (or none), put back at the end. The program writes its
 // settings files when it ends, so this outlives the program.
 class SettingsFileKeeper {
 public:
-    explicit SettingsFileKeeper(std::u16string path) : path_(std::move(path)) {
-        existed_ = Files().ReadFile(path_, original_);
+    explicit SettingsFileKeeper(std::u16string path) : Path_(std::move(path)) {
+        Existed_ = Files().ReadFile(Path_, Original_);
     }
     ~SettingsFileKeeper() {
-        if (existed_) {
-            Files().WriteFile(path_, original_);
+        if (Existed_) {
+            Files().WriteFile(Path_, Original_);
         } else {
-            Files().DeleteFile(path_);
+            Files().DeleteFile(Path_);
         }
     }
     SettingsFileKeeper(const SettingsFileKeeper&) = delete;
     SettingsFileKeeper& operator=(const SettingsFileKeeper&) = delete;
 
 private:
-    std::u16string path_;
-    std::string original_;
-    bool existed_ = false;
+    std::u16string Path_;
+    std::string Original_;
+    bool Existed_ = false;
 };
 
 // The real icon builder, telling the common-controls version of the test's choice: the version
@@ -148,25 +148,25 @@ private:
 // its manifest and makes icons with alpha; this test program has no manifest and loads an older one.
 class CommonControlsVersion : public IIconBuilder {
 public:
-    explicit CommonControlsVersion(std::uint32_t version) : version_(version) {
+    explicit CommonControlsVersion(std::uint32_t version) : Version_(version) {
         Service<IIconBuilder>::Override(this);
     }
     ~CommonControlsVersion() override { Service<IIconBuilder>::Override(nullptr); }
     CommonControlsVersion(const CommonControlsVersion&) = delete;
     CommonControlsVersion& operator=(const CommonControlsVersion&) = delete;
 
-    std::uint32_t ComCtlVersion() override { return version_; }
+    std::uint32_t ComCtlVersion() override { return Version_; }
     IconHandle CreateAlphaIcon(int width, int height, std::span<const std::uint8_t> pixels) override {
-        return real_.CreateAlphaIcon(width, height, pixels);
+        return Real_.CreateAlphaIcon(width, height, pixels);
     }
     IconHandle CreateMaskedIcon(int width, int height, std::span<const std::uint32_t> color,
                                 std::span<const std::uint8_t> mask) override {
-        return real_.CreateMaskedIcon(width, height, color, mask);
+        return Real_.CreateMaskedIcon(width, height, color, mask);
     }
 
 private:
-    std::uint32_t version_;
-    IIconBuilder& real_ = DefaultService<IIconBuilder>();
+    std::uint32_t Version_;
+    IIconBuilder& Real_ = DefaultService<IIconBuilder>();
 };
 
 // Pulsivo.exe's manifest (beside the test program) active on the test's thread: the common controls
@@ -181,25 +181,25 @@ public:
         request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
         request.lpSource = reinterpret_cast<const wchar_t*>(exe.c_str());
         request.lpResourceName = MAKEINTRESOURCEW(1);  // the manifest of an executable
-        context_ = ::CreateActCtxW(&request);
-        if (context_ == INVALID_HANDLE_VALUE) return;
-        if (!::ActivateActCtx(context_, &cookie_)) {
-            ::ReleaseActCtx(context_);
-            context_ = INVALID_HANDLE_VALUE;
+        Context_ = ::CreateActCtxW(&request);
+        if (Context_ == INVALID_HANDLE_VALUE) return;
+        if (!::ActivateActCtx(Context_, &Cookie_)) {
+            ::ReleaseActCtx(Context_);
+            Context_ = INVALID_HANDLE_VALUE;
         }
     }
     ~ProgramManifest() {
         if (!Active()) return;
-        ::DeactivateActCtx(0, cookie_);
-        ::ReleaseActCtx(context_);
+        ::DeactivateActCtx(0, Cookie_);
+        ::ReleaseActCtx(Context_);
     }
     ProgramManifest(const ProgramManifest&) = delete;
     ProgramManifest& operator=(const ProgramManifest&) = delete;
-    bool Active() const { return context_ != INVALID_HANDLE_VALUE; }
+    bool Active() const { return Context_ != INVALID_HANDLE_VALUE; }
 
 private:
-    HANDLE context_ = INVALID_HANDLE_VALUE;
-    ULONG_PTR cookie_ = 0;
+    HANDLE Context_ = INVALID_HANDLE_VALUE;
+    ULONG_PTR Cookie_ = 0;
 };
 
 // The common-controls versions the program knows: before 6.0 icons of colour and mask, from 6.0
@@ -321,26 +321,26 @@ class TrayPicturesTest : public test::ProgramWindowTest {
 protected:
     // With no common-controls version given, the program makes its icons as Pulsivo.exe does: with
     // the real icon builder, under the program's own manifest.
-    TrayPicturesTest(std::u16string set, std::optional<TCommonControls> controls) : set_(std::move(set)) {
+    TrayPicturesTest(std::u16string set, std::optional<TCommonControls> controls) : Set_(std::move(set)) {
         if (controls) {
-            controls_.emplace(controls->Version);
+            Controls_.emplace(controls->Version);
         } else {
-            manifest_.emplace();
+            Manifest_.emplace();
         }
     }
 
     void SetUp() override {
-        if (!awareness_.Active()) GTEST_SKIP() << "the thread cannot be made DPI aware on this system";
-        if (manifest_) {
-            ASSERT_TRUE(manifest_->Active()) << "Pulsivo.exe's manifest, beside the test program";
+        if (!Awareness_.Active()) GTEST_SKIP() << "the thread cannot be made DPI aware on this system";
+        if (Manifest_) {
+            ASSERT_TRUE(Manifest_->Active()) << "Pulsivo.exe's manifest, beside the test program";
         }
         ASSERT_TRUE(TaskbarColourSetting::Write(0));
         // The all-interfaces icon's set goes into the settings file before the program reads it.
-        optionsFile_.emplace(OptsFilePath());
-        settingsFile_.emplace(TInterfaceList::IntfsFilePath());
+        OptionsFile_.emplace(OptsFilePath());
+        SettingsFile_.emplace(TInterfaceList::IntfsFilePath());
         TIniDocument store;
         store.WriteBool(kAllIntfsKey, kIniOwnIcon, true);
-        store.WriteString(kAllIntfsKey, kIniIconSet, set_);
+        store.WriteString(kAllIntfsKey, kIniIconSet, Set_);
         store.SaveToFile(TInterfaceList::IntfsFilePath());
         ProgramWindowTest::SetUp();
         // The icons go to the tray as after a change of the settings; no tick samples the
@@ -349,8 +349,8 @@ protected:
     }
     void TearDown() override {
         ProgramWindowTest::TearDown();
-        settingsFile_.reset();
-        optionsFile_.reset();
+        SettingsFile_.reset();
+        OptionsFile_.reset();
     }
 
     TInterfaceEntry& AllEntry() const { return *program->Intfs()->Find(kAllIntfsKey); }
@@ -393,17 +393,17 @@ protected:
         EXPECT_FALSE(Files().FileExists(path)) << "the screenshot was not taken";
     }
 
-    const std::u16string set_;
+    const std::u16string Set_;
 
 private:
     // In place before the program starts in SetUp: its windows are DPI aware, its icons of the
     // chosen kind; the registry value and both settings files are put back after it has ended.
-    PerMonitorAwareThread awareness_;
-    std::optional<CommonControlsVersion> controls_;
-    std::optional<ProgramManifest> manifest_;
-    TaskbarColourSetting colour_;
-    std::optional<SettingsFileKeeper> optionsFile_;
-    std::optional<SettingsFileKeeper> settingsFile_;
+    PerMonitorAwareThread Awareness_;
+    std::optional<CommonControlsVersion> Controls_;
+    std::optional<ProgramManifest> Manifest_;
+    TaskbarColourSetting Colour_;
+    std::optional<SettingsFileKeeper> OptionsFile_;
+    std::optional<SettingsFileKeeper> SettingsFile_;
 };
 
 class TrayPicturesAtScale : public TrayPicturesTest, public ::testing::WithParamInterface<TCommonControls> {
@@ -432,7 +432,7 @@ TEST_P(TrayPicturesAtScale, AllInterfacesIconHasTheSmallIconSizeAndTheSetsPictur
     const test::IconPixels shown = test::ReadIcon(AllIcon().CurrentIcon());
     EXPECT_EQ(shown.Width, size);
     EXPECT_EQ(shown.Height, size);
-    const TPngImage picture = ExpectedPicture(set_, false, size);
+    const TPngImage picture = ExpectedPicture(Set_, false, size);
     ExpectIconShows(AllIcon().CurrentIcon(), picture, "the all-interfaces icon");
     // The screenshots show the icons Pulsivo.exe makes. (Wine's shell32 also sends the tray a
     // colour-and-mask icon whose width is no multiple of 16 with its mask cut short, so such an icon
@@ -455,8 +455,8 @@ TEST_F(TrayPicturesOnLightTaskbar, MonoTurnsBlackWhenTheTaskbarTurnsLightAndWhit
     ASSERT_NO_FATAL_FAILURE(ExpectAllIconShown());
     const int size = program->Display()->PictureSize();
     ASSERT_EQ(size, ::GetSystemMetrics(SM_CXSMICON));
-    const TPngImage white = ExpectedPicture(set_, false, size);
-    const TPngImage black = ExpectedPicture(set_, true, size);
+    const TPngImage white = ExpectedPicture(Set_, false, size);
+    const TPngImage black = ExpectedPicture(Set_, true, size);
     // The two pictures tell the modes apart.
     ASSERT_GT(DifferingPixels(test::ReadIcon(AllIcon().CurrentIcon()), black), 0);
     ExpectIconShows(AllIcon().CurrentIcon(), white, "dark taskbar at the start");
@@ -490,14 +490,14 @@ public:
     ProgramWithOpaqueSet() {
         wchar_t temp[MAX_PATH];
         ::GetTempPathW(MAX_PATH, temp);
-        folder_ = std::u16string(reinterpret_cast<const char16_t*>(temp)) + u"pulsivo-opaque-set\\";
+        Folder_ = std::u16string(reinterpret_cast<const char16_t*>(temp)) + u"pulsivo-opaque-set\\";
         RemoveAll();
         const std::u16string real = win32::TheApplication().ExePath();
-        const std::u16string sets = folder_ + u"IconSets\\" + kSet + u"\\";
-        for (const std::u16string& dir : {folder_, folder_ + u"IconSets\\", sets}) Files().CreateDir(dir);
+        const std::u16string sets = Folder_ + u"IconSets\\" + kSet + u"\\";
+        for (const std::u16string& dir : {Folder_, Folder_ + u"IconSets\\", sets}) Files().CreateDir(dir);
         std::string languages;
         Files().ReadFile(real.substr(0, real.find_last_of(u'\\') + 1) + u"PvoLangs.ini", languages);
-        Files().WriteFile(folder_ + u"PvoLangs.ini", languages);
+        Files().WriteFile(Folder_ + u"PvoLangs.ini", languages);
         for (const int size : kSizes) {
             std::u16string dir = sets;
             if (size != kBasePictureSize) {
@@ -519,7 +519,7 @@ public:
     std::u16string Title() const override { return win32::TheApplication().Title(); }
     void SetTitle(const std::u16string& title) override { win32::TheApplication().SetTitle(title); }
     WindowHandle OwnerWindow() const override { return win32::TheApplication().OwnerWindow(); }
-    std::u16string ExePath() const override { return folder_ + u"Pulsivo.exe"; }
+    std::u16string ExePath() const override { return Folder_ + u"Pulsivo.exe"; }
     std::vector<std::u16string> Arguments() const override { return {}; }
 
 private:
@@ -538,19 +538,19 @@ private:
         return std::string(bytes.begin(), bytes.end());
     }
     void RemoveAll() {
-        const std::u16string sets = folder_ + u"IconSets\\" + kSet + u"\\";
+        const std::u16string sets = Folder_ + u"IconSets\\" + kSet + u"\\";
         for (const int size : kSizes) {
             const std::u16string dir = size == kBasePictureSize ? sets : sets + Utf8ToUtf16(std::to_string(size)) + u"\\";
             for (int n = 1; n <= 6; ++n) Files().DeleteFile(dir + u"00" + static_cast<char16_t>(u'0' + n) + u".png");
             if (size != kBasePictureSize) Files().RemoveDir(dir);
         }
         Files().RemoveDir(sets);
-        Files().RemoveDir(folder_ + u"IconSets\\");
-        Files().DeleteFile(folder_ + u"PvoLangs.ini");
-        Files().RemoveDir(folder_);
+        Files().RemoveDir(Folder_ + u"IconSets\\");
+        Files().DeleteFile(Folder_ + u"PvoLangs.ini");
+        Files().RemoveDir(Folder_);
     }
 
-    std::u16string folder_;
+    std::u16string Folder_;
 };
 
 class TrayPicturesOfAnOpaqueSet : public TrayPicturesTest {
@@ -558,14 +558,14 @@ protected:
     TrayPicturesOfAnOpaqueSet() : TrayPicturesTest(ProgramWithOpaqueSet::kSet, std::nullopt) {}
 
 private:
-    ProgramWithOpaqueSet folder_;
+    ProgramWithOpaqueSet Folder_;
 };
 
 TEST_F(TrayPicturesOfAnOpaqueSet, AllInterfacesIconIsOpaqueInItsAlphaAndShowsWhole) {
     ASSERT_NO_FATAL_FAILURE(ExpectAllIconShown());
     const int size = ::GetSystemMetrics(SM_CXSMICON);
     ASSERT_EQ(program->Display()->PictureSize(), size);
-    const TPngImage picture = ExpectedPicture(set_, false, size);
+    const TPngImage picture = ExpectedPicture(Set_, false, size);
     ExpectIconShows(AllIcon().CurrentIcon(), picture, "the all-interfaces icon");
     // Pulsivo.exe's kind of icon: with alpha, opaque everywhere, so that the shell draws it from its
     // alpha alone. A colour-and-mask icon is drawn through its mask, and Wine's shell32 hands the

@@ -51,17 +51,17 @@ class WindowWatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         plainMessages.clear();
-        watch_.emplace(win32::WindowWatchHandlers{.CloseRequested = [this] { ++closeRequests; },
+        Watch_.emplace(win32::WindowWatchHandlers{.CloseRequested = [this] { ++closeRequests; },
                                                   .TaskbarMayHaveChanged = [this] { ++taskbarChecks; }});
-        ASSERT_TRUE(watch_->Active());
-        comctl_.dwSize = sizeof comctl_;
-        comctl_.dwICC = ICC_STANDARD_CLASSES | ICC_BAR_CLASSES;
-        ::InitCommonControlsEx(&comctl_);
+        ASSERT_TRUE(Watch_->Active());
+        Comctl_.dwSize = sizeof Comctl_;
+        Comctl_.dwICC = ICC_STANDARD_CLASSES | ICC_BAR_CLASSES;
+        ::InitCommonControlsEx(&Comctl_);
         plain = PlainWindow();
         ASSERT_NE(plain, nullptr);
-        parent_.Reset(PlainWindow());
+        Parent_.Reset(PlainWindow());
         combo = ::CreateWindowExW(0, WC_COMBOBOXW, L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10,
-                                  150, 200, parent_.Get(), reinterpret_cast<HMENU>(kComboId), win32::Instance(), nullptr);
+                                  150, 200, Parent_.Get(), reinterpret_cast<HMENU>(kComboId), win32::Instance(), nullptr);
         ASSERT_NE(combo, nullptr);
         for (int i = 0; i < kComboItems; ++i)
             ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>((L"item " + std::to_wstring(i)).c_str()));
@@ -71,19 +71,19 @@ protected:
         list = info.hwndList;
         ASSERT_EQ(::GetAncestor(list, GA_PARENT), ::GetDesktopWindow()) << "the system makes the list top-level";
         tooltip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent_.Get(), nullptr,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Parent_.Get(), nullptr,
                                     win32::Instance(), nullptr);
         ASSERT_NE(tooltip, nullptr);
-        button = ::CreateWindowExW(0, WC_BUTTONW, L"OK", WS_CHILD | WS_VISIBLE, 10, 100, 80, 24, parent_.Get(), nullptr,
+        button = ::CreateWindowExW(0, WC_BUTTONW, L"OK", WS_CHILD | WS_VISIBLE, 10, 100, 80, 24, Parent_.Get(), nullptr,
                                    win32::Instance(), nullptr);
         ASSERT_NE(button, nullptr);
-        ::ShowWindow(parent_.Get(), SW_SHOWNOACTIVATE);
+        ::ShowWindow(Parent_.Get(), SW_SHOWNOACTIVATE);
     }
     void TearDown() override {
         if (::IsWindow(plain)) ::DestroyWindow(plain);
         if (::IsWindow(tooltip)) ::DestroyWindow(tooltip);
-        parent_.Reset();
-        watch_.reset();
+        Parent_.Reset();
+        Watch_.reset();
     }
 
     struct TWindowKind {
@@ -95,7 +95,7 @@ protected:
                 {"a drop-down's list", list},
                 {"a tooltip", tooltip},
                 {"a control", button},
-                {"the drop-down's window", parent_.Get()}};
+                {"the drop-down's window", Parent_.Get()}};
     }
     // The drop-down opens, and its list shows all its items.
     void ExpectDropDownOpens() const {
@@ -116,11 +116,11 @@ protected:
     HWND tooltip = nullptr;
     HWND button = nullptr;
 
-    std::optional<win32::ThreadWindowWatch> watch_;
+    std::optional<win32::ThreadWindowWatch> Watch_;
 
 private:
-    INITCOMMONCONTROLSEX comctl_{};
-    win32::UniqueWindow parent_;
+    INITCOMMONCONTROLSEX Comctl_{};
+    win32::UniqueWindow Parent_;
 };
 
 TEST_F(WindowWatchTest, ACloseRequestPostedOrSentLeavesEveryWindowAndGoesToTheProgram) {
@@ -214,16 +214,16 @@ TEST_F(WindowWatchTest, NewsOfASettingTheDisplayOrADpiFromAnyWindowLeadsToOneChe
 }
 
 TEST_F(WindowWatchTest, WindowsMadeBeforeTheWatchFollowItAndNoneAfterItEnds) {
-    watch_.reset();
+    Watch_.reset();
     HWND before = PlainWindow();
     ASSERT_NE(before, nullptr);
-    watch_.emplace(win32::WindowWatchHandlers{.CloseRequested = [this] { ++closeRequests; },
+    Watch_.emplace(win32::WindowWatchHandlers{.CloseRequested = [this] { ++closeRequests; },
                                               .TaskbarMayHaveChanged = [this] { ++taskbarChecks; }});
     ::SendMessageW(before, WM_CLOSE, 0, 0);
     EXPECT_TRUE(::IsWindow(before)) << "made before the watch started";
     EXPECT_EQ(closeRequests, 1);
 
-    watch_.reset();
+    Watch_.reset();
     for (HWND h : {before, plain}) {
         ::SendMessageW(h, WM_CLOSE, 0, 0);
         EXPECT_FALSE(::IsWindow(h)) << "the watch has ended";

@@ -33,14 +33,14 @@ using TString = std::unique_ptr<gchar, Free>;
 class TVariant {
 public:
     TVariant() = default;
-    explicit TVariant(GVariant* value) : value_(value != nullptr ? g_variant_take_ref(value) : nullptr) {}
-    GVariant* Get() const { return value_.get(); }
+    explicit TVariant(GVariant* value) : Value_(value != nullptr ? g_variant_take_ref(value) : nullptr) {}
+    GVariant* Get() const { return Value_.get(); }
     // A new reference for an API that takes one (a property getter's return value).
-    GVariant* Ref() const { return value_ ? g_variant_ref(value_.get()) : nullptr; }
-    bool Empty() const { return !value_; }
+    GVariant* Ref() const { return Value_ ? g_variant_ref(Value_.get()) : nullptr; }
+    bool Empty() const { return !Value_; }
 
 private:
-    std::unique_ptr<GVariant, VariantUnref> value_;
+    std::unique_ptr<GVariant, VariantUnref> Value_;
 };
 
 }  // namespace pv::glib

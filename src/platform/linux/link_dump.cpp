@@ -135,22 +135,22 @@ bool ParseLinkMessage(std::span<const std::uint8_t> payload, TLinkRecord& link) 
 }
 
 void TLinkDumpParser::Reset(std::uint32_t sequence) {
-    sequence_ = sequence;
-    state_ = TDumpState::More;
-    links_.clear();
-    error_ = 0;
-    interrupted_ = false;
-    skipped_ = 0;
+    Sequence_ = sequence;
+    State_ = TDumpState::More;
+    Links_.clear();
+    Error_ = 0;
+    Interrupted_ = false;
+    Skipped_ = 0;
 }
 
 void TLinkDumpParser::Fail(int error) {
-    state_ = TDumpState::Failed;
-    error_ = error;
+    State_ = TDumpState::Failed;
+    Error_ = error;
 }
 
 TDumpState TLinkDumpParser::Feed(std::span<const std::uint8_t> datagram) {
     std::size_t offset = 0;
-    while (state_ == TDumpState::More && datagram.size() - offset >= kHeaderSize) {
+    while (State_ == TDumpState::More && datagram.size() - offset >= kHeaderSize) {
         const auto length = ReadAt<std::uint32_t>(datagram, offset + offsetof(nlmsghdr, nlmsg_len));
         if (length < kHeaderSize || length > datagram.size() - offset) {
             // Where the next message begins is unknown: whatever follows cannot be read.
@@ -161,20 +161,20 @@ TDumpState TLinkDumpParser::Feed(std::span<const std::uint8_t> datagram) {
         const auto flags = ReadAt<std::uint16_t>(datagram, offset + offsetof(nlmsghdr, nlmsg_flags));
         const auto sequence = ReadAt<std::uint32_t>(datagram, offset + offsetof(nlmsghdr, nlmsg_seq));
         // A reply to an earlier request (one that timed out) is not part of this dump.
-        if (sequence == sequence_) ReadMessage(type, flags, datagram.subspan(offset + kHeaderSize, length - kHeaderSize));
+        if (sequence == Sequence_) ReadMessage(type, flags, datagram.subspan(offset + kHeaderSize, length - kHeaderSize));
         offset += Align4(length);
         if (offset > datagram.size()) break;  // the last message's padding may be left out
     }
     // Bytes too few for a header after the last message: no kernel sends them.
-    if (state_ == TDumpState::More && offset < datagram.size() && datagram.size() - offset < kHeaderSize) Fail(EBADMSG);
-    return state_;
+    if (State_ == TDumpState::More && offset < datagram.size() && datagram.size() - offset < kHeaderSize) Fail(EBADMSG);
+    return State_;
 }
 
 void TLinkDumpParser::ReadMessage(std::uint16_t type, std::uint16_t flags, std::span<const std::uint8_t> payload) {
-    if ((flags & NLM_F_DUMP_INTR) != 0) interrupted_ = true;
+    if ((flags & NLM_F_DUMP_INTR) != 0) Interrupted_ = true;
     switch (type) {
     case NLMSG_DONE:
-        state_ = TDumpState::Done;
+        State_ = TDumpState::Done;
         break;
     case NLMSG_ERROR: {
         if (payload.size() < sizeof(std::int32_t)) {
@@ -193,9 +193,9 @@ void TLinkDumpParser::ReadMessage(std::uint16_t type, std::uint16_t flags, std::
     case RTM_NEWLINK: {
         TLinkRecord link;
         if (ParseLinkMessage(payload, link))
-            links_.push_back(std::move(link));
+            Links_.push_back(std::move(link));
         else
-            ++skipped_;
+            ++Skipped_;
         break;
     }
     default:

@@ -53,26 +53,26 @@ public:
     // Reads one datagram. Once the dump is Done or Failed, later datagrams change nothing.
     TDumpState Feed(std::span<const std::uint8_t> datagram);
 
-    TDumpState State() const { return state_; }
-    const std::vector<TLinkRecord>& Links() const { return links_; }
-    std::vector<TLinkRecord>& Links() { return links_; }
+    TDumpState State() const { return State_; }
+    const std::vector<TLinkRecord>& Links() const { return Links_; }
+    std::vector<TLinkRecord>& Links() { return Links_; }
     // The errno the kernel answered with (or EBADMSG for broken framing); 0 unless Failed.
-    int Error() const { return error_; }
+    int Error() const { return Error_; }
     // The kernel marked the dump as interrupted by a change of the table: it may miss or repeat links.
-    bool Interrupted() const { return interrupted_; }
+    bool Interrupted() const { return Interrupted_; }
     // Link messages skipped as malformed.
-    std::size_t Skipped() const { return skipped_; }
+    std::size_t Skipped() const { return Skipped_; }
 
 private:
     void ReadMessage(std::uint16_t type, std::uint16_t flags, std::span<const std::uint8_t> payload);
     void Fail(int error);
 
-    std::uint32_t sequence_ = 0;
-    TDumpState state_ = TDumpState::More;
-    std::vector<TLinkRecord> links_;
-    int error_ = 0;
-    bool interrupted_ = false;
-    std::size_t skipped_ = 0;
+    std::uint32_t Sequence_ = 0;
+    TDumpState State_ = TDumpState::More;
+    std::vector<TLinkRecord> Links_;
+    int Error_ = 0;
+    bool Interrupted_ = false;
+    std::size_t Skipped_ = 0;
 };
 
 // Reads the attributes of one RTM_NEWLINK payload (ifinfomsg and what follows) into `link`.

@@ -63,12 +63,12 @@ std::uint64_t ParseSpeedMbps(std::string_view text) {
     return value;
 }
 
-TFileLinkFacts::TFileLinkFacts(std::string root) : root_(std::move(root)) {
-    if (root_.empty() || root_.back() != '/') root_ += '/';
+TFileLinkFacts::TFileLinkFacts(std::string root) : Root_(std::move(root)) {
+    if (Root_.empty() || Root_.back() != '/') Root_ += '/';
 }
 
 std::string TFileLinkFacts::NetPath(std::string_view name, std::string_view leaf) const {
-    std::string path = root_ + "sys/class/net/";
+    std::string path = Root_ + "sys/class/net/";
     path += name;
     path += '/';
     path += leaf;
@@ -90,7 +90,7 @@ std::uint64_t TFileLinkFacts::SpeedMbps(std::string_view name) {
 
 std::string TFileLinkFacts::HardwareModel(std::int32_t index) {
     if (index <= 0) return {};
-    return UdevProperty(ReadSmallFile(root_ + "run/udev/data/n" + std::to_string(index)), kModelKey);
+    return UdevProperty(ReadSmallFile(Root_ + "run/udev/data/n" + std::to_string(index)), kModelKey);
 }
 
 std::string TFileLinkFacts::DriverName(std::string_view name) {

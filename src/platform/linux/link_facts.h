@@ -43,7 +43,7 @@ public:
 private:
     std::string NetPath(std::string_view name, std::string_view leaf) const;
 
-    std::string root_;
+    std::string Root_;
 };
 
 // The running system: the files under "/", and the permanent address from ethtool.

@@ -5,11 +5,11 @@
 namespace pv::linuxnet {
 
 const TLinkDetails& TLinkTable::DetailsOf(const TLinkRecord& link) {
-    TCachedDetails& cached = details_[link.Index];
+    TCachedDetails& cached = Details_[link.Index];
     if (cached.LastRead == 0 || cached.Name != link.Name) {
         cached.Name = link.Name;
-        cached.Details.Hardware = facts_.HasDevice(link.Name);
-        cached.Details.Wireless = facts_.IsWireless(link.Name);
+        cached.Details.Hardware = Facts_.HasDevice(link.Name);
+        cached.Details.Wireless = Facts_.IsWireless(link.Name);
         // Only hardware has a model, a driver and a permanent address worth a system call. udev's
         // database is keyed by index in the first network namespace: in another one the same index
         // may be a virtual link, which must not take a device's model.
@@ -17,33 +17,33 @@ const TLinkDetails& TLinkTable::DetailsOf(const TLinkRecord& link) {
         cached.Details.Driver.clear();
         cached.Details.EthtoolPermanentAddress.clear();
         if (cached.Details.Hardware) {
-            cached.Details.Model = facts_.HardwareModel(link.Index);
-            cached.Details.Driver = facts_.DriverName(link.Name);
-            if (link.PermanentAddress.empty()) cached.Details.EthtoolPermanentAddress = facts_.PermanentAddress(link.Name);
+            cached.Details.Model = Facts_.HardwareModel(link.Index);
+            cached.Details.Driver = Facts_.DriverName(link.Name);
+            if (link.PermanentAddress.empty()) cached.Details.EthtoolPermanentAddress = Facts_.PermanentAddress(link.Name);
         }
     }
-    cached.LastRead = reads_;
+    cached.LastRead = Reads_;
     return cached.Details;
 }
 
 int TLinkTable::Read(std::vector<TMibIfRow2>& rows) {
-    int error = source_.DumpLinks(parser_);
-    if (error == 0 && parser_.Interrupted()) error = source_.DumpLinks(parser_);
+    int error = Source_.DumpLinks(Parser_);
+    if (error == 0 && Parser_.Interrupted()) error = Source_.DumpLinks(Parser_);
     if (error != 0) return error;
-    if (parser_.State() != TDumpState::Done) return EBADMSG;
+    if (Parser_.State() != TDumpState::Done) return EBADMSG;
 
-    ++reads_;
-    links_.swap(parser_.Links());
+    ++Reads_;
+    Links_.swap(Parser_.Links());
     std::vector<TLinkDetails> details;
-    details.reserve(links_.size());
-    for (const TLinkRecord& link : links_) details.push_back(DetailsOf(link));
+    details.reserve(Links_.size());
+    for (const TLinkRecord& link : Links_) details.push_back(DetailsOf(link));
     // Links gone since the last read leave the cache; an index used again is read afresh.
-    std::erase_if(details_, [this](const auto& entry) { return entry.second.LastRead != reads_; });
+    std::erase_if(Details_, [this](const auto& entry) { return entry.second.LastRead != Reads_; });
 
-    const std::vector<TGuid> keys = BuildKeys(links_, details);
-    rows.resize(links_.size());
-    for (std::size_t i = 0; i < links_.size(); ++i) {
-        FillRow(links_[i], details[i], facts_.SpeedMbps(links_[i].Name), rows[i]);
+    const std::vector<TGuid> keys = BuildKeys(Links_, details);
+    rows.resize(Links_.size());
+    for (std::size_t i = 0; i < Links_.size(); ++i) {
+        FillRow(Links_[i], details[i], Facts_.SpeedMbps(Links_[i].Name), rows[i]);
         rows[i].InterfaceGuid = keys[i];
     }
     return 0;

@@ -18,7 +18,7 @@ namespace pv::linuxnet {
 
 class TLinkTable {
 public:
-    TLinkTable(ILinkDumpSource& source, ILinkFacts& facts) : source_(source), facts_(facts) {}
+    TLinkTable(ILinkDumpSource& source, ILinkFacts& facts) : Source_(source), Facts_(facts) {}
 
     // Reads the table into `rows` (in the kernel's order, by index): 0 on success, else the errno
     // of the failed dump, and `rows` stays as it was. A dump the kernel marks as interrupted by a
@@ -26,23 +26,23 @@ public:
     int Read(std::vector<TMibIfRow2>& rows);
 
     // The links of the last successful read, with their packet counters, in the order of the rows.
-    const std::vector<TLinkRecord>& Links() const { return links_; }
+    const std::vector<TLinkRecord>& Links() const { return Links_; }
 
 private:
     const TLinkDetails& DetailsOf(const TLinkRecord& link);
 
-    ILinkDumpSource& source_;
-    ILinkFacts& facts_;
-    TLinkDumpParser parser_;
-    std::vector<TLinkRecord> links_;
+    ILinkDumpSource& Source_;
+    ILinkFacts& Facts_;
+    TLinkDumpParser Parser_;
+    std::vector<TLinkRecord> Links_;
     // What does not change while a link keeps its index and name, read once per link.
     struct TCachedDetails {
         std::string Name;
         TLinkDetails Details;
         std::uint64_t LastRead = 0;
     };
-    std::unordered_map<std::int32_t, TCachedDetails> details_;
-    std::uint64_t reads_ = 0;
+    std::unordered_map<std::int32_t, TCachedDetails> Details_;
+    std::uint64_t Reads_ = 0;
 };
 
 }  // namespace pv::linuxnet

@@ -28,64 +28,64 @@ struct TLinkDumpRequest {
 TRouteSocket::~TRouteSocket() noexcept { Close(); }
 
 void TRouteSocket::Close() noexcept {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (Fd_ >= 0) ::close(Fd_);
+    Fd_ = -1;
 }
 
 int TRouteSocket::Open() {
-    if (fd_ >= 0) return 0;
-    fd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (fd_ < 0) return errno;
+    if (Fd_ >= 0) return 0;
+    Fd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (Fd_ < 0) return errno;
     // A dump is answered at once; a kernel that does not answer must not hold the timer's thread.
     const timeval timeout{kReceiveTimeoutSeconds, 0};
     sockaddr_nl local{};
     local.nl_family = AF_NETLINK;
     const int one = 1;
-    if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0 ||
-        ::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    if (::setsockopt(Fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0 ||
+        ::bind(Fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         const int error = errno;
         Close();
         return error;
     }
     // Strict checking lets the kernel leave out what a link dump request does not ask for; older
     // kernels refuse the option, which changes nothing for us.
-    (void)::setsockopt(fd_, SOL_NETLINK, NETLINK_GET_STRICT_CHK, &one, sizeof one);
-    if (buffer_.empty()) buffer_.resize(firstBufferBytes_);
+    (void)::setsockopt(Fd_, SOL_NETLINK, NETLINK_GET_STRICT_CHK, &one, sizeof one);
+    if (Buffer_.empty()) Buffer_.resize(FirstBufferBytes_);
     return 0;
 }
 
 int TRouteSocket::DumpLinks(TLinkDumpParser& parser) {
     if (const int error = Open()) return error;
-    ++sequence_;
-    if (sequence_ == 0) sequence_ = 1;
-    parser.Reset(sequence_);
+    ++Sequence_;
+    if (Sequence_ == 0) Sequence_ = 1;
+    parser.Reset(Sequence_);
 
     TLinkDumpRequest request{};
     request.header.nlmsg_len = sizeof request;
     request.header.nlmsg_type = RTM_GETLINK;
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    request.header.nlmsg_seq = sequence_;
+    request.header.nlmsg_seq = Sequence_;
     request.info.ifi_family = AF_UNSPEC;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(fd_, &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) < 0) {
+    if (::sendto(Fd_, &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) < 0) {
         const int error = errno;
         Close();  // the next period starts with a fresh socket
         return error;
     }
     while (parser.State() == TDumpState::More) {
-        const ssize_t size = ::recv(fd_, nullptr, 0, MSG_PEEK | MSG_TRUNC);
+        const ssize_t size = ::recv(Fd_, nullptr, 0, MSG_PEEK | MSG_TRUNC);
         if (size < 0 && errno == EINTR) continue;
-        if (size > static_cast<ssize_t>(buffer_.size()) && static_cast<std::size_t>(size) <= kMaxBufferBytes)
-            buffer_.resize(static_cast<std::size_t>(size));
+        if (size > static_cast<ssize_t>(Buffer_.size()) && static_cast<std::size_t>(size) <= kMaxBufferBytes)
+            Buffer_.resize(static_cast<std::size_t>(size));
         sockaddr_nl from{};
-        iovec io{buffer_.data(), buffer_.size()};
+        iovec io{Buffer_.data(), Buffer_.size()};
         msghdr message{};
         message.msg_name = &from;
         message.msg_namelen = sizeof from;
         message.msg_iov = &io;
         message.msg_iovlen = 1;
-        const ssize_t got = ::recvmsg(fd_, &message, 0);
+        const ssize_t got = ::recvmsg(Fd_, &message, 0);
         if (got < 0) {
             if (errno == EINTR) continue;
             const int error = errno;
@@ -97,7 +97,7 @@ int TRouteSocket::DumpLinks(TLinkDumpParser& parser) {
             return EMSGSIZE;
         }
         if (from.nl_pid != 0) continue;  // only the kernel answers
-        const std::span<const std::uint8_t> datagram(buffer_.data(), static_cast<std::size_t>(got));
+        const std::span<const std::uint8_t> datagram(Buffer_.data(), static_cast<std::size_t>(got));
         if (OnDatagram) OnDatagram(datagram);
         parser.Feed(datagram);
     }

@@ -22,7 +22,7 @@ public:
     static constexpr std::size_t kDefaultFirstBufferBytes = 32 * 1024;
 
     // The receive buffer starts at `firstBufferBytes` and grows to the largest datagram received.
-    explicit TRouteSocket(std::size_t firstBufferBytes = kDefaultFirstBufferBytes) : firstBufferBytes_(firstBufferBytes) {}
+    explicit TRouteSocket(std::size_t firstBufferBytes = kDefaultFirstBufferBytes) : FirstBufferBytes_(firstBufferBytes) {}
     ~TRouteSocket() noexcept;
     TRouteSocket(const TRouteSocket&) = delete;
     TRouteSocket& operator=(const TRouteSocket&) = delete;
@@ -38,10 +38,10 @@ public:
 private:
     void Close() noexcept;
 
-    std::size_t firstBufferBytes_;
-    int fd_ = -1;
-    std::uint32_t sequence_ = 0;
-    std::vector<std::uint8_t> buffer_;
+    std::size_t FirstBufferBytes_;
+    int Fd_ = -1;
+    std::uint32_t Sequence_ = 0;
+    std::vector<std::uint8_t> Buffer_;
 };
 
 }  // namespace pv::linuxnet

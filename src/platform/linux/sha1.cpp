@@ -5,27 +5,27 @@
 namespace pv::linuxnet {
 
 void TSha1::Update(std::span<const std::uint8_t> bytes) {
-    totalBytes_ += bytes.size();
+    TotalBytes_ += bytes.size();
     for (const std::uint8_t b : bytes) {
-        buffer_[buffered_++] = b;
-        if (buffered_ == buffer_.size()) {
-            Block(buffer_.data());
-            buffered_ = 0;
+        Buffer_[Buffered_++] = b;
+        if (Buffered_ == Buffer_.size()) {
+            Block(Buffer_.data());
+            Buffered_ = 0;
         }
     }
 }
 
 TSha1Digest TSha1::Finish() {
-    const std::uint64_t bits = totalBytes_ * 8;
+    const std::uint64_t bits = TotalBytes_ * 8;
     static constexpr std::uint8_t kPad = 0x80;
     static constexpr std::uint8_t kZero = 0;
     Update({&kPad, 1});
-    while (buffered_ != 56) Update({&kZero, 1});
+    while (Buffered_ != 56) Update({&kZero, 1});
     std::array<std::uint8_t, 8> length{};
     for (int i = 0; i < 8; ++i) length[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
     Update(length);
     TSha1Digest digest{};
-    for (int i = 0; i < 20; ++i) digest[i] = static_cast<std::uint8_t>(state_[i / 4] >> (24 - 8 * (i % 4)));
+    for (int i = 0; i < 20; ++i) digest[i] = static_cast<std::uint8_t>(State_[i / 4] >> (24 - 8 * (i % 4)));
     return digest;
 }
 
@@ -35,7 +35,7 @@ void TSha1::Block(const std::uint8_t* block) {
         w[i] = std::uint32_t{block[4 * i]} << 24 | std::uint32_t{block[4 * i + 1]} << 16 | std::uint32_t{block[4 * i + 2]} << 8 |
                std::uint32_t{block[4 * i + 3]};
     for (int i = 16; i < 80; ++i) w[i] = std::rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-    std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3], e = state_[4];
+    std::uint32_t a = State_[0], b = State_[1], c = State_[2], d = State_[3], e = State_[4];
     for (int i = 0; i < 80; ++i) {
         std::uint32_t f, k;
         if (i < 20) {
@@ -58,11 +58,11 @@ void TSha1::Block(const std::uint8_t* block) {
         b = a;
         a = t;
     }
-    state_[0] += a;
-    state_[1] += b;
-    state_[2] += c;
-    state_[3] += d;
-    state_[4] += e;
+    State_[0] += a;
+    State_[1] += b;
+    State_[2] += c;
+    State_[3] += d;
+    State_[4] += e;
 }
 
 }  // namespace pv::linuxnet

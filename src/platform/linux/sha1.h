@@ -16,10 +16,10 @@ public:
 private:
     void Block(const std::uint8_t* block);
 
-    std::array<std::uint32_t, 5> state_{0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
-    std::array<std::uint8_t, 64> buffer_{};
-    std::size_t buffered_ = 0;
-    std::uint64_t totalBytes_ = 0;
+    std::array<std::uint32_t, 5> State_{0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
+    std::array<std::uint8_t, 64> Buffer_{};
+    std::size_t Buffered_ = 0;
+    std::uint64_t TotalBytes_ = 0;
 };
 
 }  // namespace pv::linuxnet

@@ -179,41 +179,41 @@ struct TStatusNotifierService::TImpl {
 };
 
 TStatusNotifierService::TStatusNotifierService(TPanelHandlers handlers, TReport report)
-    : impl_(std::make_unique<TImpl>()) {
-    impl_->Handlers = std::move(handlers);
-    impl_->Report = report ? std::move(report) : TReport(WriteToStandardError);
+    : Impl_(std::make_unique<TImpl>()) {
+    Impl_->Handlers = std::move(handlers);
+    Impl_->Report = report ? std::move(report) : TReport(WriteToStandardError);
     GError* raw = nullptr;
     glib::TString address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
     if (address) {
-        impl_->Address = address.get();
-        impl_->Control.reset(g_dbus_connection_new_for_address_sync(
+        Impl_->Address = address.get();
+        Impl_->Control.reset(g_dbus_connection_new_for_address_sync(
             address.get(),
             static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                               G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
             nullptr, nullptr, &raw));
     }
     glib::TError error(raw);
-    if (!impl_->Control)
+    if (!Impl_->Control)
         throw EError(u"No session bus for the panel icons: " + Utf8ToUtf16(ErrorText(error.get())));
-    impl_->Context = g_main_context_ref_thread_default();
-    impl_->WatchId = g_bus_watch_name_on_connection(impl_->Control.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+    Impl_->Context = g_main_context_ref_thread_default();
+    Impl_->WatchId = g_bus_watch_name_on_connection(Impl_->Control.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                                     TImpl::OnWatcherAppeared, TImpl::OnWatcherVanished,
-                                                    impl_.get(), nullptr);
+                                                    Impl_.get(), nullptr);
 }
 
 TStatusNotifierService::~TStatusNotifierService() noexcept {
-    if (impl_->WatchId != 0) g_bus_unwatch_name(impl_->WatchId);
-    for (auto& [icon, item] : impl_->Items) {
+    if (Impl_->WatchId != 0) g_bus_unwatch_name(Impl_->WatchId);
+    for (auto& [icon, item] : Impl_->Items) {
         WithdrawItem(*item);
         CloseConnection(std::move(item->Connection));
     }
-    impl_->Items.clear();
-    CloseConnection(std::move(impl_->Control));
-    if (impl_->Context != nullptr) g_main_context_unref(impl_->Context);
+    Impl_->Items.clear();
+    CloseConnection(std::move(Impl_->Control));
+    if (Impl_->Context != nullptr) g_main_context_unref(Impl_->Context);
 }
 
 bool TStatusNotifierService::Add(std::uint32_t icon, const TPanelIcon& content) {
-    if (impl_->Items.count(icon) != 0) return false;
+    if (Impl_->Items.count(icon) != 0) return false;
     for (const TPicture& picture : content.Pictures)
         if (!IsValidPicture(picture)) return false;
     auto item = std::make_shared<TItem>();
@@ -221,16 +221,16 @@ bool TStatusNotifierService::Add(std::uint32_t icon, const TPanelIcon& content) 
     item->Id = ItemId(content.Key);
     item->BusName = kItemNamePrefix + std::to_string(::getpid()) + "-" + std::to_string(nextItemNumber++);
     ApplyContent(*item, content, false);
-    if (!impl_->Connect(*item, item)) return false;
-    item->Handlers = &impl_->Handlers;
-    impl_->Items.emplace(icon, item);
-    impl_->Register(item, true);
+    if (!Impl_->Connect(*item, item)) return false;
+    item->Handlers = &Impl_->Handlers;
+    Impl_->Items.emplace(icon, item);
+    Impl_->Register(item, true);
     return true;
 }
 
 bool TStatusNotifierService::Modify(std::uint32_t icon, const TPanelIcon& content) {
-    auto found = impl_->Items.find(icon);
-    if (found == impl_->Items.end()) return false;
+    auto found = Impl_->Items.find(icon);
+    if (found == Impl_->Items.end()) return false;
     for (const TPicture& picture : content.Pictures)
         if (!IsValidPicture(picture)) return false;
     ApplyContent(*found->second, content, true);
@@ -238,24 +238,24 @@ bool TStatusNotifierService::Modify(std::uint32_t icon, const TPanelIcon& conten
 }
 
 bool TStatusNotifierService::Remove(std::uint32_t icon) {
-    auto found = impl_->Items.find(icon);
-    if (found == impl_->Items.end()) return false;
+    auto found = Impl_->Items.find(icon);
+    if (found == Impl_->Items.end()) return false;
     TItemPtr item = std::move(found->second);
-    impl_->Items.erase(found);
+    Impl_->Items.erase(found);
     WithdrawItem(*item);
     CloseConnection(std::move(item->Connection));
     return true;
 }
 
-bool TStatusNotifierService::Has(std::uint32_t icon) const { return impl_->Items.count(icon) != 0; }
+bool TStatusNotifierService::Has(std::uint32_t icon) const { return Impl_->Items.count(icon) != 0; }
 
-std::size_t TStatusNotifierService::Count() const { return impl_->Items.size(); }
+std::size_t TStatusNotifierService::Count() const { return Impl_->Items.size(); }
 
 std::string TStatusNotifierService::BusName(std::uint32_t icon) const {
-    auto found = impl_->Items.find(icon);
-    return found != impl_->Items.end() ? found->second->BusName : std::string();
+    auto found = Impl_->Items.find(icon);
+    return found != Impl_->Items.end() ? found->second->BusName : std::string();
 }
 
-bool TStatusNotifierService::WatcherPresent() const { return !impl_->WatcherOwner.empty(); }
+bool TStatusNotifierService::WatcherPresent() const { return !Impl_->WatcherOwner.empty(); }
 
 }  // namespace pv::sni

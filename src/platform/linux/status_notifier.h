@@ -71,7 +71,7 @@ public:
     struct TImpl;
 
 private:
-    std::unique_ptr<TImpl> impl_;
+    std::unique_ptr<TImpl> Impl_;
 };
 
 }  // namespace pv::sni

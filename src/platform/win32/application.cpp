@@ -22,26 +22,26 @@ Win32Application& TheApplication() {
 }
 
 void Win32Application::SetTitle(const std::u16string& title) {
-    title_ = title;
-    if (owner_ != nullptr) ::SetWindowTextW(owner_, W(title_));
+    Title_ = title;
+    if (Owner_ != nullptr) ::SetWindowTextW(Owner_, W(Title_));
 }
 
-WindowHandle Win32Application::OwnerWindow() const { return reinterpret_cast<WindowHandle>(owner_); }
+WindowHandle Win32Application::OwnerWindow() const { return reinterpret_cast<WindowHandle>(Owner_); }
 
 void Win32Application::CreateOwnerWindow() {
-    if (owner_ != nullptr) return;
+    if (Owner_ != nullptr) return;
     // A never-shown top-level window: owner of the main window, shell requests and tray menus. Its
     // destruction would leave a process with icons that nobody can reach: like every window of the
     // main thread, it survives a close request (platform/win32/window_watch.h).
-    owner_ = CreateHandlerWindow(
+    Owner_ = CreateHandlerWindow(
         kOwnerClass,
         [](HWND hwnd, UINT m, WPARAM w, LPARAM l) { return ::DefWindowProcW(hwnd, m, w, l); },
-        W(title_), ::LoadIconW(Instance(), MAKEINTRESOURCEW(1)));
+        W(Title_), ::LoadIconW(Instance(), MAKEINTRESOURCEW(1)));
 }
 
 void Win32Application::DestroyOwnerWindow() noexcept {
-    DestroyHandlerWindow(owner_);
-    owner_ = nullptr;
+    DestroyHandlerWindow(Owner_);
+    Owner_ = nullptr;
 }
 
 std::u16string Win32Application::ExePath() const {

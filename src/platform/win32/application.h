@@ -9,7 +9,7 @@ namespace pv::win32 {
 
 class Win32Application : public IApplication {
 public:
-    std::u16string Title() const override { return title_; }
+    std::u16string Title() const override { return Title_; }
     void SetTitle(const std::u16string& title) override;
     WindowHandle OwnerWindow() const override;
     std::u16string ExePath() const override;
@@ -20,8 +20,8 @@ public:
     void DestroyOwnerWindow() noexcept;
 
 private:
-    std::u16string title_ = kDefaultTitle;
-    HWND owner_ = nullptr;
+    std::u16string Title_ = kDefaultTitle;
+    HWND Owner_ = nullptr;
 };
 
 Win32Application& TheApplication();

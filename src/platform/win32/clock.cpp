@@ -16,18 +16,18 @@ public:
     Win32Clock() {
         LARGE_INTEGER f{};
         // Never fails from Windows XP on; a zero frequency would divide by zero below.
-        frequency_ = ::QueryPerformanceFrequency(&f) && f.QuadPart > 0 ? static_cast<std::uint64_t>(f.QuadPart) : 1;
+        Frequency_ = ::QueryPerformanceFrequency(&f) && f.QuadPart > 0 ? static_cast<std::uint64_t>(f.QuadPart) : 1;
     }
     std::uint64_t NowMicroseconds() noexcept override {
         LARGE_INTEGER c{};
         ::QueryPerformanceCounter(&c);
         const auto count = static_cast<std::uint64_t>(c.QuadPart);
         // In two steps, so that the product cannot overflow.
-        return count / frequency_ * kMicrosecondsPerSecond + count % frequency_ * kMicrosecondsPerSecond / frequency_;
+        return count / Frequency_ * kMicrosecondsPerSecond + count % Frequency_ * kMicrosecondsPerSecond / Frequency_;
     }
 
 private:
-    std::uint64_t frequency_ = 1;
+    std::uint64_t Frequency_ = 1;
 };
 
 }  // namespace

@@ -21,16 +21,16 @@ void LeaveEnteredApartment() noexcept;
 // CoInitializeEx for the current thread, released at scope end when it succeeded.
 class ComScope {
 public:
-    explicit ComScope(DWORD model) : hr_(ComInitialize(model)) {}
+    explicit ComScope(DWORD model) : Hr_(ComInitialize(model)) {}
     ~ComScope() noexcept {
-        if (SUCCEEDED(hr_)) ComUninitialize();
+        if (SUCCEEDED(Hr_)) ComUninitialize();
     }
     ComScope(const ComScope&) = delete;
     ComScope& operator=(const ComScope&) = delete;
-    bool Ok() const { return SUCCEEDED(hr_); }
+    bool Ok() const { return SUCCEEDED(Hr_); }
 
 private:
-    HRESULT hr_;
+    HRESULT Hr_;
 };
 
 }  // namespace pv::win32

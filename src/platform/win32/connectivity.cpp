@@ -27,10 +27,10 @@ static_assert(kClassContext == 7);
 
 class Connection : public INlmConnection {
 public:
-    explicit Connection(ComPtr<INetworkConnection> c) : c_(std::move(c)) {}
+    explicit Connection(ComPtr<INetworkConnection> c) : C_(std::move(c)) {}
     bool GetAdapterId(TGuid& adapter) override {
         GUID g{};
-        if (FAILED(c_->GetAdapterId(&g))) return false;
+        if (FAILED(C_->GetAdapterId(&g))) return false;
         adapter.Data1 = g.Data1;
         adapter.Data2 = g.Data2;
         adapter.Data3 = g.Data3;
@@ -39,41 +39,41 @@ public:
     }
     bool GetConnectivity(std::uint32_t& connectivity) override {
         NLM_CONNECTIVITY value = NLM_CONNECTIVITY_DISCONNECTED;
-        if (FAILED(c_->GetConnectivity(&value))) return false;
+        if (FAILED(C_->GetConnectivity(&value))) return false;
         connectivity = static_cast<std::uint32_t>(value);
         return true;
     }
 
 private:
-    ComPtr<INetworkConnection> c_;
+    ComPtr<INetworkConnection> C_;
 };
 
 class Connections : public INlmConnections {
 public:
-    explicit Connections(ComPtr<IEnumNetworkConnections> e) : e_(std::move(e)) {}
+    explicit Connections(ComPtr<IEnumNetworkConnections> e) : E_(std::move(e)) {}
     std::unique_ptr<INlmConnection> Next() override {
         ComPtr<INetworkConnection> c;
         ULONG fetched = 0;
-        const HRESULT hr = e_->Next(1, c.GetAddressOf(), &fetched);
+        const HRESULT hr = E_->Next(1, c.GetAddressOf(), &fetched);
         if (hr != S_OK || fetched == 0 || !c) return nullptr;
         return std::make_unique<Connection>(std::move(c));
     }
 
 private:
-    ComPtr<IEnumNetworkConnections> e_;
+    ComPtr<IEnumNetworkConnections> E_;
 };
 
 class Manager : public INlmManager {
 public:
-    explicit Manager(ComPtr<INetworkListManager> m) : m_(std::move(m)) {}
+    explicit Manager(ComPtr<INetworkListManager> m) : M_(std::move(m)) {}
     std::unique_ptr<INlmConnections> GetNetworkConnections() override {
         ComPtr<IEnumNetworkConnections> e;
-        if (FAILED(m_->GetNetworkConnections(e.GetAddressOf())) || !e) return nullptr;
+        if (FAILED(M_->GetNetworkConnections(e.GetAddressOf())) || !e) return nullptr;
         return std::make_unique<Connections>(std::move(e));
     }
 
 private:
-    ComPtr<INetworkListManager> m_;
+    ComPtr<INetworkListManager> M_;
 };
 
 class Win32Connectivity : public IConnectivity {

@@ -15,29 +15,29 @@ template <class H, class Traits>
 class UniqueHandle {
 public:
     UniqueHandle() = default;
-    explicit UniqueHandle(H h) : h_(h) {}
+    explicit UniqueHandle(H h) : H_(h) {}
     ~UniqueHandle() noexcept { Reset(); }
     UniqueHandle(const UniqueHandle&) = delete;
     UniqueHandle& operator=(const UniqueHandle&) = delete;
-    UniqueHandle(UniqueHandle&& o) noexcept : h_(o.Release()) {}
+    UniqueHandle(UniqueHandle&& o) noexcept : H_(o.Release()) {}
     UniqueHandle& operator=(UniqueHandle&& o) noexcept {
         if (this != &o) Reset(o.Release());
         return *this;
     }
-    H Get() const { return h_; }
-    explicit operator bool() const { return Traits::Valid(h_); }
+    H Get() const { return H_; }
+    explicit operator bool() const { return Traits::Valid(H_); }
     H Release() {
-        H h = h_;
-        h_ = Traits::Invalid();
+        H h = H_;
+        H_ = Traits::Invalid();
         return h;
     }
     void Reset(H h = Traits::Invalid()) noexcept {
-        if (Traits::Valid(h_)) Traits::Close(h_);
-        h_ = h;
+        if (Traits::Valid(H_)) Traits::Close(H_);
+        H_ = h;
     }
 
 private:
-    H h_ = Traits::Invalid();
+    H H_ = Traits::Invalid();
 };
 
 struct KernelHandleTraits {
@@ -121,29 +121,29 @@ using UniquePaintBuffer = UniqueHandle<HPAINTBUFFER, PaintBufferTraits>;
 // A window's device context (GetDC; nullptr: the screen's), released to the window.
 class WindowDc {
 public:
-    explicit WindowDc(HWND hwnd) noexcept : hwnd_(hwnd), dc_(::GetDC(hwnd)) {}
+    explicit WindowDc(HWND hwnd) noexcept : Hwnd_(hwnd), Dc_(::GetDC(hwnd)) {}
     ~WindowDc() noexcept { Release(); }
     WindowDc(const WindowDc&) = delete;
     WindowDc& operator=(const WindowDc&) = delete;
-    WindowDc(WindowDc&& o) noexcept : hwnd_(o.hwnd_), dc_(std::exchange(o.dc_, nullptr)) {}
+    WindowDc(WindowDc&& o) noexcept : Hwnd_(o.Hwnd_), Dc_(std::exchange(o.Dc_, nullptr)) {}
     WindowDc& operator=(WindowDc&& o) noexcept {
         if (this != &o) {
             Release();
-            hwnd_ = o.hwnd_;
-            dc_ = std::exchange(o.dc_, nullptr);
+            Hwnd_ = o.Hwnd_;
+            Dc_ = std::exchange(o.Dc_, nullptr);
         }
         return *this;
     }
-    HDC Get() const { return dc_; }
-    explicit operator bool() const { return dc_ != nullptr; }
+    HDC Get() const { return Dc_; }
+    explicit operator bool() const { return Dc_ != nullptr; }
 
 private:
     void Release() noexcept {
-        if (dc_ != nullptr) ::ReleaseDC(hwnd_, std::exchange(dc_, nullptr));
+        if (Dc_ != nullptr) ::ReleaseDC(Hwnd_, std::exchange(Dc_, nullptr));
     }
 
-    HWND hwnd_ = nullptr;
-    HDC dc_ = nullptr;
+    HWND Hwnd_ = nullptr;
+    HDC Dc_ = nullptr;
 };
 
 // An object selected into a device context for a scope; the object it replaced is selected back
@@ -152,28 +152,28 @@ private:
 class SelectedObject {
 public:
     SelectedObject(HDC dc, HGDIOBJ object) noexcept
-        : dc_(dc), previous_(dc != nullptr && object != nullptr ? ::SelectObject(dc, object) : nullptr) {}
+        : Dc_(dc), Previous_(dc != nullptr && object != nullptr ? ::SelectObject(dc, object) : nullptr) {}
     ~SelectedObject() noexcept { Restore(); }
     SelectedObject(const SelectedObject&) = delete;
     SelectedObject& operator=(const SelectedObject&) = delete;
-    SelectedObject(SelectedObject&& o) noexcept : dc_(o.dc_), previous_(std::exchange(o.previous_, nullptr)) {}
+    SelectedObject(SelectedObject&& o) noexcept : Dc_(o.Dc_), Previous_(std::exchange(o.Previous_, nullptr)) {}
     SelectedObject& operator=(SelectedObject&& o) noexcept {
         if (this != &o) {
             Restore();
-            dc_ = o.dc_;
-            previous_ = std::exchange(o.previous_, nullptr);
+            Dc_ = o.Dc_;
+            Previous_ = std::exchange(o.Previous_, nullptr);
         }
         return *this;
     }
-    explicit operator bool() const { return previous_ != nullptr; }
+    explicit operator bool() const { return Previous_ != nullptr; }
 
 private:
     void Restore() noexcept {
-        if (previous_ != nullptr) ::SelectObject(dc_, std::exchange(previous_, nullptr));
+        if (Previous_ != nullptr) ::SelectObject(Dc_, std::exchange(Previous_, nullptr));
     }
 
-    HDC dc_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
+    HDC Dc_ = nullptr;
+    HGDIOBJ Previous_ = nullptr;
 };
 
 }  // namespace pv::win32

@@ -52,18 +52,18 @@ public:
         return AsHandle(::CopyIcon(AsIcon(icon)));
     }
     void DestroyIcon(IconHandle icon) override {
-        if (icon != 0 && icon != appIcon_) ::DestroyIcon(AsIcon(icon));
+        if (icon != 0 && icon != AppIcon_) ::DestroyIcon(AsIcon(icon));
     }
     IconHandle AppIcon() override {
-        if (appIcon_ == 0) {
+        if (AppIcon_ == 0) {
             const int cx = ::GetSystemMetrics(SM_CXSMICON);
             const int cy = ::GetSystemMetrics(SM_CYSMICON);
             // Shared (LR_SHARED): the system keeps it for the life of the module.
             HANDLE h = ::LoadImageW(Instance(), MAKEINTRESOURCEW(kAppIconResource), IMAGE_ICON, cx, cy, LR_SHARED);
             if (h == nullptr) h = ::LoadImageW(nullptr, IDI_APPLICATION, IMAGE_ICON, cx, cy, LR_SHARED);
-            appIcon_ = reinterpret_cast<IconHandle>(h);
+            AppIcon_ = reinterpret_cast<IconHandle>(h);
         }
-        return appIcon_;
+        return AppIcon_;
     }
     bool IconSize(IconHandle icon, int& width, int& height) override {
         return ReadIconSize(AsIcon(icon), width, height);
@@ -117,7 +117,7 @@ public:
     }
 
 private:
-    IconHandle appIcon_ = 0;
+    IconHandle AppIcon_ = 0;
 };
 
 class Win32ImageLists : public IImageLists {

@@ -29,27 +29,27 @@ static_assert(sizeof(MIB_IF_ROW2) == 1352, "MIB_IF_ROW2 as the IP Helper lays it
 class Win32IpHelperLibrary : public IIpHelperLibrary {
 public:
     Win32IpHelperLibrary()
-        : module_(LoadSystemLibrary(L"iphlpapi.dll")),
-          getIfTable2_(GetProc<GetIfTable2Fn>(module_, "GetIfTable2")),
-          freeMibTable_(GetProc<FreeMibTableFn>(module_, "FreeMibTable")) {}
+        : Module_(LoadSystemLibrary(L"iphlpapi.dll")),
+          GetIfTable2_(GetProc<GetIfTable2Fn>(Module_, "GetIfTable2")),
+          FreeMibTable_(GetProc<FreeMibTableFn>(Module_, "FreeMibTable")) {}
     ~Win32IpHelperLibrary() override {
-        if (module_ != nullptr) ::FreeLibrary(module_);
+        if (Module_ != nullptr) ::FreeLibrary(Module_);
     }
     Win32IpHelperLibrary(const Win32IpHelperLibrary&) = delete;
     Win32IpHelperLibrary& operator=(const Win32IpHelperLibrary&) = delete;
 
-    bool HasGetIfTable2() const override { return getIfTable2_ != nullptr; }
-    bool HasFreeMibTable() const override { return freeMibTable_ != nullptr; }
+    bool HasGetIfTable2() const override { return GetIfTable2_ != nullptr; }
+    bool HasFreeMibTable() const override { return FreeMibTable_ != nullptr; }
     std::uint32_t GetIfTable2(RawIfTable*& table) override {
         table = nullptr;
-        if (getIfTable2_ == nullptr) return ERROR_NOT_SUPPORTED;
+        if (GetIfTable2_ == nullptr) return ERROR_NOT_SUPPORTED;
         PMIB_IF_TABLE2 t = nullptr;
-        const DWORD rc = getIfTable2_(&t);
+        const DWORD rc = GetIfTable2_(&t);
         if (rc == NO_ERROR) table = reinterpret_cast<RawIfTable*>(t);
         return rc;
     }
     void FreeMibTable(RawIfTable* table) override {
-        if (freeMibTable_ != nullptr && table != nullptr) freeMibTable_(&table->table);
+        if (FreeMibTable_ != nullptr && table != nullptr) FreeMibTable_(&table->table);
     }
     std::uint32_t RowCount(const RawIfTable* table) override { return table->table.NumEntries; }
     void ReadRow(const RawIfTable* table, std::uint32_t index, TMibIfRow2& row) override {
@@ -79,9 +79,9 @@ public:
     }
 
 private:
-    const HMODULE module_;
-    const GetIfTable2Fn getIfTable2_;
-    const FreeMibTableFn freeMibTable_;
+    const HMODULE Module_;
+    const GetIfTable2Fn GetIfTable2_;
+    const FreeMibTableFn FreeMibTable_;
 };
 
 class Win32IpHelper : public IIpHelper {

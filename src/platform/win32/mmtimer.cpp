@@ -32,66 +32,66 @@ void CALLBACK TimerProc(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
 class Win32MultimediaTimer : public IMultimediaTimer {
 public:
     bool GetDevCaps(std::uint32_t& periodMin, std::uint32_t& periodMax) override {
-        if (!Bind() || getDevCaps_ == nullptr) return false;
+        if (!Bind() || GetDevCaps_ == nullptr) return false;
         TIMECAPS tc{};
-        if (getDevCaps_(&tc, sizeof tc) != TIMERR_NOERROR) return false;
+        if (GetDevCaps_(&tc, sizeof tc) != TIMERR_NOERROR) return false;
         periodMin = tc.wPeriodMin;
         periodMax = tc.wPeriodMax;
         return true;
     }
     void BeginPeriod(std::uint32_t period) override {
-        if (Bind() && beginPeriod_ != nullptr) beginPeriod_(period);
+        if (Bind() && BeginPeriod_ != nullptr) BeginPeriod_(period);
     }
     void EndPeriod(std::uint32_t period) override {
-        if (Bind() && endPeriod_ != nullptr) endPeriod_(period);
+        if (Bind() && EndPeriod_ != nullptr) EndPeriod_(period);
     }
     std::uint32_t SetEvent(std::uint32_t delay, std::uint32_t resolution, TimerEventCallback callback,
                            std::uintptr_t user, std::uint32_t flags) override {
-        if (!Bind() || setEvent_ == nullptr) return 0;
+        if (!Bind() || SetEvent_ == nullptr) return 0;
         auto* ctx = new EventContext{callback, user};
-        const MMRESULT id = setEvent_(delay, resolution, TimerProc, reinterpret_cast<DWORD_PTR>(ctx),
+        const MMRESULT id = SetEvent_(delay, resolution, TimerProc, reinterpret_cast<DWORD_PTR>(ctx),
                                       flags | TIME_CALLBACK_FUNCTION);
         if (id == 0) {
             delete ctx;
             return 0;
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        contexts_[id] = ctx;
+        std::lock_guard<std::mutex> lock(Mutex_);
+        Contexts_[id] = ctx;
         return id;
     }
     void KillEvent(std::uint32_t id) override {
-        if (!Bind() || killEvent_ == nullptr) return;
-        killEvent_(id);  // with TIME_KILL_SYNCHRONOUS no callback of the event runs after this
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = contexts_.find(id);
-        if (it != contexts_.end()) {
+        if (!Bind() || KillEvent_ == nullptr) return;
+        KillEvent_(id);  // with TIME_KILL_SYNCHRONOUS no callback of the event runs after this
+        std::lock_guard<std::mutex> lock(Mutex_);
+        auto it = Contexts_.find(id);
+        if (it != Contexts_.end()) {
             delete it->second;
-            contexts_.erase(it);
+            Contexts_.erase(it);
         }
     }
 
 private:
     bool Bind() {
-        std::call_once(once_, [this] {
-            module_ = LoadSystemLibrary(L"winmm.dll");  // kept for the life of the process
-            getDevCaps_ = GetProc<TimeGetDevCapsFn>(module_, "timeGetDevCaps");
-            beginPeriod_ = GetProc<TimePeriodFn>(module_, "timeBeginPeriod");
-            endPeriod_ = GetProc<TimePeriodFn>(module_, "timeEndPeriod");
-            setEvent_ = GetProc<TimeSetEventFn>(module_, "timeSetEvent");
-            killEvent_ = GetProc<TimeKillEventFn>(module_, "timeKillEvent");
+        std::call_once(Once_, [this] {
+            Module_ = LoadSystemLibrary(L"winmm.dll");  // kept for the life of the process
+            GetDevCaps_ = GetProc<TimeGetDevCapsFn>(Module_, "timeGetDevCaps");
+            BeginPeriod_ = GetProc<TimePeriodFn>(Module_, "timeBeginPeriod");
+            EndPeriod_ = GetProc<TimePeriodFn>(Module_, "timeEndPeriod");
+            SetEvent_ = GetProc<TimeSetEventFn>(Module_, "timeSetEvent");
+            KillEvent_ = GetProc<TimeKillEventFn>(Module_, "timeKillEvent");
         });
-        return module_ != nullptr;
+        return Module_ != nullptr;
     }
 
-    std::once_flag once_;
-    HMODULE module_ = nullptr;
-    TimeGetDevCapsFn getDevCaps_ = nullptr;
-    TimePeriodFn beginPeriod_ = nullptr;
-    TimePeriodFn endPeriod_ = nullptr;
-    TimeSetEventFn setEvent_ = nullptr;
-    TimeKillEventFn killEvent_ = nullptr;
-    std::mutex mutex_;
-    std::map<std::uint32_t, EventContext*> contexts_;
+    std::once_flag Once_;
+    HMODULE Module_ = nullptr;
+    TimeGetDevCapsFn GetDevCaps_ = nullptr;
+    TimePeriodFn BeginPeriod_ = nullptr;
+    TimePeriodFn EndPeriod_ = nullptr;
+    TimeSetEventFn SetEvent_ = nullptr;
+    TimeKillEventFn KillEvent_ = nullptr;
+    std::mutex Mutex_;
+    std::map<std::uint32_t, EventContext*> Contexts_;
 };
 
 }  // namespace

@@ -25,10 +25,10 @@ void Run(const std::function<void()>& handler) noexcept {
 
 }  // namespace
 
-ThreadWindowWatch::ThreadWindowWatch(WindowWatchHandlers handlers) : handlers_(std::move(handlers)) {
+ThreadWindowWatch::ThreadWindowWatch(WindowWatchHandlers handlers) : Handlers_(std::move(handlers)) {
     if (current != nullptr) return;
-    hook_.Reset(::SetWindowsHookExW(WH_CBT, CreationHook, nullptr, ::GetCurrentThreadId()));
-    if (!hook_) return;
+    Hook_.Reset(::SetWindowsHookExW(WH_CBT, CreationHook, nullptr, ::GetCurrentThreadId()));
+    if (!Hook_) return;
     current = this;
     ::EnumThreadWindows(::GetCurrentThreadId(), WatchExisting, 0);
 }
@@ -73,15 +73,15 @@ LRESULT CALLBACK ThreadWindowWatch::WatchedProc(HWND hwnd, UINT message, WPARAM 
 LRESULT ThreadWindowWatch::Rule(WNDPROC original, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CLOSE:
-            if (hwnd == closingByCommand_) break;
-            Run(handlers_.CloseRequested);
+            if (hwnd == ClosingByCommand_) break;
+            Run(Handlers_.CloseRequested);
             return 0;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) {
-                const HWND outer = closingByCommand_;
-                closingByCommand_ = hwnd;
+                const HWND outer = ClosingByCommand_;
+                ClosingByCommand_ = hwnd;
                 const LRESULT result = ::CallWindowProcW(original, hwnd, message, wParam, lParam);
-                if (current == this) closingByCommand_ = outer;
+                if (current == this) ClosingByCommand_ = outer;
                 return result;
             }
             break;
@@ -89,7 +89,7 @@ LRESULT ThreadWindowWatch::Rule(WNDPROC original, HWND hwnd, UINT message, WPARA
         case WM_DISPLAYCHANGE:
         case WM_DPICHANGED:
             // The window goes on handling the message as well.
-            Run(handlers_.TaskbarMayHaveChanged);
+            Run(Handlers_.TaskbarMayHaveChanged);
             break;
         default:
             break;

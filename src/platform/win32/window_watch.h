@@ -34,7 +34,7 @@ public:
     ThreadWindowWatch(const ThreadWindowWatch&) = delete;
     ThreadWindowWatch& operator=(const ThreadWindowWatch&) = delete;
 
-    bool Active() const { return static_cast<bool>(hook_); }
+    bool Active() const { return static_cast<bool>(Hook_); }
 
 private:
     static LRESULT CALLBACK CreationHook(int code, WPARAM wParam, LPARAM lParam);
@@ -43,9 +43,9 @@ private:
     static LRESULT CALLBACK WatchedProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Rule(WNDPROC original, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-    WindowWatchHandlers handlers_;
-    HWND closingByCommand_ = nullptr;  // the window whose own close command is running
-    UniqueHook hook_;
+    WindowWatchHandlers Handlers_;
+    HWND ClosingByCommand_ = nullptr;  // the window whose own close command is running
+    UniqueHook Hook_;
 };
 
 }  // namespace pv::win32
