@@ -20,6 +20,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   [[ -f "$WINEPREFIX/system.reg" ]] || { wineboot -i >/dev/null 2>&1 || true; }
   wine "$1" "$2" 2>/dev/null | while read -r word view; do
     [[ "$word" == holding ]] || continue
+    view=${view//[[:cntrl:]]/}  # the tool writes Windows line ends
     sleep 0.5  # the view draws itself
     import -window root "$3/$view.png"
     echo "$3/$view.png"
