@@ -112,3 +112,9 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_test(NAME fuzz_panel_tip COMMAND fuzz_panel_tip -runs=20000 -max_len=4096 ${PV_PANEL_TIP_SCRATCH})
   set_tests_properties(fuzz_panel_tip PROPERTIES LABELS "native;fuzz;linux")
 endif()
+
+# The Linux program's other parts (services, the composition, their tests), one file each.
+file(GLOB PV_LINUX_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/linux/*.cmake)
+foreach(part ${PV_LINUX_PARTS})
+  include(${part})
+endforeach()

@@ -30,8 +30,8 @@ std::u16string TProgram::Text(TTextId id) const {
 
 void TProgram::Initialise() {
     Opts_ = std::make_unique<TOptions>();
-    // Version check: the program needs major version 6 or later.
-    if (SystemInfo().OsMajorVersion() < kMinOsMajorVersion) {
+    // Version check: the program needs Windows 6 or later (or another system it supports).
+    if (!SystemInfo().Supported()) {
         MessageBoxes().Show(0, Text(kTextNewerWindowsNeeded), Text(kTextUnsupportedWindowsTitle),
                             mb::kIconWarning | mb::kOk);
         Terminated_ = true;
@@ -269,7 +269,7 @@ void TProgram::InterfacesChanged() {
 void TProgram::FollowTaskbar() {
     if (!Display_) return;
     ITaskbar& taskbar = Taskbar();
-    Display_->SetTaskbar(taskbar.SmallIconSize(), taskbar.LightTheme());
+    Display_->SetTaskbar(taskbar.SmallIconSize(), taskbar.LightTheme(), taskbar.PanelPictureSizes());
 }
 
 void TProgram::ApplyLangTexts() {

@@ -26,7 +26,6 @@ namespace pv {
 inline constexpr char16_t kMutexName[] = u"Pulsivo";
 inline constexpr char16_t kTraySwitch[] = u"/tray";
 inline constexpr std::uint32_t kStartInterval = 100;
-inline constexpr std::uint32_t kMinOsMajorVersion = 6;
 
 // Steady tick period by processor count.
 std::uint32_t TickPeriodFor(std::uint32_t processors);

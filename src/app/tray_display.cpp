@@ -48,18 +48,24 @@ TTrayDisplay::TEntryIcon* TTrayDisplay::SlotOf(const TInterfaceEntry& entry) {
 }
 
 void TTrayDisplay::GivePicture(TEntryIcon& slot, const TIconSet& set, TPictureKind kind) {
-    const TGivenPicture wanted{&set, kind, PictureSize_, Light_};
+    TGivenPicture wanted{&set, kind, PictureSize_, PanelSizes_, Light_};
     if (slot.Given == wanted) return;
     // A picture the set cannot give leaves the icon's picture as it is, and is not asked for again
     // until something changes.
-    if (const IconHandle picture = Sets_.Picture(set, kind, PictureSize_, Light_)) slot.Icon->SetIcon(picture);
-    slot.Given = wanted;
+    if (const IconHandle picture = Sets_.Picture(set, kind, PictureSizes(), Light_)) slot.Icon->SetIcon(picture);
+    slot.Given = std::move(wanted);
 }
 
-void TTrayDisplay::SetTaskbar(int pictureSize, bool light) {
+std::span<const int> TTrayDisplay::PictureSizes() const {
+    return PanelSizes_.empty() ? std::span<const int>(&PictureSize_, 1) : std::span<const int>(PanelSizes_);
+}
+
+void TTrayDisplay::SetTaskbar(int pictureSize, bool light, std::vector<int> panelSizes) {
     if (pictureSize < 1) pictureSize = kBasePictureSize;
-    if (pictureSize == PictureSize_ && light == Light_) return;
+    std::erase_if(panelSizes, [](int size) { return size < 1; });
+    if (pictureSize == PictureSize_ && light == Light_ && panelSizes == PanelSizes_) return;
     PictureSize_ = pictureSize;
+    PanelSizes_ = std::move(panelSizes);
     Light_ = light;
     // Every shown icon gets its picture at the new size or mode; hidden ones get theirs when shown.
     int i = 0;
@@ -227,7 +233,7 @@ void TTrayDisplay::PreparePictures() const {
         if (!e->OwnIcon && e->Key != kAllIntfsKey) continue;
         int setIndex = -1;
         if (const TIconSet* set = Sets_.FindIconSet(e->IconSet, setIndex))
-            Sets_.Picture(*set, TPictureKind::Down, PictureSize_, Light_);
+            Sets_.Picture(*set, TPictureKind::Down, PictureSizes(), Light_);
     }
 }
 

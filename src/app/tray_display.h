@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,9 +51,10 @@ public:
     // Every shown icon gets the picture and tip of its entry's state as last sampled (after a
     // choice was applied, without waiting for the next period).
     void ShowStates();
-    // The taskbar's picture size and colour mode. A change gives every shown icon its picture
-    // anew; the same values again change nothing.
-    void SetTaskbar(int pictureSize, bool light);
+    // The taskbar's picture size and colour mode, and the sizes a panel picks among (empty: the
+    // one size). A change gives every shown icon its picture anew; the same values again change
+    // nothing.
+    void SetTaskbar(int pictureSize, bool light, std::vector<int> panelSizes = {});
     int PictureSize() const { return PictureSize_; }
     bool LightTaskbar() const { return Light_; }
     // Which icons are in the notification area: each entry's own choice, and the all-interfaces
@@ -88,6 +90,7 @@ private:
         const TIconSet* Set = nullptr;
         TPictureKind Kind = TPictureKind::Idle;
         int Size = 0;
+        std::vector<int> PanelSizes;
         bool Light = false;
         bool operator==(const TGivenPicture&) const = default;
     };
@@ -114,7 +117,10 @@ private:
     };
     TNumbering Numbering_;
     bool IconsPrepared_ = false;
+    // The picture sizes an icon is given: the panel's sizes, else the one picture size.
+    std::span<const int> PictureSizes() const;
     int PictureSize_ = kBasePictureSize;
+    std::vector<int> PanelSizes_;
     bool Light_ = false;
 };
 

@@ -29,7 +29,8 @@ void ForgetDataFolderChoice() noexcept { ChosenPortableFolder().clear(); }
 
 std::u16string GetDataFolder() {
     if (!ChosenPortableFolder().empty()) return ChosenPortableFolder();
-    const std::u16string folder = IncludeTrailingPathDelimiter(GetSpecialFolder(kCsidlLocalAppData)) + kDataFolderName;
+    std::u16string folder = App().UserSettingsFolder();
+    if (folder.empty()) folder = IncludeTrailingPathDelimiter(GetSpecialFolder(kCsidlLocalAppData)) + kDataFolderName;
     IFiles& files = Files();
     if (!files.DirectoryExists(folder) && !files.CreateDir(folder)) return ExeFolder();
     return folder;

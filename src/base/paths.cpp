@@ -22,4 +22,9 @@ std::u16string ExtractFilePath(std::u16string_view path) {
 
 std::u16string ExeFolder() { return IncludeTrailingPathDelimiter(ExtractFilePath(App().ExePath())); }
 
+std::u16string ShippedDataFolder() {
+    const std::u16string folder = App().ProgramDataFolder();
+    return folder.empty() ? ExeFolder() : IncludeTrailingPathDelimiter(folder);
+}
+
 }  // namespace pv

@@ -14,5 +14,8 @@ std::u16string IncludeTrailingPathDelimiter(std::u16string_view path);
 std::u16string ExtractFilePath(std::u16string_view path);
 // The folder of the running executable, with a trailing delimiter.
 std::u16string ExeFolder();
+// The folder of the program's shipped data (icon sets, language file), with a trailing delimiter:
+// the executable's folder unless the system keeps that data elsewhere.
+std::u16string ShippedDataFolder();
 
 }  // namespace pv

@@ -84,10 +84,11 @@ const TPictureFamily& TIconSets::Family(const TIconSet& set, bool light) const {
 }
 
 std::u16string TIconSets::IconSetsPath() {
-    return IncludeTrailingPathDelimiter(ExeFolder() + kIconSetsFolder);
+    return IncludeTrailingPathDelimiter(ShippedDataFolder() + kIconSetsFolder);
 }
 
 void TIconSets::Clear() noexcept {
+    Combined_.clear();
     Pictures_.clear();
     while (!Sets_.empty()) Sets_.pop_back();
 }
@@ -201,6 +202,20 @@ IconHandle TIconSets::Picture(const TIconSet& set, TPictureKind kind, int size, 
     TIcon icon(image.Empty() ? 0 : PngToIcon(image, clNone));
     const IconHandle handle = icon.Handle();
     Pictures_.emplace(key, std::move(icon));
+    return handle;
+}
+
+IconHandle TIconSets::Picture(const TIconSet& set, TPictureKind kind, std::span<const int> sizes, bool light) const {
+    if (sizes.size() == 1) return Picture(set, kind, sizes.front(), light);
+    TCombinedKey key{Family(set, light).Folder, static_cast<int>(kind), std::vector<int>(sizes.begin(), sizes.end())};
+    if (const auto it = Combined_.find(key); it != Combined_.end()) return it->second.Handle();
+    std::vector<IconHandle> pictures;
+    pictures.reserve(sizes.size());
+    for (const int size : sizes)
+        if (const IconHandle picture = Picture(set, kind, size, light)) pictures.push_back(picture);
+    TIcon icon(pictures.empty() ? 0 : Icons().CombineIcons(pictures));
+    const IconHandle handle = icon.Handle();
+    Combined_.emplace(std::move(key), std::move(icon));
     return handle;
 }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -89,6 +90,9 @@ public:
     // and the set has them. Made on first use and kept by the catalogue (valid until Clear); 0
     // when the set lacks the picture or it cannot be read.
     IconHandle Picture(const TIconSet& set, TPictureKind kind, int size, bool light) const;
+    // The picture of a kind at each of `sizes` in one icon (see IIcons::CombineIcons); the plain
+    // picture for one size. Kept like Picture's; 0 when no size gives a picture.
+    IconHandle Picture(const TIconSet& set, TPictureKind kind, std::span<const int> sizes, bool light) const;
     // The family of a set's pictures for a dark or a light taskbar (the set's own when it has no
     // light pictures). Its folders are read on the first call for the set; a set whose pictures
     // went missing since it was loaded then has no sizes.
@@ -110,6 +114,9 @@ private:
     // Key: the family's folder, the kind, the size.
     using TPictureKey = std::tuple<std::u16string, int, int>;
     mutable std::map<TPictureKey, TIcon> Pictures_;
+    // The combined pictures; key: the family's folder, the kind, the sizes.
+    using TCombinedKey = std::tuple<std::u16string, int, std::vector<int>>;
+    mutable std::map<TCombinedKey, TIcon> Combined_;
     mutable std::size_t DecodedFiles_ = 0;
 };
 

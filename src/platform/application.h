@@ -1,5 +1,5 @@
 #pragma once
-// The application object: its title, its hidden owner window and its own executable.
+// The application object: its title, its hidden owner window, its own executable and its folders.
 #include <string>
 #include <vector>
 
@@ -20,6 +20,12 @@ public:
     virtual std::u16string ExePath() const = 0;
     // The command-line arguments, without the program path.
     virtual std::vector<std::u16string> Arguments() const = 0;
+    // The folder that holds the program's shipped data (the icon sets, the language file) where
+    // the system keeps it apart from the executable; empty text: the executable's own folder.
+    virtual std::u16string ProgramDataFolder() const { return {}; }
+    // The folder of the user's settings files where the system has a convention of its own for
+    // it; empty text: "Pulsivo" in the local application data folder.
+    virtual std::u16string UserSettingsFolder() const { return {}; }
 };
 
 inline IApplication& App() { return Service<IApplication>::Get(); }

@@ -3,6 +3,7 @@
 // the backend owns the pixels. Every picture of the program lives in one shared 16 x 16, 32-bit
 // image list with alpha.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/component.h"
@@ -33,6 +34,12 @@ public:
     // Draws an icon, blended by its alpha, size x size pixels with its top-left corner at (x, y) of a
     // device context (the backend's drawing surface, as a number); false when drawing failed.
     virtual bool DrawIcon(IconHandle icon, std::uintptr_t dc, int x, int y, int size) = 0;
+    // A new icon, owned by the caller, that holds a copy of each picture (one per size, for a panel
+    // that picks the size it draws); 0 when there is none or copying fails. A system whose icons
+    // hold one picture keeps the first.
+    virtual IconHandle CombineIcons(std::span<const IconHandle> pictures) {
+        return pictures.empty() ? 0 : CopyIcon(pictures.front());
+    }
 };
 
 class IImageLists {

@@ -1,7 +1,8 @@
 #pragma once
-// The taskbar as the tray icons need to know it: the size of its small-icon slots and whether it
-// is drawn light or dark.
+// The taskbar as the tray icons need to know it: the size of its small-icon slots (or the sizes a
+// panel picks among) and whether it is drawn light or dark.
 #include <cstdint>
+#include <vector>
 
 #include "platform/service.h"
 
@@ -24,6 +25,9 @@ public:
     virtual int SmallIconSizeForDpi(std::uint32_t dpi) = 0;
     // True when the taskbar is light; false when it is dark or the setting is missing.
     virtual bool LightTheme() = 0;
+    // The sizes a tray icon's picture is given in when the panel picks among several (a Linux
+    // panel host chooses by its own size and scale); empty: the one picture of SmallIconSize.
+    virtual std::vector<int> PanelPictureSizes() { return {}; }
 };
 
 inline ITaskbar& Taskbar() { return Service<ITaskbar>::Get(); }

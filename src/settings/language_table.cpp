@@ -111,7 +111,7 @@ void LoadLangTable() {
     TLangTable& table = LangTable();
     table.Clear();
     std::string bytes;
-    if (Files().ReadFile(ExeFolder() + kLangFileName, bytes)) table.LoadFromBytes(bytes);
+    if (Files().ReadFile(ShippedDataFolder() + kLangFileName, bytes)) table.LoadFromBytes(bytes);
 }
 
 void FreeLangTable() noexcept { TableSlot().reset(); }
