@@ -1,0 +1,173 @@
+// The notification area on Linux: each icon's shell requests become one StatusNotifierItem (see
+// status_notifier.h), and the host's clicks come back to the icon's window as the shell's mouse
+// messages would on Windows. The service connects to the session bus with the first icon.
+#include "platform/shell_notify.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include <glib.h>
+
+#include "platform/errors.h"
+#include "platform/linux/hidden_windows.h"
+#include "platform/linux/icon_store.h"
+#include "platform/linux/panel_items.h"
+
+namespace pv {
+namespace linuxsys {
+namespace {
+
+// Events handled per ProcessMessages call at most: a source that keeps itself ready (or one that
+// keeps adding others) cannot hold the caller forever.
+constexpr int kMaxEventsPerPass = 1000;
+
+struct TIconRef {
+    WindowHandle Window = 0;
+    std::uint32_t Id = 0;
+    auto operator<=>(const TIconRef&) const = default;
+};
+
+struct TShownIcon {
+    std::uint32_t Number = 0;
+    sni::TPanelIcon Content;
+};
+
+struct TPanel {
+    TPanelSetup Setup;
+    std::unique_ptr<sni::TStatusNotifierService> Service;
+    std::map<TIconRef, TShownIcon> Icons;
+    std::uint32_t NextNumber = 1;
+
+    const TIconRef* RefOf(std::uint32_t number) const {
+        for (const auto& [ref, icon] : Icons)
+            if (icon.Number == number) return &ref;
+        return nullptr;
+    }
+};
+
+TPanel& Panel() {
+    static TPanel panel;
+    return panel;
+}
+
+// A click as the host reports it, as the pair of mouse messages a click gives on Windows.
+void Click(std::uint32_t number, TrayAction down, TrayAction up) {
+    const TIconRef* ref = Panel().RefOf(number);
+    if (ref == nullptr) return;
+    const WindowHandle window = ref->Window;  // the icon may go in the first event
+    DeliverWindowEvent(window, WindowEvent::Tray(down));
+    DeliverWindowEvent(window, WindowEvent::Tray(up));
+}
+
+sni::TStatusNotifierService& Service() {
+    TPanel& p = Panel();
+    if (!p.Service) {
+        sni::TPanelHandlers handlers;
+        handlers.Activate = [](std::uint32_t n, int, int) { Click(n, TrayAction::LeftDown, TrayAction::LeftUp); };
+        handlers.SecondaryActivate = [](std::uint32_t n, int, int) {
+            Click(n, TrayAction::MiddleDown, TrayAction::MiddleUp);
+        };
+        handlers.ContextMenu = [](std::uint32_t n, int, int) { Click(n, TrayAction::RightDown, TrayAction::RightUp); };
+        p.Service = std::make_unique<sni::TStatusNotifierService>(std::move(handlers), p.Setup.Report);
+    }
+    return *p.Service;
+}
+
+std::u16string KeyFor(std::uint32_t id) {
+    const TPanelSetup& setup = Panel().Setup;
+    std::u16string key = setup.KeyOf ? setup.KeyOf(id) : std::u16string{};
+    if (key.empty()) {
+        for (const char c : std::to_string(id)) key += static_cast<char16_t>(c);
+    }
+    return key;
+}
+
+// The request's fields taken into the icon's content, as the flags say.
+void TakeFields(const TNotifyIconData& data, sni::TPanelIcon& content) {
+    if ((data.Flags & shell::kNifTip) != 0) content.Tip = FieldText(data.Tip);
+    if ((data.Flags & shell::kNifIcon) != 0) {
+        const std::shared_ptr<const TPictures> pictures = IconPictures(data.Icon);
+        content.Pictures = pictures ? *pictures : TPictures{};
+    }
+}
+
+class LinuxShellNotify : public IShellNotify {
+public:
+    bool NotifyIcon(std::uint32_t operation, const TNotifyIconData& data) override {
+        TPanel& p = Panel();
+        const TIconRef ref{data.Wnd, data.ID};
+        const auto it = p.Icons.find(ref);
+        switch (operation) {
+        case shell::kNimAdd: {
+            if (it != p.Icons.end()) return false;  // the shell refuses a second add
+            TShownIcon icon{p.NextNumber, {}};
+            icon.Content.Key = KeyFor(data.ID);
+            TakeFields(data, icon.Content);
+            // An item needs a picture: until the icon has one, the program's own stands in.
+            if (icon.Content.Pictures.empty()) {
+                if (const auto own = IconPictures(pv::Icons().AppIcon())) icon.Content.Pictures = *own;
+            }
+            sni::TStatusNotifierService* service = nullptr;
+            try {
+                service = &Service();
+            } catch (const std::exception&) {
+                return false;  // no session bus: the shell refuses, as Windows' does without a taskbar
+            }
+            if (!service->Add(icon.Number, icon.Content)) return false;
+            ++p.NextNumber;
+            p.Icons.emplace(ref, std::move(icon));
+            return true;
+        }
+        case shell::kNimModify: {
+            if (it == p.Icons.end() || !p.Service) return false;
+            sni::TPanelIcon content = it->second.Content;
+            TakeFields(data, content);
+            if (content.Pictures.empty()) content.Pictures = it->second.Content.Pictures;
+            if (!p.Service->Modify(it->second.Number, content)) return false;
+            it->second.Content = std::move(content);
+            return true;
+        }
+        case shell::kNimDelete: {
+            if (it == p.Icons.end()) return false;
+            if (p.Service) p.Service->Remove(it->second.Number);
+            p.Icons.erase(it);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+    // The panel's restarts are the item service's business (it registers every item again).
+    std::uint32_t RegisterTaskbarCreated() override { return 0; }
+    // The host reports clicks without the keyboard's state.
+    TShiftState KeyShift() override { return 0; }
+    void ProcessMessages() override {
+        for (int i = 0; i < kMaxEventsPerPass && g_main_context_iteration(nullptr, FALSE); ++i) {
+        }
+    }
+    // Menus reach the panel as a menu model of their own; none is tracked modally here.
+    TMenuItem* TrackPopupMenu(TMenuItem&, WindowHandle, TPoint) override { return nullptr; }
+};
+
+}  // namespace
+
+void SetUpPanel(TPanelSetup setup) { Panel().Setup = std::move(setup); }
+
+sni::TStatusNotifierService* PanelService() { return Panel().Service.get(); }
+
+void ClosePanel() noexcept {
+    TPanel& p = Panel();
+    p.Icons.clear();
+    p.Service.reset();
+}
+
+}  // namespace linuxsys
+
+template <> IShellNotify& DefaultService<IShellNotify>() {
+    static linuxsys::LinuxShellNotify s;
+    return s;
+}
+
+}  // namespace pv
