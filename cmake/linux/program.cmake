@@ -32,3 +32,43 @@ if(BUILD_TESTING AND TARGET GTest::gtest)
     COMMAND ${PV_DBUS_RUN_SESSION} -- $<TARGET_FILE:linux_program_tests> --private-session-bus)
   set_tests_properties(linux_program PROPERTIES LABELS "native;linux" TIMEOUT 120)
 endif()
+
+# The program: the units over the Linux backend, composed in src/linuxapp. PNG pictures are read
+# with libspng.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
+file(GLOB PV_LINUXAPP_SOURCES CONFIGURE_DEPENDS src/linuxapp/*.cpp)
+list(FILTER PV_LINUXAPP_SOURCES EXCLUDE REGEX "/(command_line|single_instance|session_events)\\.cpp$")
+add_executable(pulsivo ${PV_LINUXAPP_SOURCES} src/platform/native/png_spng.cpp)
+target_link_libraries(pulsivo PRIVATE ${PV_UNIT_LIBRARIES} pv_linuxapp_session pv_linux pv_platform PkgConfig::SPNG)
+pv_defaults(pulsivo)
+
+# The icon sets and the language file beside the executable, as in the installed layout's data folder.
+add_custom_target(pv_linux_data ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bin
+  COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/data -DDST=${CMAKE_BINARY_DIR}/bin
+          -P ${CMAKE_SOURCE_DIR}/cmake/CopyData.cmake
+  COMMENT "Copying IconSets and PvoLangs.ini beside pulsivo")
+add_dependencies(pulsivo pv_linux_data)
+
+include(GNUInstallDirs)
+install(TARGETS pulsivo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/IconSets DESTINATION ${CMAKE_INSTALL_DATADIR}/pulsivo)
+install(FILES ${CMAKE_SOURCE_DIR}/data/PvoLangs.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/pulsivo)
+
+# The real program end to end: on a private session bus with a watcher of the tests, a veth pair of
+# the tests' own, stand-in network tools on PATH.
+if(BUILD_TESTING AND TARGET GTest::gtest)
+  add_executable(linux_e2e_tests
+    tests/linux/bus_test_support.cpp tests/linux/fake_watcher.cpp tests/linux/private_bus_main.cpp
+    tests/linux/pulsivo_process.cpp tests/linux/test_pulsivo_e2e.cpp)
+  target_include_directories(linux_e2e_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(linux_e2e_tests PRIVATE pv_linux pv_platform PkgConfig::SPNG GTest::gtest)
+  target_compile_definitions(linux_e2e_tests PRIVATE PV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    PV_PULSIVO_EXE="$<TARGET_FILE:pulsivo>")
+  add_dependencies(linux_e2e_tests pulsivo)
+  pv_defaults(linux_e2e_tests)
+  add_test(NAME linux_e2e
+    COMMAND ${PV_DBUS_RUN_SESSION} -- $<TARGET_FILE:linux_e2e_tests> --private-session-bus)
+  set_tests_properties(linux_e2e PROPERTIES LABELS "native;linux" TIMEOUT 600)
+endif()

@@ -1,0 +1,118 @@
+#include "linux/pulsivo_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "linux/bus_test_support.h"
+
+extern char** environ;
+
+namespace pv::linuxapp::test {
+
+TScratchFolder::TScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pulsivo-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) Path_ = pattern;
+}
+
+TScratchFolder::~TScratchFolder() {
+    std::error_code ignored;
+    if (!Path_.empty()) std::filesystem::remove_all(Path_, ignored);
+}
+
+std::filesystem::path SettingsFolder(const std::filesystem::path& home) { return home / "config" / "pulsivo"; }
+
+TPulsivoProcess::TPulsivoProcess(const std::filesystem::path& home, std::vector<std::string> arguments,
+                                 std::vector<std::string> extraEnvironment)
+    : Home_(home) {
+    std::filesystem::create_directories(home / "config");
+    std::filesystem::create_directories(home / "bin");
+    std::vector<std::string> args{PV_PULSIVO_EXE};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> env;
+    const char* path = std::getenv("PATH");
+    env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    env.push_back("PATH=" + (home / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+    env.push_back("XDG_CURRENT_DESKTOP=XFCE");
+    for (std::string& e : extraEnvironment) env.push_back(std::move(e));
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string& own : env) replaced = replaced || own.compare(0, name.size() + 1, name + "=") == 0;
+        if (!replaced) env.push_back(entry);
+    }
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string errPath = (home / "stderr.txt").string();
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&Pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) Pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+TPulsivoProcess::~TPulsivoProcess() {
+    if (Pid_ > 0 && !Ended_) {
+        ::kill(Pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(Pid_, &status, 0);
+    }
+}
+
+bool TPulsivoProcess::Running() {
+    if (Pid_ <= 0 || Ended_) return false;
+    int status = 0;
+    const pid_t r = ::waitpid(Pid_, &status, WNOHANG);
+    if (r == Pid_) {
+        Ended_ = true;
+        if (WIFEXITED(status)) Status_ = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) Signal_ = WTERMSIG(status);
+        return false;
+    }
+    return r == 0;
+}
+
+std::optional<int> TPulsivoProcess::WaitForExit(int timeoutMs) {
+    sni::test::RunUntil([this] { return !Running(); }, timeoutMs);
+    return Status_;
+}
+
+void TPulsivoProcess::SendSignal(int signal) {
+    if (Running()) ::kill(Pid_, signal);
+}
+
+std::string TPulsivoProcess::StandardError() const {
+    std::ifstream in(Home_ / "stderr.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void MakeRecordingProgram(const std::filesystem::path& home, const std::string& name) {
+    std::filesystem::create_directories(home / "bin");
+    const std::filesystem::path program = home / "bin" / name;
+    std::ofstream out(program);
+    out << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << (home / (name + ".calls")).string() << "'\n";
+    out.close();
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+}
+
+std::vector<std::string> RecordedCalls(const std::filesystem::path& home, const std::string& name) {
+    std::ifstream in(home / (name + ".calls"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace pv::linuxapp::test

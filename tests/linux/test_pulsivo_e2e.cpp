@@ -1,0 +1,303 @@
+// The real pulsivo on a private session bus with a panel's watcher: its items, their pictures
+// and tips, traffic on a veth pair of the test's own, clicks, a second start, and its end.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spng.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "linux/bus_test_support.h"
+#include "linux/fake_watcher.h"
+#include "linux/pulsivo_process.h"
+#include "linux/veth_pair.h"
+#include "platform/iphlpapi.h"
+#include "platform/linux/registry.h"
+#include "platform/utf.h"
+
+namespace pv::linuxapp::test {
+namespace {
+
+using sni::test::Call;
+using sni::test::ItemProperty;
+using sni::test::NameHasOwner;
+using sni::test::RunFor;
+using sni::test::RunUntil;
+using sni::test::TFakeWatcher;
+
+constexpr int kStartTimeoutMs = 20000;
+constexpr char kAllKey[] = "{PULSIVO-ALL}";
+
+// A picture as the bus carries it: width, height and A, R, G, B bytes.
+struct TPixmap {
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint8_t> Argb;
+    bool operator==(const TPixmap&) const = default;
+};
+
+std::vector<TPixmap> Pixmaps(GDBusConnection* bus, const std::string& item) {
+    std::vector<TPixmap> out;
+    const glib::TVariant value = ItemProperty(bus, item, "IconPixmap");
+    if (value.Empty()) return out;
+    for (gsize i = 0; i < g_variant_n_children(value.Get()); ++i) {
+        TPixmap p;
+        GVariant* bytes = nullptr;
+        g_variant_get_child(value.Get(), i, "(ii@ay)", &p.Width, &p.Height, &bytes);
+        gsize n = 0;
+        const auto* data = static_cast<const std::uint8_t*>(g_variant_get_fixed_array(bytes, &n, 1));
+        p.Argb.assign(data, data + n);
+        g_variant_unref(bytes);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::string StringProperty(GDBusConnection* bus, const std::string& item, const char* name) {
+    const glib::TVariant value = ItemProperty(bus, item, name);
+    return value.Empty() ? std::string() : g_variant_get_string(value.Get(), nullptr);
+}
+
+std::pair<std::string, std::string> Tip(GDBusConnection* bus, const std::string& item) {
+    const glib::TVariant tip = ItemProperty(bus, item, "ToolTip");
+    if (tip.Empty()) return {};
+    const gchar* title = nullptr;
+    const gchar* body = nullptr;
+    g_variant_get(tip.Get(), "(&s@a(iiay)&s&s)", nullptr, nullptr, &title, &body);
+    return {title, body};
+}
+
+// A shipped picture as the bus would carry it (straight alpha, A, R, G, B).
+TPixmap ShippedPicture(const std::string& relative) {
+    std::ifstream in(std::string(PV_SOURCE_DIR) + "/data/IconSets/" + relative, std::ios::binary);
+    const std::vector<char> file{std::istreambuf_iterator<char>(in), {}};
+    TPixmap p;
+    std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), spng_ctx_free);
+    spng_set_png_buffer(ctx.get(), file.data(), file.size());
+    spng_ihdr header{};
+    std::size_t size = 0;
+    if (spng_get_ihdr(ctx.get(), &header) != 0 || spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size) != 0) return p;
+    std::vector<std::uint8_t> rgba(size);
+    if (spng_decode_image(ctx.get(), rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) return p;
+    p.Width = static_cast<int>(header.width);
+    p.Height = static_cast<int>(header.height);
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const std::uint8_t a = rgba[i + 3];
+        // Fully clear pixels carry no colour.
+        p.Argb.insert(p.Argb.end(), {a, a ? rgba[i] : std::uint8_t(0), a ? rgba[i + 1] : std::uint8_t(0),
+                                     a ? rgba[i + 2] : std::uint8_t(0)});
+    }
+    return p;
+}
+
+// Fully clear pixels carry no colour (a decoder may keep any).
+TPixmap Normalised(TPixmap p) {
+    for (std::size_t i = 0; i + 3 < p.Argb.size(); i += 4)
+        if (p.Argb[i] == 0) p.Argb[i + 1] = p.Argb[i + 2] = p.Argb[i + 3] = 0;
+    return p;
+}
+
+// Which of the set's state pictures (1-5) an item shows, judged by its 16-pixel picture; 0: none.
+int ShownState(const std::vector<TPixmap>& pixmaps, const std::string& set) {
+    for (const TPixmap& p : pixmaps) {
+        if (p.Width != 16) continue;
+        for (int state = 1; state <= 5; ++state)
+            if (Normalised(p) == ShippedPicture(set + "/00" + std::to_string(state) + ".png")) return state;
+    }
+    return 0;
+}
+
+// The interface table's key of an interface by name, in the settings file's form.
+std::string KeyOfInterface(const std::string& name) {
+    auto library = IpHelper().Load();
+    RawIfTable* table = nullptr;
+    if (library->GetIfTable2(table) != 0) return {};
+    std::string key;
+    for (std::uint32_t i = 0; i < library->RowCount(table); ++i) {
+        TMibIfRow2 row;
+        library->ReadRow(table, i, row);
+        std::u16string alias(row.Alias.data());
+        if (Utf16ToUtf8(alias) == name) key = Utf16ToUtf8(linuxsys::KeyText(row.InterfaceGuid));
+    }
+    library->FreeMibTable(table);
+    return key;
+}
+
+class PulsivoTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Bus_) << "no session bus (run under dbus-run-session)";
+        ASSERT_FALSE(Home_.Path().empty());
+        std::filesystem::create_directories(SettingsFolder(Home_.Path()));
+    }
+    std::unique_ptr<TPulsivoProcess> Start(std::vector<std::string> arguments = {"--tray"}) {
+        return std::make_unique<TPulsivoProcess>(Home_.Path(), std::move(arguments));
+    }
+    // The item whose Id names the key, among those registered; "" when none.
+    std::string ItemOf(const std::string& key) {
+        for (const std::string& name : Watcher_->Services())
+            if (NameHasOwner(Bus_.get(), name) && StringProperty(Bus_.get(), name, "Id").find(key) != std::string::npos)
+                return name;
+        return {};
+    }
+    std::size_t LiveItems() {
+        std::size_t n = 0;
+        for (const std::string& name : Watcher_->Services()) n += NameHasOwner(Bus_.get(), name) ? 1 : 0;
+        return n;
+    }
+    void WriteIntfs(const std::string& text) {
+        std::ofstream(SettingsFolder(Home_.Path()) / "PvoIntfs.ini") << text;
+    }
+
+    glib::TConnection Bus_ = sni::test::Connect();
+    TScratchFolder Home_;
+    std::unique_ptr<TFakeWatcher> Watcher_ = std::make_unique<TFakeWatcher>();
+};
+
+TEST_F(PulsivoTest, TheAllInterfacesIconIsOneItemWithTheSetsPicturesAtEverySize) {
+    auto pulsivo = Start();
+    ASSERT_TRUE(pulsivo->Started());
+    ASSERT_TRUE(RunUntil([&] { return !ItemOf(kAllKey).empty(); }, kStartTimeoutMs)) << pulsivo->StandardError();
+    RunFor(300);
+    EXPECT_EQ(LiveItems(), 1u) << "only the all-interfaces icon shows by default";
+    const std::string item = ItemOf(kAllKey);
+    EXPECT_EQ(StringProperty(Bus_.get(), item, "Category"), "Hardware");
+    EXPECT_EQ(StringProperty(Bus_.get(), item, "Status"), "Active");
+    const std::vector<TPixmap> pixmaps = Pixmaps(Bus_.get(), item);
+    std::vector<int> sizes;
+    for (const TPixmap& p : pixmaps) sizes.push_back(p.Width);
+    EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 48}));
+    // Every size is the same state's picture of the set, where the set has that size as a file.
+    const int state = ShownState(pixmaps, "Default1");
+    ASSERT_NE(state, 0) << "the 16-pixel picture is one of the set's";
+    const std::string file = "/00" + std::to_string(state) + ".png";
+    for (const TPixmap& p : pixmaps) {
+        if (p.Width == 22) continue;  // made by the size rule from the 20 or 24 pixel pictures
+        const std::string path = p.Width == 16 ? "Default1" + file : "Default1/" + std::to_string(p.Width) + file;
+        EXPECT_EQ(Normalised(p), ShippedPicture(path)) << path;
+    }
+    const auto [title, body] = Tip(Bus_.get(), item);
+    EXPECT_FALSE(title.empty());
+    EXPECT_FALSE(body.empty()) << "the tip's figures";
+    EXPECT_EQ(StringProperty(Bus_.get(), item, "Title"), title);
+    pulsivo->SendSignal(SIGTERM);
+    EXPECT_EQ(pulsivo->WaitForExit(10000), std::optional<int>(0)) << pulsivo->StandardError();
+}
+
+TEST_F(PulsivoTest, TrafficOnAnInterfaceChangesItsPictureAndTipAndItsRemovalTakesItsItem) {
+    linuxnet::test::TVethPair pair("pve2", {0x02, 0x50, 0x56, 0x00, 0x00, 0x01}, {0x02, 0x50, 0x56, 0x00, 0x00, 0x02});
+    if (const std::string why = pair.Create(); !why.empty()) GTEST_SKIP() << why;
+    const std::string key = KeyOfInterface(pair.Near());
+    ASSERT_FALSE(key.empty());
+    WriteIntfs("[" + key + "]\r\nOwnIcon=1\r\nInetIcon=0\r\nIconSet=Default1\r\n");
+    auto pulsivo = Start();
+    ASSERT_TRUE(RunUntil([&] { return !ItemOf(key).empty(); }, kStartTimeoutMs)) << pulsivo->StandardError();
+    const std::string item = ItemOf(key);
+    EXPECT_TRUE(ItemOf(kAllKey).empty()) << "the all-interfaces icon stands in only when no other shows";
+    EXPECT_EQ(Tip(Bus_.get(), item).first, pair.Near());
+    const std::string quietBody = Tip(Bus_.get(), item).second;
+    // Frames received: the picture turns to receiving (3) or both (4), the totals grow.
+    bool sawReceiving = false;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            pair.SendFromFar(20, 1000);
+            const int state = ShownState(Pixmaps(Bus_.get(), item), "Default1");
+            sawReceiving = sawReceiving || state == 3 || state == 4;
+            return sawReceiving && Tip(Bus_.get(), item).second != quietBody;
+        },
+        10000))
+        << "state " << ShownState(Pixmaps(Bus_.get(), item), "Default1") << ", tip " << Tip(Bus_.get(), item).second;
+    ASSERT_TRUE(pair.RemoveLink());
+    EXPECT_TRUE(RunUntil([&] { return !NameHasOwner(Bus_.get(), item); }, 10000)) << "the item goes with the interface";
+    EXPECT_TRUE(RunUntil([&] { return !ItemOf(kAllKey).empty(); }, 10000)) << "and the all-interfaces icon stands in";
+    pulsivo->SendSignal(SIGTERM);
+    EXPECT_EQ(pulsivo->WaitForExit(10000), std::optional<int>(0)) << pulsivo->StandardError();
+}
+
+TEST_F(PulsivoTest, ALeftClickOpensTheNetworkToolAndASecondStartShowsTheFirstsSettings) {
+    MakeRecordingProgram(Home_.Path(), "nm-connection-editor");
+    auto pulsivo = Start();
+    ASSERT_TRUE(RunUntil([&] { return !ItemOf(kAllKey).empty(); }, kStartTimeoutMs)) << pulsivo->StandardError();
+    const sni::test::TReply click =
+        Call(Bus_.get(), ItemOf(kAllKey), "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
+             g_variant_new("(ii)", 5, 5));
+    EXPECT_TRUE(click.Ok()) << click.ErrorName;
+    EXPECT_TRUE(RunUntil([&] { return !RecordedCalls(Home_.Path(), "nm-connection-editor").empty(); }, 10000))
+        << "the left click's tool was started; " << pulsivo->StandardError();
+
+    auto visible = [&] {
+        const sni::test::TReply reply =
+            Call(Bus_.get(), "org.pulsivo.Pulsivo", "/org/pulsivo/Pulsivo", "org.freedesktop.DBus.Properties", "Get",
+                 g_variant_new("(ss)", "org.pulsivo.Pulsivo", "SettingsVisible"));
+        if (!reply.Ok()) return false;
+        GVariant* inner = nullptr;
+        g_variant_get(reply.Value.Get(), "(v)", &inner);
+        const bool shown = g_variant_get_boolean(inner);
+        g_variant_unref(inner);
+        return shown;
+    };
+    EXPECT_FALSE(visible()) << "started with --tray";
+    auto second = Start();
+    EXPECT_EQ(second->WaitForExit(10000), std::optional<int>(0)) << second->StandardError();
+    EXPECT_TRUE(RunUntil(visible, 5000));
+    EXPECT_TRUE(pulsivo->Running()) << "the first goes on";
+    pulsivo->SendSignal(SIGTERM);
+    EXPECT_EQ(pulsivo->WaitForExit(10000), std::optional<int>(0)) << pulsivo->StandardError();
+}
+
+TEST_F(PulsivoTest, EverySignalOfTheSessionsEndSavesBothFilesAndEndsWithZero) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        std::filesystem::remove_all(SettingsFolder(Home_.Path()));
+        auto pulsivo = Start();
+        ASSERT_TRUE(RunUntil([&] { return !ItemOf(kAllKey).empty(); }, kStartTimeoutMs)) << pulsivo->StandardError();
+        pulsivo->SendSignal(signal);
+        EXPECT_EQ(pulsivo->WaitForExit(10000), std::optional<int>(0)) << strsignal(signal) << pulsivo->StandardError();
+        EXPECT_TRUE(std::filesystem::exists(SettingsFolder(Home_.Path()) / "PvoOpts.ini")) << strsignal(signal);
+        EXPECT_TRUE(std::filesystem::exists(SettingsFolder(Home_.Path()) / "PvoIntfs.ini")) << strsignal(signal);
+        RunUntil([&] { return LiveItems() == 0; }, 5000);
+    }
+    // An end at any moment of the start-up or of a period: no crash, status 0.
+    for (const int delayMs : {0, 20, 60, 150, 400, 1100}) {
+        auto pulsivo = Start();
+        RunFor(delayMs);
+        pulsivo->SendSignal(SIGTERM);
+        const std::optional<int> status = pulsivo->WaitForExit(10000);
+        EXPECT_EQ(status, std::optional<int>(0)) << "after " << delayMs << " ms; signal " << pulsivo->Signal() << "\n"
+                                                 << pulsivo->StandardError();
+    }
+}
+
+TEST_F(PulsivoTest, WithoutAPanelItWaitsSaysSoOnceAndShowsItsIconWhenOneComes) {
+    Watcher_.reset();
+    auto pulsivo = Start();
+    ASSERT_TRUE(RunUntil([&] { return pulsivo->StandardError().find("StatusNotifierWatcher") != std::string::npos; },
+                         kStartTimeoutMs));
+    RunFor(1500);
+    const std::string err = pulsivo->StandardError();
+    EXPECT_EQ(err.find("StatusNotifierWatcher"), err.rfind("StatusNotifierWatcher")) << "said once: " << err;
+    Watcher_ = std::make_unique<TFakeWatcher>();
+    EXPECT_TRUE(RunUntil([&] { return !ItemOf(kAllKey).empty(); }, 10000));
+    pulsivo->SendSignal(SIGTERM);
+    EXPECT_EQ(pulsivo->WaitForExit(10000), std::optional<int>(0));
+}
+
+TEST_F(PulsivoTest, TheCommandLineFollowsLinuxHabits) {
+    struct Case {
+        std::vector<std::string> Arguments;
+        int Status;
+    };
+    const Case cases[] = {{{"--version"}, 0}, {{"--help"}, 0}, {{"--bogus"}, 2}, {{"/tray"}, 2}};
+    for (const Case& c : cases) {
+        auto pulsivo = Start(c.Arguments);
+        EXPECT_EQ(pulsivo->WaitForExit(10000), std::optional<int>(c.Status)) << c.Arguments.front();
+    }
+    EXPECT_EQ(LiveItems(), 0u) << "none of them showed an icon";
+}
+
+}  // namespace
+}  // namespace pv::linuxapp::test
