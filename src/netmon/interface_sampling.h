@@ -14,11 +14,11 @@
 #include "netmon/guid_map.h"
 #include "netmon/interface_entry.h"
 #include "netmon/interface_table.h"
+#include "platform/registry.h"
 
 namespace pv {
 
 // Under HKEY_LOCAL_MACHINE: one subkey per interface bound to TCP/IP, named by its GUID.
-inline constexpr char16_t kTcpipInterfacesKey[] = u"SYSTEM\\CurrentControlSet\\services\\Tcpip\\Parameters\\Interfaces";
 
 // The connectivity list is refreshed when the counter passes this value (every 12th pass).
 inline constexpr std::int32_t kNlmCounterLast = 10;

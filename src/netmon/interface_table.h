@@ -15,9 +15,6 @@
 
 namespace pv {
 
-// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case hexadecimal digits (the registry form).
-std::u16string GuidToString(const TGuid& guid);
-
 // Text of a fixed NUL-terminated field, up to its first NUL.
 std::u16string IfString(const std::array<char16_t, kIfStringChars>& field);
 void SetIfString(std::array<char16_t, kIfStringChars>& field, std::u16string_view text);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace pv {
 
@@ -40,6 +41,9 @@ struct TMibIfRow2 {
     std::uint64_t OutMulticastOctets = 0;
     std::uint64_t OutBroadcastOctets = 0;
 };
+
+// The GUID's text in the registry's form: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case.
+std::u16string GuidToString(const TGuid& guid);
 
 // An IP Helper table as the platform returned it, released only through FreeMibTable.
 struct RawIfTable;

@@ -8,6 +8,9 @@
 
 namespace pv {
 
+// Where the IP stack lists its interfaces, one subkey per interface named by its key.
+inline constexpr char16_t kTcpipInterfacesKey[] = u"SYSTEM\\CurrentControlSet\\services\\Tcpip\\Parameters\\Interfaces";
+
 class IRegistryReader {
 public:
     virtual ~IRegistryReader() = default;

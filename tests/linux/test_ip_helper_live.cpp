@@ -43,7 +43,7 @@ protected:
     }
     std::vector<std::u16string> ListedKeys() {
         std::vector<std::u16string> names;
-        EXPECT_TRUE(Registry_.SubkeyNames(kTcpipInterfacesPath, names));
+        EXPECT_TRUE(Registry_.SubkeyNames(kTcpipInterfacesKey, names));
         return names;
     }
     static bool Contains(const std::vector<std::u16string>& names, const std::u16string& name) {
@@ -62,7 +62,7 @@ TEST_F(LiveIpHelper, ThePairComesAndGoesInTheTableAndTheKeyList) {
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(RowOf(rows, Pair_.Far()), nullptr) << "the far end is in another namespace";
     EXPECT_EQ(row->MediaConnectState, kMediaConnectStateConnected);
-    const std::u16string key = KeyText(row->InterfaceGuid);
+    const std::u16string key = GuidToString(row->InterfaceGuid);
     EXPECT_TRUE(Contains(ListedKeys(), key));
 
     ASSERT_TRUE(Pair_.RemoveLink());

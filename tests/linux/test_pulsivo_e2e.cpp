@@ -122,7 +122,7 @@ std::string KeyOfInterface(const std::string& name) {
         TMibIfRow2 row;
         library->ReadRow(table, i, row);
         std::u16string alias(row.Alias.data());
-        if (Utf16ToUtf8(alias) == name) key = Utf16ToUtf8(linuxsys::KeyText(row.InterfaceGuid));
+        if (Utf16ToUtf8(alias) == name) key = Utf16ToUtf8(GuidToString(row.InterfaceGuid));
     }
     library->FreeMibTable(table);
     return key;

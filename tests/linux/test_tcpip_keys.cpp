@@ -47,7 +47,7 @@ std::vector<TGuid> ParsedKeys(const std::vector<std::u16string>& names) {
 
 TEST(KeyText, IsTheRegistryFormOfTheKey) {
     const TGuid key{0x01234567u, 0x89ABu, 0xCDEFu, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
-    EXPECT_EQ(KeyText(key), u"{01234567-89AB-CDEF-0123-456789ABCDEF}");
+    EXPECT_EQ(GuidToString(key), u"{01234567-89AB-CDEF-0123-456789ABCDEF}");
     const TGuid keys[] = {
         key,
         TGuid{},
@@ -56,13 +56,9 @@ TEST(KeyText, IsTheRegistryFormOfTheKey) {
         TGuid{0x0000000Au, 0x00B0u, 0x0C00u, {0xD0, 0x0E, 0, 0, 0, 0, 0, 0x0F}},  // every digit's place
     };
     for (const TGuid& k : keys) {
-        const std::u16string text = KeyText(k);
+        const std::u16string text = GuidToString(k);
         EXPECT_EQ(GuidFromKey(text), k) << std::string(text.begin(), text.end());
     }
-}
-
-TEST(TcpipKeyPath, IsThePathTheProgramAsksFor) {
-    EXPECT_EQ(std::u16string_view(kTcpipInterfacesKey), std::u16string_view(kTcpipInterfacesPath));
 }
 
 class TcpipKeys : public ::testing::Test {

@@ -7,32 +7,9 @@ namespace linuxnet {
 
 namespace {
 
-void AppendHex(std::u16string& out, std::uint32_t value, int digits) {
-    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xFu];
-}
-
 char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
 
 }  // namespace
-
-std::u16string KeyText(const TGuid& key) {
-    std::u16string text;
-    text.reserve(38);
-    text += u'{';
-    AppendHex(text, key.Data1, 8);
-    text += u'-';
-    AppendHex(text, key.Data2, 4);
-    text += u'-';
-    AppendHex(text, key.Data3, 4);
-    text += u'-';
-    for (std::size_t i = 0; i < key.Data4.size(); ++i) {
-        if (i == 2) text += u'-';
-        AppendHex(text, key.Data4[i], 2);
-    }
-    text += u'}';
-    return text;
-}
 
 bool SameRegistryPath(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
@@ -54,13 +31,13 @@ bool TLinkRegistryReader::ReadKeys(std::vector<TGuid>& keys) {
 }
 
 bool TLinkRegistryReader::SubkeyNames(const std::u16string& path, std::vector<std::u16string>& names) {
-    if (!SameRegistryPath(path, kTcpipInterfacesPath)) return false;
+    if (!SameRegistryPath(path, kTcpipInterfacesKey)) return false;
     try {
         std::vector<TGuid> keys;
         if (!ReadKeys(keys)) return false;
         std::vector<std::u16string> read;
         read.reserve(keys.size());
-        for (const TGuid& key : keys) read.push_back(KeyText(key));
+        for (const TGuid& key : keys) read.push_back(GuidToString(key));
         names.swap(read);
         return true;
     } catch (const std::exception&) {

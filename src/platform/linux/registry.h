@@ -14,13 +14,6 @@
 
 namespace pv::linuxnet {
 
-// Where the IP interfaces' keys are listed, under HKEY_LOCAL_MACHINE.
-inline constexpr char16_t kTcpipInterfacesPath[] = u"SYSTEM\\CurrentControlSet\\services\\Tcpip\\Parameters\\Interfaces";
-
-// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in upper-case hexadecimal digits: the text form of a
-// subkey named after an interface.
-std::u16string KeyText(const TGuid& key);
-
 // Registry paths compare without regard to the case of ASCII letters.
 bool SameRegistryPath(std::u16string_view a, std::u16string_view b);
 
