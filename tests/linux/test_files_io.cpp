@@ -77,6 +77,11 @@ TEST_F(FilesTest, FailuresSayWhyAndTouchNothing) {
     Tree_.MakeFolder("folder.ini");
     EXPECT_FALSE(Files_.WriteFile(Tree_.ProgramPath("folder.ini"), "x"));
     EXPECT_TRUE(fs::is_directory(Tree_.Path("folder.ini")));
+
+    // A FIFO in the file's place: no reader would ever come, and the call must not wait for one.
+    ASSERT_EQ(::mkfifo(Tree_.Path("fifo.ini").c_str(), 0600), 0);
+    EXPECT_FALSE(Files_.WriteFile(Tree_.ProgramPath("fifo.ini"), "x"));
+    EXPECT_FALSE(Files_.ReadFile(Tree_.ProgramPath("fifo.ini"), bytes));
 }
 
 TEST_F(FilesTest, PathsThatNameNoFileFailWithoutReachingAnother) {

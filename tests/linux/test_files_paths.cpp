@@ -2,12 +2,15 @@
 // conventions give.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 
+#include "platform/application.h"
 #include "platform/linux/application.h"
 #include "platform/linux/native_path.h"
 #include "platform/linux/xdg_folders.h"
+#include "platform/utf.h"
 #include "temp_tree.h"
 
 namespace pv::linuxsys {
@@ -174,6 +177,24 @@ TEST(Arguments, InvalidUtf8ReadsAsReplacementCharacters) {
         {"", u""},
     };
     for (const auto& c : cases) EXPECT_EQ(ArgumentText(c.Argument.c_str()), c.Text) << c.Argument;
+}
+
+TEST(Arguments, TheCommandLineWithoutTheProgramPath) {
+    char program[] = "/usr/bin/pulsivo";
+    char tray[] = "--tray";
+    char broken[] = "x\xFF";
+    char* argv[] = {program, tray, broken, nullptr};
+    SetArguments(3, argv);
+    EXPECT_EQ(App().Arguments(), (std::vector<std::u16string>{u"--tray", u"x\uFFFD"}));
+    SetArguments(0, nullptr);
+    EXPECT_TRUE(App().Arguments().empty());
+}
+
+TEST(Application, NamesTheRunningExecutable) {
+    const std::u16string exe = App().ExePath();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ(exe.front(), u'/');
+    EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(Utf16ToUtf8(exe)), "/proc/self/exe"));
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ private:
 // Opens a regular file for reading and tells its size; an empty descriptor when it is missing,
 // unreadable, not a regular file or larger than maxSize.
 TFileDescriptor OpenWholeFile(const std::string& path, std::size_t maxSize, std::size_t& size);
-// Reads up to size bytes into data; the count read (less when the file shrank meanwhile), or
-// none on a read error.
+// Reads up to size bytes into data and sets size to the count read (less when the file shrank
+// meanwhile); false on a read error.
 bool ReadUpTo(int fd, char* data, std::size_t& size);
 
 // The whole content of a file of at most maxSize bytes into any contiguous byte container.

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <limits>
 
 #include "platform/files.h"
 #include "platform/linux/file_descriptor.h"
@@ -93,8 +92,10 @@ public:
     TFileResult WriteFile(const std::u16string& path, const std::string& bytes) override {
         const auto native = NativePath(path);
         if (!native) return BadPath();
-        // No O_TRUNC: the old content stays whole until the new one is written.
-        const TFileDescriptor file(::open(native->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kNewFileMode));
+        // No O_TRUNC: the old content stays whole until the new one is written. O_NONBLOCK: a FIFO
+        // in the file's place fails at once instead of waiting for a reader.
+        const TFileDescriptor file(
+            ::open(native->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, kNewFileMode));
         if (!file) return Failed(errno);
         struct stat info {};
         if (::fstat(file.Get(), &info) != 0) return Failed(errno);
@@ -121,6 +122,8 @@ public:
         return ProgramPath(pattern).value_or(std::u16string());
     }
 
+    // A symbolic link in the target's place is replaced by the file, as on Windows; the file it
+    // pointed to stays as it was.
     TFileResult ReplaceFile(const std::u16string& target, const std::u16string& replacement,
                             const std::u16string& backup) override {
         const auto to = NativePath(target);
