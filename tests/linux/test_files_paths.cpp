@@ -96,7 +96,8 @@ struct TConfigCase {
 
 TEST(XdgFolders, SettingsFolder) {
     const TConfigCase cases[] = {
-        {"XDG_CONFIG_HOME wins", {{"XDG_CONFIG_HOME", "/x/conf"}, {"HOME", "/home/ann"}}, "/home/acc", "/x/conf/pulsivo"},
+        {"XDG_CONFIG_HOME wins", {{"XDG_CONFIG_HOME", "/x/conf"}, {"HOME", "/home/ann"}}, "/home/acc",
+         "/x/conf/pulsivo"},
         {"trailing slashes go", {{"XDG_CONFIG_HOME", "/x/conf//"}}, "", "/x/conf/pulsivo"},
         {"a relative XDG_CONFIG_HOME is ignored", {{"XDG_CONFIG_HOME", "conf"}, {"HOME", "/home/ann"}}, "",
          "/home/ann/.config/pulsivo"},

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/linux/file_descriptor.h"
@@ -16,8 +17,9 @@ namespace {
 
 // Larger files are not ours to read whole (the settings and language files are a few kilobytes).
 constexpr std::size_t kMaxReadSize = 64ll * 1024 * 1024;
-constexpr char kTempPattern[] = "pvoXXXXXX.tmp";
-constexpr int kTempSuffixLength = 4;  // ".tmp"
+// mkostemps fills in the X's and keeps the suffix.
+constexpr std::string_view kTempStem = "pvoXXXXXX";
+constexpr std::string_view kTempSuffix = ".tmp";
 // New files are readable by others as the user's umask allows, as an editor's would be.
 constexpr mode_t kNewFileMode = 0666;
 // Folders the program creates for the user's own data are private, as the base-directory rules ask.
@@ -115,9 +117,10 @@ public:
         if (!native) return {};
         std::string pattern = *native;
         if (!pattern.empty() && pattern.back() != '/') pattern += '/';
-        pattern += kTempPattern;
-        // mkostemps creates the file (0600) under a name nobody else has.
-        const TFileDescriptor file(::mkostemps(pattern.data(), kTempSuffixLength, O_CLOEXEC));
+        pattern += kTempStem;
+        pattern += kTempSuffix;
+        // Created (0600) under a name nobody else has.
+        const TFileDescriptor file(::mkostemps(pattern.data(), static_cast<int>(kTempSuffix.size()), O_CLOEXEC));
         if (!file) return {};
         return ProgramPath(pattern).value_or(std::u16string());
     }
