@@ -13,7 +13,7 @@ inline constexpr int kCsidlLocalAppData = 28;  // CSIDL_LOCAL_APPDATA
 // The path of a shell special folder by CSIDL number, or empty text.
 std::u16string GetSpecialFolder(int csidl);
 // The per-user data folder ("<local application data>\Pulsivo", or the folder the system's own
-// convention gives: IApplication::UserSettingsFolder), created (one level) when missing;
+// convention gives: IApplication::UserSettingsFolder), created when missing;
 // the executable's folder when it can neither be found nor created. Asked for anew at every use.
 // In a portable run (see ChooseDataFolder) it is the executable's folder, used as it is.
 std::u16string GetDataFolder();

@@ -64,7 +64,8 @@ public:
     // program holds locked has one too); none when there is no such file or it is a folder.
     virtual std::optional<TFileStamp> FileStamp(const std::u16string& path) = 0;
     virtual bool DirectoryExists(const std::u16string& path) = 0;
-    // Creates one directory level (the parent must exist).
+    // Creates a directory; false when it exists already. Windows creates one level (the parent must
+    // exist); Linux creates missing parents too, as its conventions for per-user folders ask.
     virtual bool CreateDir(const std::u16string& path) = 0;
     virtual bool RemoveDir(const std::u16string& path) = 0;
     // The path of a shell special folder by its CSIDL number, never creating it; empty text when

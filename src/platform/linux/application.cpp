@@ -74,6 +74,10 @@ void SetArguments(int argc, char** argv) {
     TheApplication().SetArguments(std::move(arguments));
 }
 
+void SetProgramArguments(std::vector<std::u16string> arguments) {
+    TheApplication().SetArguments(std::move(arguments));
+}
+
 void SetOwnerWindow(WindowHandle window) { TheApplication().SetOwner(window); }
 
 }  // namespace linuxsys

@@ -1,0 +1,133 @@
+// Entry of the Linux program: the command line, one instance per session, and the program on
+// GLib's main loop, with the session's events (signals, the session bus, logind) as its calls.
+#include <glib.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "app/process_setup.h"
+#include "app/program.h"
+#include "linuxapp/command_line.h"
+#include "linuxapp/panel_view.h"
+#include "linuxapp/session_events.h"
+#include "linuxapp/single_instance.h"
+#include "platform/errors.h"
+#include "platform/linux/application.h"
+#include "platform/linux/glib_handles.h"
+#include "platform/linux/hidden_windows.h"
+#include "platform/linux/panel_items.h"
+#include "platform/utf.h"
+
+namespace {
+
+using namespace pv;
+using namespace pv::linuxapp;
+
+// The application-wide error handler: one line on standard error; the program goes on.
+void PrintError(const std::u16string& message) noexcept {
+    try {
+        std::string line = Utf16ToUtf8(message);
+        for (char& c : line)
+            if (c == '\n' || c == '\r') c = ' ';
+        std::fprintf(stderr, "pulsivo: %s\n", line.c_str());
+    } catch (...) {
+        std::fputs("pulsivo: error\n", stderr);
+    }
+}
+
+// The interface key of a shown icon, by the icon's number: the panel item's Id is made from it.
+std::u16string KeyOfIcon(const TProgram& program, std::uint32_t iconId) {
+    TInterfaceList* intfs = program.Intfs();
+    TTrayDisplay* display = program.Display();
+    if (intfs == nullptr || display == nullptr) return {};
+    int i = 0;
+    TInterfaceEntry* e = nullptr;
+    while (intfs->Next(i, e)) {
+        const TTrayIcon* icon = display->TrayIconOf(*e);
+        if (icon != nullptr && icon->Id() == iconId) return e->Key;
+    }
+    return {};
+}
+
+int Run(const TCommandLine& commandLine) {
+    glib::TConnection bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (!bus) {
+        std::fputs("pulsivo: no session bus (D-Bus) to show the icons on\n", stderr);
+        return 1;
+    }
+    TInstanceHandlers instanceHandlers;
+    TProgram* running = nullptr;
+    TPanelView* shownView = nullptr;
+    instanceHandlers.ShowSettings = [&running] {
+        if (running != nullptr) running->ShowSettingsRequested();
+    };
+    instanceHandlers.SettingsVisible = [&shownView] { return shownView != nullptr && shownView->Visible(); };
+    TSingleInstance instance(bus.get(), std::move(instanceHandlers));
+    if (instance.Role() == TInstanceRole::Second) {
+        RequestOwnerShowSettings(bus.get());
+        return 0;
+    }
+
+    linuxsys::SetProgramArguments(commandLine.Arguments);
+    SetUpProcessWide();
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    {
+        TPanelView view(loop);
+        TProgram program(view);
+        view.Attach(&program);
+        shownView = &view;
+        view.SetOnVisibleChanged([&instance](bool) { instance.SettingsVisibilityChanged(); });
+        linuxsys::SetUpPanel({.KeyOf = [&program](std::uint32_t id) { return KeyOfIcon(program, id); }, .Report = {}});
+
+        TSessionHandlers sessionHandlers;
+        // The settings are written at once, also in the middle of anything: the main loop then ends
+        // and the program is taken down in order. Each icon's own window hears of it too.
+        sessionHandlers.End = [&program](TEndReason) {
+            program.EndSession();
+            linuxsys::BroadcastWindowEvent(HiddenWindowKind::TrayIcon, WindowEvent::SessionEnd(true));
+        };
+        sessionHandlers.Suspending = [&program] { program.Suspending(); };
+        sessionHandlers.Resumed = [&program] { program.Resumed(); };
+        TSessionEvents session(bus.get(), std::move(sessionHandlers));
+
+        bool started = false;
+        try {
+            program.Initialise();
+            if (!program.Terminated()) {
+                program.Launch();
+                started = true;
+            }
+        } catch (...) {
+            ReportException();  // the start-up ends in order
+        }
+        running = &program;
+        instance.Ready();
+        if (started && !view.Ended()) g_main_loop_run(loop);
+        instance.Ending();
+        running = nullptr;
+        program.ShutDown();
+        linuxsys::ClosePanel();
+        shownView = nullptr;
+    }
+    g_main_loop_unref(loop);
+    TearDownProcessWide();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const TCommandLine commandLine = ParseCommandLine(argc, argv);
+    if (!commandLine.Out.empty()) std::fputs(commandLine.Out.c_str(), stdout);
+    if (!commandLine.Err.empty()) std::fputs(commandLine.Err.c_str(), stderr);
+    if (commandLine.Action == TStartAction::Exit) return commandLine.ExitStatus;
+    pv::SetErrorHandler(PrintError);
+    try {
+        return Run(commandLine);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pulsivo: %s\n", e.what());
+        return 1;
+    }
+}
