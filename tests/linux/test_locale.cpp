@@ -3,13 +3,12 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "platform/linux/glib_handles.h"
 #include "platform/linux/locale.h"
 #include "platform/locale.h"
+#include "environment_scope.h"
 
 // glibc's newlocale does not free the search path it builds from LOCPATH, which only these tests set.
 extern "C" const char* __lsan_default_suppressions() { return "leak:argz_add_sep\n"; }
@@ -127,30 +126,13 @@ protected:
     }
     void SetUp() override {
         if (Folder_ == nullptr || !Missing_.empty()) GTEST_SKIP() << "cannot compile locale " << Missing_;
-        Remember("LOCPATH");
-        Remember("LC_ALL");
-        Remember("LC_NUMERIC");
-        Remember("LANG");
-        g_setenv("LOCPATH", Folder_, TRUE);
-        g_unsetenv("LC_ALL");
-    }
-    void TearDown() override {
-        for (auto& [name, value] : Saved_) {
-            if (value) {
-                g_setenv(name.c_str(), value->c_str(), TRUE);
-            } else {
-                g_unsetenv(name.c_str());
-            }
-        }
-    }
-    void Remember(const char* name) {
-        const char* value = g_getenv(name);
-        Saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        Environment_.Set("LOCPATH", Folder_);
+        Environment_.Set("LC_ALL", nullptr);
     }
 
     static inline gchar* Folder_ = nullptr;
     static inline std::string Missing_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> Saved_;
+    test::TEnvironmentScope Environment_;
 };
 
 TEST_F(LinuxLocaleSeparators, FollowTheNumericLocale) {
@@ -171,12 +153,8 @@ TEST_F(LinuxLocaleSeparators, FollowTheNumericLocale) {
         {"xx_YY.UTF-8", "C", u",", u"."},
     };
     for (const Case& c : cases) {
-        if (c.Numeric != nullptr) {
-            g_setenv("LC_NUMERIC", c.Numeric, TRUE);
-        } else {
-            g_unsetenv("LC_NUMERIC");
-        }
-        g_setenv("LANG", c.Lang, TRUE);
+        Environment_.Set("LC_NUMERIC", c.Numeric);
+        Environment_.Set("LANG", c.Lang);
         EXPECT_EQ(Locale().ThousandSeparator(), c.Thousands) << (c.Numeric ? c.Numeric : c.Lang);
         EXPECT_EQ(Locale().DecimalSeparator(), c.Decimal) << (c.Numeric ? c.Numeric : c.Lang);
     }
@@ -184,8 +162,8 @@ TEST_F(LinuxLocaleSeparators, FollowTheNumericLocale) {
 
 // LC_ALL overrides LC_NUMERIC, as everywhere on Linux.
 TEST_F(LinuxLocaleSeparators, AllOverridesNumeric) {
-    g_setenv("LC_NUMERIC", "C", TRUE);
-    g_setenv("LC_ALL", "de_DE.UTF-8", TRUE);
+    Environment_.Set("LC_NUMERIC", "C");
+    Environment_.Set("LC_ALL", "de_DE.UTF-8");
     EXPECT_EQ(Locale().DecimalSeparator(), u",");
 }
 

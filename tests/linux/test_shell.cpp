@@ -6,12 +6,12 @@
 
 #include <chrono>
 #include <fstream>
-#include <optional>
 #include <thread>
 
 #include "platform/linux/shell.h"
 #include "platform/message_box.h"
 #include "platform/shell.h"
+#include "environment_scope.h"
 
 namespace pv {
 namespace {
@@ -85,39 +85,26 @@ protected:
     void SetUp() override {
         Folder_ = g_dir_make_tmp("pulsivo-shell-XXXXXX", nullptr);
         ASSERT_NE(Folder_, nullptr);
-        Remember("PATH");
-        Remember("XDG_CURRENT_DESKTOP");
-        g_setenv("PATH", Folder_, TRUE);
+        Environment_.Set("PATH", Folder_);
         linuxsys::SetLauncher([this](const std::vector<std::string>& argv) {
-            Launched.push_back(argv);
+            Launched_.push_back(argv);
             return true;
         });
         linuxsys::SetUriOpener([this](const std::string& uri) {
-            Opened.push_back(uri);
+            Opened_.push_back(uri);
             return true;
         });
-        Service<IMessageBox>::Override(&Messages);
+        Service<IMessageBox>::Override(&Messages_);
     }
     void TearDown() override {
         Service<IMessageBox>::Override(nullptr);
         linuxsys::SetLauncher({});
         linuxsys::SetUriOpener({});
-        for (auto& [name, value] : Saved_) {
-            if (value) {
-                g_setenv(name.c_str(), value->c_str(), TRUE);
-            } else {
-                g_unsetenv(name.c_str());
-            }
-        }
         if (Folder_ != nullptr) {
             for (const std::string& file : Files_) g_remove(file.c_str());
             g_rmdir(Folder_);
             g_free(Folder_);
         }
-    }
-    void Remember(const char* name) {
-        const char* value = g_getenv(name);
-        Saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
     // An executable script in the test's folder; returns its path.
     std::string InstallProgram(const std::string& name, const std::string& script) {
@@ -131,34 +118,34 @@ protected:
         return {0, std::move(verb), std::move(file), std::move(parameters), {}, sw::kShowNormal};
     }
 
-    std::vector<std::vector<std::string>> Launched;
-    std::vector<std::string> Opened;
-    TRecordingMessageBox Messages;
+    std::vector<std::vector<std::string>> Launched_;
+    std::vector<std::string> Opened_;
+    TRecordingMessageBox Messages_;
     gchar* Folder_ = nullptr;
     std::vector<std::string> Files_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> Saved_;
+    test::TEnvironmentScope Environment_;
 };
 
 TEST_F(LinuxShellRequests, LinksOpenWithTheDefaultHandler) {
     Shell().Execute(Request(u"open", u"HTTP://www.example.org/Pulsivo?a=1&b=2"));
     Shell().Execute(Request(u"open", u"mailto:someone@example.org"));
-    EXPECT_EQ(Opened, (std::vector<std::string>{"http://www.example.org/Pulsivo?a=1&b=2", "mailto:someone@example.org"}));
-    EXPECT_TRUE(Launched.empty());
-    EXPECT_TRUE(Messages.Texts.empty());
+    EXPECT_EQ(Opened_, (std::vector<std::string>{"http://www.example.org/Pulsivo?a=1&b=2", "mailto:someone@example.org"}));
+    EXPECT_TRUE(Launched_.empty());
+    EXPECT_TRUE(Messages_.Texts.empty());
 }
 
 TEST_F(LinuxShellRequests, LinkWithControlCharactersIsNotOpened) {
     Shell().Execute(Request(u"open", u"http://example.org/\nX-Injected: 1"));
     Shell().Execute(Request(u"open", u"https://example.org/\x1b]0;"));
-    EXPECT_TRUE(Opened.empty());
-    EXPECT_TRUE(Launched.empty());
+    EXPECT_TRUE(Opened_.empty());
+    EXPECT_TRUE(Launched_.empty());
 }
 
 // Every network shortcut of the program starts the desktop's tool, by its full path and
 // argument vector; what the request names never reaches the command line.
 TEST_F(LinuxShellRequests, NetworkShortcutsStartTheDesktopsTool) {
     const std::string tool = InstallProgram("gnome-control-center", "#!/bin/sh\nexit 0\n");
-    g_setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", TRUE);
+    Environment_.Set("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
     const TShellRequest shortcuts[] = {
         Request({}, u"::{7007ACC7-3202-11D1-AAD2-00805FC1270E}\\{4D36E972-E325-11CE-BFC1-08002BE10318}"),
         Request(u"properties", u"::{7007ACC7-3202-11D1-AAD2-00805FC1270E}\\{4D36E972-E325-11CE-BFC1-08002BE10318}"),
@@ -166,29 +153,29 @@ TEST_F(LinuxShellRequests, NetworkShortcutsStartTheDesktopsTool) {
     };
     for (const TShellRequest& r : shortcuts) Shell().Execute(r);
     const std::vector<std::string> expected{tool, "network"};
-    EXPECT_EQ(Launched, (std::vector<std::vector<std::string>>(3, expected)));
-    EXPECT_TRUE(Opened.empty());
-    EXPECT_TRUE(Messages.Texts.empty());
+    EXPECT_EQ(Launched_, (std::vector<std::vector<std::string>>(3, expected)));
+    EXPECT_TRUE(Opened_.empty());
+    EXPECT_TRUE(Messages_.Texts.empty());
 }
 
 TEST_F(LinuxShellRequests, OtherDesktopsGetTheConnectionEditor) {
     const std::string tool = InstallProgram("nm-connection-editor", "#!/bin/sh\nexit 0\n");
-    g_unsetenv("XDG_CURRENT_DESKTOP");
+    Environment_.Set("XDG_CURRENT_DESKTOP", nullptr);
     Shell().Execute(Request({}, u"::{7007ACC7-3202-11D1-AAD2-00805FC1270E}"));
-    g_setenv("XDG_CURRENT_DESKTOP", "XFCE", TRUE);
+    Environment_.Set("XDG_CURRENT_DESKTOP", "XFCE");
     Shell().Execute(Request({}, u"::{7007ACC7-3202-11D1-AAD2-00805FC1270E}"));
-    EXPECT_EQ(Launched, (std::vector<std::vector<std::string>>(2, {tool})));
+    EXPECT_EQ(Launched_, (std::vector<std::vector<std::string>>(2, {tool})));
 }
 
 // A tool that is not installed: nothing starts, one message names the package that brings it.
 TEST_F(LinuxShellRequests, MissingToolNamesItsPackage) {
-    g_setenv("XDG_CURRENT_DESKTOP", "KDE", TRUE);
+    Environment_.Set("XDG_CURRENT_DESKTOP", "KDE");
     InstallProgram("gnome-control-center", "#!/bin/sh\nexit 0\n");  // another desktop's tool
     Shell().Execute(Request({}, u"::{7007ACC7-3202-11D1-AAD2-00805FC1270E}"));
-    EXPECT_TRUE(Launched.empty());
-    ASSERT_EQ(Messages.Texts.size(), 1u);
-    EXPECT_NE(Messages.Texts[0].find(u"systemsettings"), std::u16string::npos);
-    EXPECT_NE(Messages.Texts[0].find(u"package systemsettings"), std::u16string::npos);
+    EXPECT_TRUE(Launched_.empty());
+    ASSERT_EQ(Messages_.Texts.size(), 1u);
+    EXPECT_NE(Messages_.Texts[0].find(u"systemsettings"), std::u16string::npos);
+    EXPECT_NE(Messages_.Texts[0].find(u"package systemsettings"), std::u16string::npos);
 }
 
 // The default launcher really starts the program, each argument as one, without a shell.
@@ -197,7 +184,7 @@ TEST_F(LinuxShellRequests, DefaultLauncherStartsTheProgram) {
         InstallProgram("cinnamon-settings", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > \"$0.args\"\n");
     const std::string record = tool + ".args";
     Files_.push_back(record);
-    g_setenv("XDG_CURRENT_DESKTOP", "X-Cinnamon", TRUE);
+    Environment_.Set("XDG_CURRENT_DESKTOP", "X-Cinnamon");
     linuxsys::SetLauncher({});
     Shell().Execute(Request({}, u"::{7007ACC7-3202-11D1-AAD2-00805FC1270E}"));
     std::string written;
@@ -207,7 +194,7 @@ TEST_F(LinuxShellRequests, DefaultLauncherStartsTheProgram) {
         written.assign(std::istreambuf_iterator<char>(in), {});
     }
     EXPECT_EQ(written, "[network]\n");
-    EXPECT_TRUE(Messages.Texts.empty());
+    EXPECT_TRUE(Messages_.Texts.empty());
 }
 
 TEST(LinuxShell, NoSystemFolder) { EXPECT_TRUE(Shell().SystemFolder().empty()); }
