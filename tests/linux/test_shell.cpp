@@ -150,10 +150,12 @@ TEST_F(LinuxShellRequests, NetworkShortcutsStartTheDesktopsTool) {
         Request({}, u"::{7007ACC7-3202-11D1-AAD2-00805FC1270E}\\{4D36E972-E325-11CE-BFC1-08002BE10318}"),
         Request(u"properties", u"::{7007ACC7-3202-11D1-AAD2-00805FC1270E}\\{4D36E972-E325-11CE-BFC1-08002BE10318}"),
         Request(u"open", u"\\control.exe", u"ncpa.cpl; rm -rf ~"),
+        // The control panel as the program names it: by the system folder's path.
+        Request(u"open", Shell().SystemFolder() + u"\\control.exe", u"ncpa.cpl"),
     };
     for (const TShellRequest& r : shortcuts) Shell().Execute(r);
     const std::vector<std::string> expected{tool, "network"};
-    EXPECT_EQ(Launched_, (std::vector<std::vector<std::string>>(3, expected)));
+    EXPECT_EQ(Launched_, (std::vector<std::vector<std::string>>(4, expected)));
     EXPECT_TRUE(Opened_.empty());
     EXPECT_TRUE(Messages_.Texts.empty());
 }
@@ -197,7 +199,13 @@ TEST_F(LinuxShellRequests, DefaultLauncherStartsTheProgram) {
     EXPECT_TRUE(Messages_.Texts.empty());
 }
 
-TEST(LinuxShell, NoSystemFolder) { EXPECT_TRUE(Shell().SystemFolder().empty()); }
+// The program names the control panel by the system folder's path, and names nothing when it has
+// none: there must be one.
+TEST(LinuxShell, TheSystemFolderIsAnAbsolutePath) {
+    const std::u16string folder = Shell().SystemFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.front(), u'/');
+}
 
 }  // namespace
 }  // namespace pv

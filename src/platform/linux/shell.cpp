@@ -21,6 +21,8 @@ namespace pv {
 namespace linuxsys {
 namespace {
 
+constexpr char16_t kSystemProgramsFolder[] = u"/usr/bin";
+
 constexpr char kDesktopVariable[] = "XDG_CURRENT_DESKTOP";
 constexpr char16_t kMessageCaption[] = u"Pulsivo";
 
@@ -134,8 +136,10 @@ public:
         }
         StartNetworkTool(request.Owner);
     }
-    // Linux has no system folder.
-    std::u16string SystemFolder() override { return {}; }
+    // The folder of the system's own programs. The program asks for it to name the control panel
+    // by its full path; Execute maps such a request to the desktop's network tool and never starts
+    // a program from this folder by the request's name.
+    std::u16string SystemFolder() override { return kSystemProgramsFolder; }
 };
 
 }  // namespace

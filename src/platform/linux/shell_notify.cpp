@@ -13,6 +13,7 @@
 #include "platform/errors.h"
 #include "platform/linux/hidden_windows.h"
 #include "platform/linux/icon_store.h"
+#include "platform/linux/monitors.h"
 #include "platform/linux/panel_items.h"
 
 namespace pv {
@@ -52,10 +53,12 @@ TPanel& Panel() {
     return panel;
 }
 
-// A click as the host reports it, as the pair of mouse messages a click gives on Windows.
-void Click(std::uint32_t number, TrayAction down, TrayAction up) {
+// A click as the host reports it, as the pair of mouse messages a click gives on Windows; the
+// position the host gives is where the pointer is read to be.
+void Click(std::uint32_t number, int x, int y, TrayAction down, TrayAction up) {
     const TIconRef* ref = Panel().RefOf(number);
     if (ref == nullptr) return;
+    NotePointer(TPoint{x, y});
     const WindowHandle window = ref->Window;  // the icon may go in the first event
     DeliverWindowEvent(window, WindowEvent::Tray(down));
     DeliverWindowEvent(window, WindowEvent::Tray(up));
@@ -65,11 +68,15 @@ sni::TStatusNotifierService& Service() {
     TPanel& p = Panel();
     if (!p.Service) {
         sni::TPanelHandlers handlers;
-        handlers.Activate = [](std::uint32_t n, int, int) { Click(n, TrayAction::LeftDown, TrayAction::LeftUp); };
-        handlers.SecondaryActivate = [](std::uint32_t n, int, int) {
-            Click(n, TrayAction::MiddleDown, TrayAction::MiddleUp);
+        handlers.Activate = [](std::uint32_t n, int x, int y) {
+            Click(n, x, y, TrayAction::LeftDown, TrayAction::LeftUp);
         };
-        handlers.ContextMenu = [](std::uint32_t n, int, int) { Click(n, TrayAction::RightDown, TrayAction::RightUp); };
+        handlers.SecondaryActivate = [](std::uint32_t n, int x, int y) {
+            Click(n, x, y, TrayAction::MiddleDown, TrayAction::MiddleUp);
+        };
+        handlers.ContextMenu = [](std::uint32_t n, int x, int y) {
+            Click(n, x, y, TrayAction::RightDown, TrayAction::RightUp);
+        };
         p.Service = std::make_unique<sni::TStatusNotifierService>(std::move(handlers), p.Setup.Report);
     }
     return *p.Service;
