@@ -27,6 +27,27 @@ constexpr char kIntrospection[] =
     "    <method name='ShowSettings'/>"
     "    <property name='SettingsVisible' type='b' access='read'/>"
     "  </interface>"
+    "  <interface name='org.freedesktop.DBus.Properties'>"
+    "    <method name='Get'>"
+    "      <arg name='interface_name' type='s' direction='in'/>"
+    "      <arg name='property_name' type='s' direction='in'/>"
+    "      <arg name='value' type='v' direction='out'/>"
+    "    </method>"
+    "    <method name='GetAll'>"
+    "      <arg name='interface_name' type='s' direction='in'/>"
+    "      <arg name='properties' type='a{sv}' direction='out'/>"
+    "    </method>"
+    "    <method name='Set'>"
+    "      <arg name='interface_name' type='s' direction='in'/>"
+    "      <arg name='property_name' type='s' direction='in'/>"
+    "      <arg name='value' type='v' direction='in'/>"
+    "    </method>"
+    "    <signal name='PropertiesChanged'>"
+    "      <arg name='interface_name' type='s'/>"
+    "      <arg name='changed_properties' type='a{sv}'/>"
+    "      <arg name='invalidated_properties' type='as'/>"
+    "    </signal>"
+    "  </interface>"
     "</node>";
 
 }  // namespace
@@ -52,6 +73,7 @@ struct TSingleInstance::TImpl {
     TReport Report;
     glib::TNodeInfo Node;
     guint Registration = 0;
+    guint PropertiesRegistration = 0;
     TInstanceRole Role = TInstanceRole::Second;
     bool IsReady = false;
     bool IsEnding = false;
@@ -101,27 +123,53 @@ struct TSingleInstance::TImpl {
         self.ShowSettingsCalled(invocation);
     }
 
-    static GVariant* OnGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                   const gchar* property, GError** error, gpointer data) {
+    // The property's value for a caller, or the error that answers it.
+    GVariant* SettingsVisibleValue(GDBusMethodInvocation* invocation) {
+        if (IsEnding) {
+            g_dbus_method_invocation_return_dbus_error(invocation, kEndingError, "Pulsivo is ending");
+            return nullptr;
+        }
+        return g_variant_new_boolean(CurrentlyVisible());
+    }
+
+    // org.freedesktop.DBus.Properties is ours on this object (GDBus's own answers name the wrong
+    // errors): GDBus has checked the signature, the names are checked here.
+    static void OnPropertiesCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                                 GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
         auto& self = *static_cast<TImpl*>(data);
+        const gchar* interfaceName = nullptr;
+        g_variant_get_child(parameters, 0, "&s", &interfaceName);
+        if (std::strcmp(interfaceName, kInstanceInterface) != 0) {
+            g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE,
+                                                  "No such interface '%s'", interfaceName);
+            return;
+        }
+        if (std::strcmp(method, "GetAll") == 0) {
+            GVariant* visible = self.SettingsVisibleValue(invocation);
+            if (visible == nullptr) return;
+            GVariantBuilder all;
+            g_variant_builder_init(&all, G_VARIANT_TYPE("a{sv}"));
+            g_variant_builder_add(&all, "{sv}", kSettingsVisibleProperty, visible);
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(a{sv})", &all));
+            return;
+        }
+        const gchar* property = nullptr;
+        g_variant_get_child(parameters, 1, "&s", &property);
         if (std::strcmp(property, kSettingsVisibleProperty) != 0) {
-            g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No such property '%s'", property);
-            return nullptr;
+            g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY,
+                                                  "No such property '%s'", property);
+        } else if (std::strcmp(method, "Get") == 0) {
+            if (GVariant* visible = self.SettingsVisibleValue(invocation)) {
+                g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", visible));
+            }
+        } else {
+            g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_PROPERTY_READ_ONLY,
+                                                  "Property '%s' is read-only", property);
         }
-        if (self.IsEnding) {
-            g_dbus_error_set_dbus_error(error, kEndingError, "Pulsivo is ending", nullptr);
-            return nullptr;
-        }
-        return g_variant_new_boolean(self.CurrentlyVisible());
     }
 
-    static gboolean OnSetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                  const gchar* property, GVariant*, GError** error, gpointer) {
-        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_PROPERTY_READ_ONLY, "Property '%s' is read-only", property);
-        return FALSE;
-    }
-
-    static constexpr GDBusInterfaceVTable kVTable = {OnMethodCall, OnGetProperty, OnSetProperty, {nullptr}};
+    static constexpr GDBusInterfaceVTable kVTable = {OnMethodCall, nullptr, nullptr, {nullptr}};
+    static constexpr GDBusInterfaceVTable kPropertiesVTable = {OnPropertiesCall, nullptr, nullptr, {nullptr}};
 
     // Asks for the name without queueing; true when this connection owns it now.
     bool ClaimName() {
@@ -145,8 +193,29 @@ struct TSingleInstance::TImpl {
     }
 
     void Unregister() noexcept {
-        if (Registration != 0) g_dbus_connection_unregister_object(Connection.get(), Registration);
-        Registration = 0;
+        for (guint* registration : {&Registration, &PropertiesRegistration}) {
+            if (*registration != 0) g_dbus_connection_unregister_object(Connection.get(), *registration);
+            *registration = 0;
+        }
+    }
+
+    // Exports the object's two interfaces; false (and nothing exported) when the bus refuses one.
+    bool Register(std::string& problem) {
+        const std::pair<guint*, const GDBusInterfaceVTable*> interfaces[] = {{&Registration, &kVTable},
+                                                                             {&PropertiesRegistration, &kPropertiesVTable}};
+        for (std::size_t i = 0; i < std::size(interfaces); ++i) {
+            GError* raw = nullptr;
+            *interfaces[i].first = g_dbus_connection_register_object(Connection.get(), kInstancePath,
+                                                                     Node->interfaces[i], interfaces[i].second, this,
+                                                                     nullptr, &raw);
+            glib::TError error(raw);
+            if (*interfaces[i].first == 0) {
+                problem = error ? error->message : "unknown error";
+                Unregister();
+                return false;
+            }
+        }
+        return true;
     }
 };
 
@@ -159,14 +228,8 @@ TSingleInstance::TSingleInstance(GDBusConnection* connection, TInstanceHandlers 
     impl.Report = std::move(report);
     impl.Node.reset(g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
     // The object is there before the name: a second start that sees the name finds the object.
-    GError* raw = nullptr;
-    impl.Registration = g_dbus_connection_register_object(connection, kInstancePath, impl.Node->interfaces[0],
-                                                          &TImpl::kVTable, &impl, nullptr, &raw);
-    glib::TError error(raw);
-    if (impl.Registration == 0) {
-        throw std::runtime_error(std::string("cannot export ") + kInstancePath + ": " +
-                                 (error ? error->message : "unknown error"));
-    }
+    std::string problem;
+    if (!impl.Register(problem)) throw std::runtime_error(std::string("cannot export ") + kInstancePath + ": " + problem);
     try {
         impl.Role = impl.ClaimName() ? TInstanceRole::First : TInstanceRole::Second;
     } catch (...) {

@@ -23,7 +23,7 @@ TBusDaemon::TBusDaemon() {
     gint out = -1;
     GError* raw = nullptr;
     const bool started = g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr,
-                                                  G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr, &out,
+                                                  static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr, &pid, nullptr, &out,
                                                   nullptr, &raw);
     glib::TError error(raw);
     if (!started) {
@@ -31,7 +31,8 @@ TBusDaemon::TBusDaemon() {
         return;
     }
     Pid_ = pid;
-    // The daemon writes its address as one line once it listens.
+    // Its complaints (it may not raise its file limit here) stay out of the tests' output. It writes
+    // its address as one line once it listens.
     FILE* stream = fdopen(out, "r");
     char line[1024] = {};
     if (stream == nullptr || std::fgets(line, sizeof line, stream) == nullptr) {

@@ -34,10 +34,14 @@ constexpr guint32 kNamePrimaryOwner = 1;
 
 }  // namespace
 
-void EmitManagerSignal(GDBusConnection* connection, const char* member, bool value) {
-    g_dbus_connection_emit_signal(connection, nullptr, kLogindPath, kLogindManagerInterface, member,
-                                  g_variant_new("(b)", value ? TRUE : FALSE), nullptr);
+void EmitManagerSignal(GDBusConnection* connection, const char* member, GVariant* parameters) {
+    g_dbus_connection_emit_signal(connection, nullptr, kLogindPath, kLogindManagerInterface, member, parameters,
+                                  nullptr);
     g_dbus_connection_flush_sync(connection, nullptr, nullptr);
+}
+
+void EmitManagerSignal(GDBusConnection* connection, const char* member, bool value) {
+    EmitManagerSignal(connection, member, g_variant_new("(b)", value ? TRUE : FALSE));
 }
 
 TFakeLogind::TFakeLogind(const TBusDaemon& bus) : Connection_(bus.Connect()) {

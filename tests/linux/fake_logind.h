@@ -9,7 +9,8 @@
 
 namespace pv::linuxapp::test {
 
-// Sends a logind Manager signal with one boolean from any connection (the real one or a spoof).
+// Sends a logind Manager signal from any connection (the real one or a spoof).
+void EmitManagerSignal(GDBusConnection* connection, const char* member, GVariant* parameters);
 void EmitManagerSignal(GDBusConnection* connection, const char* member, bool value);
 
 class TFakeLogind {
@@ -27,6 +28,8 @@ public:
     bool OwnsName() const { return OwnsName_; }
     void PrepareForSleep(bool starting) { EmitManagerSignal(Connection_.get(), "PrepareForSleep", starting); }
     void PrepareForShutdown(bool starting) { EmitManagerSignal(Connection_.get(), "PrepareForShutdown", starting); }
+
+    void Send(const char* member, GVariant* parameters) { EmitManagerSignal(Connection_.get(), member, parameters); }
 
     const std::vector<TInhibitCall>& InhibitCalls() const { return Calls_; }
     // True when every copy of the lock handed out by the call was closed.

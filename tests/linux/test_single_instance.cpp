@@ -28,6 +28,7 @@ constexpr char kInvalidArgs[] = "org.freedesktop.DBus.Error.InvalidArgs";
 constexpr char kUnknownMethod[] = "org.freedesktop.DBus.Error.UnknownMethod";
 constexpr char kUnknownProperty[] = "org.freedesktop.DBus.Error.UnknownProperty";
 constexpr char kPropertyReadOnly[] = "org.freedesktop.DBus.Error.PropertyReadOnly";
+constexpr char kUnknownInterface[] = "org.freedesktop.DBus.Error.UnknownInterface";
 constexpr char kAccessDenied[] = "org.freedesktop.DBus.Error.AccessDenied";
 
 struct TProbeResult {
@@ -173,6 +174,9 @@ TEST_F(SingleInstanceTest, HostileCallsAreAnsweredWithErrors) {
         {"Set of an unknown property", kProperties, "Set", "('org.pulsivo.Pulsivo', 'Command', <'ls'>)",
          {kUnknownProperty}},
         {"GetAll with a number", kProperties, "GetAll", "(1,)", {kInvalidArgs}},
+        {"Get of another interface", kProperties, "Get", "('org.pulsivo.Other', 'SettingsVisible')",
+         {kUnknownInterface}},
+        {"GetAll of another interface", kProperties, "GetAll", "('org.freedesktop.DBus',)", {kUnknownInterface}},
     };
     for (const THostileCall& c : calls) {
         SCOPED_TRACE(c.Name);
