@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -260,6 +261,26 @@ TEST_F(SingleInstanceTest, SettingsVisibleFollowsTheProgramAndIsAnnounced) {
     EXPECT_EQ(announced, (std::vector<bool>{false, true}));
     EXPECT_EQ(SettingsVisible(), true);
     g_dbus_connection_signal_unsubscribe(Caller_.get(), subscription);
+}
+
+TEST_F(SingleInstanceTest, IntrospectionDescribesTheObject) {
+    ASSERT_EQ(Start().Role(), TInstanceRole::First);
+    const TReply reply = CallInstance("org.freedesktop.DBus.Introspectable", "Introspect", nullptr);
+    ASSERT_TRUE(reply.Ok()) << reply.ErrorMessage;
+    const gchar* xml = nullptr;
+    g_variant_get(reply.Value.Get(), "(&s)", &xml);
+    glib::TNodeInfo node(g_dbus_node_info_new_for_xml(xml, nullptr));
+    ASSERT_TRUE(node) << xml;
+    GDBusInterfaceInfo* ours = g_dbus_node_info_lookup_interface(node.get(), kInstanceInterface);
+    ASSERT_NE(ours, nullptr) << xml;
+    EXPECT_NE(g_dbus_interface_info_lookup_method(ours, kShowSettingsMethod), nullptr);
+    GDBusPropertyInfo* visible = g_dbus_interface_info_lookup_property(ours, kSettingsVisibleProperty);
+    ASSERT_NE(visible, nullptr);
+    EXPECT_EQ(std::string(visible->signature), "b");
+    EXPECT_EQ(visible->flags, G_DBUS_PROPERTY_INFO_FLAGS_READABLE);
+    int properties = 0;
+    for (GDBusInterfaceInfo** i = node->interfaces; *i != nullptr; ++i) properties += std::string((*i)->name) == kProperties;
+    EXPECT_EQ(properties, 1) << xml;
 }
 
 TEST_F(SingleInstanceTest, AnErrorOfTheProgramIsReportedAndTheCallStillAnswered) {
