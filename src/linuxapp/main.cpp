@@ -1,6 +1,8 @@
 // Entry of the Linux program: the command line, one instance per session, and the program on
 // GLib's main loop, with the session's events (signals, the session bus, logind) as its calls.
 #include <glib.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <exception>
@@ -46,9 +48,19 @@ std::u16string KeyOfIcon(const TProgram& program, std::uint32_t iconId) {
     TInterfaceEntry* e = nullptr;
     while (intfs->Next(i, e)) {
         const TTrayIcon* icon = display->TrayIconOf(*e);
-        if (icon != nullptr && icon->Id() == iconId) return e->Key;
+        if (icon != nullptr && icon->NotifyData().ID == iconId) return e->Key;
     }
     return {};
+}
+
+// The signals that end the program. They are held back from the start until the program listens
+// for them (then they arrive on its main loop): one that comes during the start-up still ends it
+// in order. Threads made meanwhile keep them held back: they reach the main thread.
+void HoldEndSignals(bool hold) {
+    sigset_t endSignals;
+    sigemptyset(&endSignals);
+    for (const int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&endSignals, s);
+    pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &endSignals, nullptr);
 }
 
 int Run(const TCommandLine& commandLine) {
@@ -91,6 +103,7 @@ int Run(const TCommandLine& commandLine) {
         sessionHandlers.Suspending = [&program] { program.Suspending(); };
         sessionHandlers.Resumed = [&program] { program.Resumed(); };
         TSessionEvents session(bus.get(), std::move(sessionHandlers));
+        HoldEndSignals(false);
 
         bool started = false;
         try {
@@ -119,6 +132,7 @@ int Run(const TCommandLine& commandLine) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldEndSignals(true);
     const TCommandLine commandLine = ParseCommandLine(argc, argv);
     if (!commandLine.Out.empty()) std::fputs(commandLine.Out.c_str(), stdout);
     if (!commandLine.Err.empty()) std::fputs(commandLine.Err.c_str(), stderr);

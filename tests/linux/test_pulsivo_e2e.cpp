@@ -198,7 +198,7 @@ TEST_F(PulsivoTest, TrafficOnAnInterfaceChangesItsPictureAndTipAndItsRemovalTake
     auto pulsivo = Start();
     ASSERT_TRUE(RunUntil([&] { return !ItemOf(key).empty(); }, kStartTimeoutMs)) << pulsivo->StandardError();
     const std::string item = ItemOf(key);
-    EXPECT_TRUE(ItemOf(kAllKey).empty()) << "the all-interfaces icon stands in only when no other shows";
+    EXPECT_FALSE(ItemOf(kAllKey).empty()) << "the all-interfaces icon shows by its own default choice";
     EXPECT_EQ(Tip(Bus_.get(), item).first, pair.Near());
     const std::string quietBody = Tip(Bus_.get(), item).second;
     // Frames received: the picture turns to receiving (3) or both (4), the totals grow.
@@ -214,7 +214,7 @@ TEST_F(PulsivoTest, TrafficOnAnInterfaceChangesItsPictureAndTipAndItsRemovalTake
         << "state " << ShownState(Pixmaps(Bus_.get(), item), "Default1") << ", tip " << Tip(Bus_.get(), item).second;
     ASSERT_TRUE(pair.RemoveLink());
     EXPECT_TRUE(RunUntil([&] { return !NameHasOwner(Bus_.get(), item); }, 10000)) << "the item goes with the interface";
-    EXPECT_TRUE(RunUntil([&] { return !ItemOf(kAllKey).empty(); }, 10000)) << "and the all-interfaces icon stands in";
+    EXPECT_FALSE(ItemOf(kAllKey).empty()) << "the all-interfaces icon stays";
     pulsivo->SendSignal(SIGTERM);
     EXPECT_EQ(pulsivo->WaitForExit(10000), std::optional<int>(0)) << pulsivo->StandardError();
 }
