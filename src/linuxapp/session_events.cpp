@@ -1,6 +1,8 @@
 #include "linuxapp/session_events.h"
 
 #include <csignal>
+#include <iterator>
+#include <memory>
 #include <string>
 
 #include <gio/gunixfdlist.h>

@@ -4,7 +4,8 @@
 // runs it holds logind's "delay" lock for sleep, so that it hears of a sleep before it happens: the
 // lock is let go once the program has answered the sleep, and taken again at the resume.
 //
-// Every handler runs from the thread's default GLib main context, never from a signal handler.
+// Made and used on the main thread, whose GLib main context is the global default one (where
+// g_unix_signal_add puts its sources): every handler runs from it, never from a signal handler.
 // Without a system bus or logind the rest works; that is said once through the report function.
 #include <functional>
 #include <memory>

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
+#include <utility>
 #include <stdexcept>
 
 #include "platform/linux/glib_handles.h"

@@ -3,9 +3,11 @@
 // an object there; a later start finds the name taken, asks the owner to show its settings window
 // and ends.
 //
-// The object is reachable by every program of the session: GDBus checks the introspection data
-// (unknown methods and properties, wrong argument types and counts are refused), SettingsVisible
-// cannot be set, and a request is never more than "show the settings window".
+// The object is reachable by every program of the session: GDBus checks every call against the
+// introspection data (unknown methods, wrong argument types and counts are refused with
+// UnknownMethod and InvalidArgs); the Properties interface is answered here, with UnknownInterface,
+// UnknownProperty and PropertyReadOnly (SettingsVisible cannot be set). A request is never more
+// than "show the settings window".
 //
 // Everything runs in the thread's default GLib main context; the handlers are called there.
 #include <functional>
@@ -54,7 +56,8 @@ public:
     TSingleInstance& operator=(const TSingleInstance&) = delete;
 
     TInstanceRole Role() const;
-    // The program can take requests now: a request that came before is carried out (once).
+    // The program can take requests now: a request that came before is carried out (once),
+    // before this returns. Until then SettingsVisible reads false and the callback is not asked.
     void Ready();
     // The program's end began: requests are refused with kEndingError, none is carried out.
     void Ending();

@@ -62,7 +62,11 @@ TFakeLogind::TFakeLogind(const TBusDaemon& bus) : Connection_(bus.Connect()) {
 }
 
 TFakeLogind::~TFakeLogind() {
+    for (auto& held : Held_) {
+        g_dbus_method_invocation_return_error(held.first, G_DBUS_ERROR, G_DBUS_ERROR_FAILED, "logind ends");
+    }
     if (Registration_ != 0) g_dbus_connection_unregister_object(Connection_.get(), Registration_);
+    if (Connection_) g_dbus_connection_close_sync(Connection_.get(), nullptr, nullptr);  // its name goes with it
     for (const TInhibitCall& call : Calls_) close(call.LockEnd);
 }
 
@@ -75,6 +79,20 @@ bool TFakeLogind::LockClosed(std::size_t call) const {
 void TFakeLogind::OnMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                                GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
     auto& self = *static_cast<TFakeLogind*>(data);
+    if (self.Hold_) {
+        self.Held_.emplace_back(invocation, glib::TVariant(g_variant_ref(parameters)));
+        return;
+    }
+    self.Answer(invocation, parameters);
+}
+
+void TFakeLogind::AnswerHeld() {
+    for (auto& [invocation, parameters] : Held_) Answer(invocation, parameters.Get());
+    Held_.clear();
+}
+
+void TFakeLogind::Answer(GDBusMethodInvocation* invocation, GVariant* parameters) {
+    TFakeLogind& self = *this;
     const gchar* what = nullptr;
     const gchar* who = nullptr;
     const gchar* why = nullptr;

@@ -31,11 +31,17 @@ public:
 
     void Send(const char* member, GVariant* parameters) { EmitManagerSignal(Connection_.get(), member, parameters); }
 
+    // While held, Inhibit calls wait for AnswerHeld (a slow logind).
+    void HoldAnswers(bool hold) { Hold_ = hold; }
+    void AnswerHeld();
+    std::size_t HeldCount() const { return Held_.size(); }
+
     const std::vector<TInhibitCall>& InhibitCalls() const { return Calls_; }
     // True when every copy of the lock handed out by the call was closed.
     bool LockClosed(std::size_t call) const;
 
 private:
+    void Answer(GDBusMethodInvocation* invocation, GVariant* parameters);
     static void OnMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                              GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data);
 
@@ -44,6 +50,8 @@ private:
     guint Registration_ = 0;
     bool OwnsName_ = false;
     std::vector<TInhibitCall> Calls_;
+    bool Hold_ = false;
+    std::vector<std::pair<GDBusMethodInvocation*, glib::TVariant>> Held_;
 };
 
 }  // namespace pv::linuxapp::test

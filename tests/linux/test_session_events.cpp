@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,8 +114,8 @@ class LogindTest : public SessionEventsTest {
 protected:
     void SetUp() override {
         ASSERT_FALSE(SystemBus_.Address().empty());
-        ASSERT_TRUE(Fake_.OwnsName());
-        Logind_ = &Fake_;
+        ASSERT_TRUE(Fake_->OwnsName());
+        Logind_ = Fake_.get();
         Session_.emplace(nullptr, Handlers(), Report());
         ASSERT_TRUE(RunUntil([&] { return Session_->SleepLockHeld(); }));
     }
@@ -123,50 +124,83 @@ protected:
         Logind_ = nullptr;
     }
     bool LockClosed(std::size_t call) {
-        return RunUntil([&] { return Fake_.LockClosed(call); }, 2000);
+        return RunUntil([&] { return Fake_->LockClosed(call); }, 2000);
     }
 
     TBusDaemon SystemBus_;
     TSystemBusAddress Address_{SystemBus_.Address()};
-    TFakeLogind Fake_{SystemBus_};
+    std::unique_ptr<TFakeLogind> Fake_ = std::make_unique<TFakeLogind>(SystemBus_);
     std::optional<TSessionEvents> Session_;
 };
 
 TEST_F(LogindTest, TheSleepLockIsADelayLockForSleep) {
-    ASSERT_EQ(Fake_.InhibitCalls().size(), 1u);
-    const TFakeLogind::TInhibitCall& call = Fake_.InhibitCalls()[0];
+    ASSERT_EQ(Fake_->InhibitCalls().size(), 1u);
+    const TFakeLogind::TInhibitCall& call = Fake_->InhibitCalls()[0];
     EXPECT_EQ(call.What, "sleep");
     EXPECT_EQ(call.Who, "Pulsivo");
     EXPECT_FALSE(call.Why.empty());
     EXPECT_EQ(call.Mode, "delay");
-    EXPECT_FALSE(Fake_.LockClosed(0));
+    EXPECT_FALSE(Fake_->LockClosed(0));
     EXPECT_TRUE(Reports_.empty());
 }
 
 TEST_F(LogindTest, SleepIsAnsweredThenTheLockGoesAndComesBackAtResume) {
-    Fake_.PrepareForSleep(true);
+    Fake_->PrepareForSleep(true);
     ASSERT_TRUE(Saw(1));
     EXPECT_EQ(Seen_, std::vector<std::string>{"suspending"});
     EXPECT_EQ(LockOpenWhileSuspending_, true);  // held while the program prepared
     EXPECT_TRUE(LockClosed(0));                  // and let go after
     EXPECT_FALSE(Session_->SleepLockHeld());
 
-    Fake_.PrepareForSleep(false);
+    Fake_->PrepareForSleep(false);
     ASSERT_TRUE(Saw(2));
     EXPECT_EQ(Seen_, (std::vector<std::string>{"suspending", "resumed"}));
     ASSERT_TRUE(RunUntil([&] { return Session_->SleepLockHeld(); }));
-    ASSERT_EQ(Fake_.InhibitCalls().size(), 2u);
-    EXPECT_FALSE(Fake_.LockClosed(1));
+    ASSERT_EQ(Fake_->InhibitCalls().size(), 2u);
+    EXPECT_FALSE(Fake_->LockClosed(1));
 
     // The next sleep lets the new lock go.
-    Fake_.PrepareForSleep(true);
+    Fake_->PrepareForSleep(true);
     ASSERT_TRUE(Saw(3));
     EXPECT_TRUE(LockClosed(1));
 }
 
+TEST_F(LogindTest, ALockThatComesDuringSleepIsNotKept) {
+    Fake_->HoldAnswers(true);
+    Fake_->PrepareForSleep(true);
+    Fake_->PrepareForSleep(false);
+    ASSERT_TRUE(Saw(2));  // resumed: a new lock is asked for, and logind is slow to give it
+    Fake_->PrepareForSleep(true);
+    ASSERT_TRUE(Saw(3));
+    ASSERT_TRUE(RunUntil([&] { return Fake_->HeldCount() == 1; }));
+    Fake_->AnswerHeld();  // the lock arrives while the system goes to sleep
+    ASSERT_EQ(Fake_->InhibitCalls().size(), 2u);
+    EXPECT_TRUE(LockClosed(1));
+    EXPECT_FALSE(Session_->SleepLockHeld());
+    // The next resume takes one again.
+    Fake_->HoldAnswers(false);
+    Fake_->PrepareForSleep(false);
+    ASSERT_TRUE(RunUntil([&] { return Session_->SleepLockHeld(); }));
+    EXPECT_EQ(Fake_->InhibitCalls().size(), 3u);
+}
+
+TEST_F(LogindTest, ARestartedLogindGetsANewLock) {
+    Fake_.reset();  // logind goes away: its lock means nothing any more
+    Logind_ = nullptr;
+    ASSERT_TRUE(RunUntil([&] { return !Session_->SleepLockHeld(); }));
+    Fake_ = std::make_unique<TFakeLogind>(SystemBus_);
+    Logind_ = Fake_.get();
+    ASSERT_TRUE(Fake_->OwnsName());
+    ASSERT_TRUE(RunUntil([&] { return Fake_->InhibitCalls().size() == 1 && Session_->SleepLockHeld(); }));
+    EXPECT_TRUE(Reports_.empty());  // logind was there at the start: nothing to say
+    Fake_->PrepareForShutdown(true);
+    ASSERT_TRUE(Saw(1));
+    EXPECT_EQ(Seen_, std::vector<std::string>{"end: system shutdown"});
+}
+
 TEST_F(LogindTest, ShutdownEndsTheProgram) {
-    Fake_.PrepareForShutdown(false);  // a cancelled shutdown ends nothing
-    Fake_.PrepareForShutdown(true);
+    Fake_->PrepareForShutdown(false);  // a cancelled shutdown ends nothing
+    Fake_->PrepareForShutdown(true);
     ASSERT_TRUE(Saw(1));
     RunFor(100);
     EXPECT_EQ(Seen_, std::vector<std::string>{"end: system shutdown"});
@@ -181,17 +215,17 @@ TEST_F(LogindTest, SignalsFromAnotherConnectionAreIgnored) {
     RunFor(300);
     EXPECT_TRUE(Seen_.empty());
     EXPECT_TRUE(Session_->SleepLockHeld());
-    EXPECT_FALSE(Fake_.LockClosed(0));
+    EXPECT_FALSE(Fake_->LockClosed(0));
     // The real logind is still heard.
-    Fake_.PrepareForSleep(true);
+    Fake_->PrepareForSleep(true);
     ASSERT_TRUE(Saw(1));
     EXPECT_EQ(Seen_, std::vector<std::string>{"suspending"});
 }
 
 TEST_F(LogindTest, SignalsWithWrongArgumentsAreIgnored) {
-    Fake_.Send("PrepareForSleep", g_variant_new("(s)", "yes"));
-    Fake_.Send("PrepareForSleep", g_variant_new("(bb)", TRUE, TRUE));
-    Fake_.Send("PrepareForShutdown", g_variant_new("()"));
+    Fake_->Send("PrepareForSleep", g_variant_new("(s)", "yes"));
+    Fake_->Send("PrepareForSleep", g_variant_new("(bb)", TRUE, TRUE));
+    Fake_->Send("PrepareForShutdown", g_variant_new("()"));
     RunFor(200);
     EXPECT_TRUE(Seen_.empty());
 }
