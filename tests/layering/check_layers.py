@@ -26,7 +26,7 @@ import tempfile
 from pathlib import Path
 
 # Folder -> the folders its files may include and its library may link, besides its own. Listed
-# from the bottom up: the seam, the ground layer, the units, the backends, the Windows program.
+# from the bottom up: the seam, the ground layer, the units, the backends, the two programs.
 UNITS_BELOW_APP = ["platform", "base", "settings", "tray", "iconsets", "netmon", "timing"]
 RULES = {
     "platform": [],
@@ -41,9 +41,10 @@ RULES = {
     "platform/native": ["platform"],
     "platform/linux": ["platform"],
     "win32app": [*UNITS_BELOW_APP, "app", "platform/win32"],
+    "linuxapp": [*UNITS_BELOW_APP, "app", "platform/linux"],
 }
 # Folders whose files may include operating-system and third-party headers.
-SYSTEM_HEADERS_ALLOWED = {"platform/win32", "platform/native", "platform/linux", "win32app"}
+SYSTEM_HEADERS_ALLOWED = {"platform/win32", "platform/native", "platform/linux", "win32app", "linuxapp"}
 SOURCE_SUFFIXES = (".h", ".cpp", ".hpp", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 OUTSIDE = "(outside src)"

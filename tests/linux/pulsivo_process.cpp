@@ -92,6 +92,21 @@ void TPulsivoProcess::SendSignal(int signal) {
     if (Running()) ::kill(Pid_, signal);
 }
 
+bool TPulsivoProcess::WaitUntilHolding(int signal, int timeoutMs) {
+    const std::string status = "/proc/" + std::to_string(Pid_) + "/status";
+    return sni::test::RunUntil(
+        [&] {
+            std::ifstream in(status);
+            for (std::string line; std::getline(in, line);) {
+                if (line.rfind("SigBlk:", 0) != 0) continue;
+                const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+                return (mask >> (signal - 1) & 1) != 0;
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
 std::string TPulsivoProcess::StandardError() const {
     std::ifstream in(Home_ / "stderr.txt");
     std::stringstream text;

@@ -40,6 +40,9 @@ public:
     bool Running();
     void SendSignal(int signal);
     std::string StandardError() const;
+    // Runs the main context until the process holds back the signal (it has reached its own code),
+    // or the time is up; false then.
+    bool WaitUntilHolding(int signal, int timeoutMs);
 
 private:
     std::filesystem::path Home_;

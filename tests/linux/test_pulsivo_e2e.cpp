@@ -261,9 +261,11 @@ TEST_F(PulsivoTest, EverySignalOfTheSessionsEndSavesBothFilesAndEndsWithZero) {
         EXPECT_TRUE(std::filesystem::exists(SettingsFolder(Home_.Path()) / "PvoIntfs.ini")) << strsignal(signal);
         RunUntil([&] { return LiveItems() == 0; }, 5000);
     }
-    // An end at any moment of the start-up or of a period: no crash, status 0.
+    // An end at any moment of the start-up or of a period, once the program runs its own code (a
+    // signal before that ends any program): no crash, status 0.
     for (const int delayMs : {0, 20, 60, 150, 400, 1100}) {
         auto pulsivo = Start();
+        ASSERT_TRUE(pulsivo->WaitUntilHolding(SIGTERM, 10000));
         RunFor(delayMs);
         pulsivo->SendSignal(SIGTERM);
         const std::optional<int> status = pulsivo->WaitForExit(10000);
