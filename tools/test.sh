@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: native unit tests and fuzzers (ASan+UBSan), then the Windows build's
-# Win32 and end-to-end tests under Wine inside a virtual X display.
+# Builds and runs every test: native unit tests and fuzzers (ASan+UBSan) with the Linux program's
+# backend and end-to-end tests (on private D-Bus sessions), the optimised Linux program, then the
+# Windows build's Win32 and end-to-end tests under Wine inside a virtual X display.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -11,6 +12,11 @@ echo "== native: configure, build, test"
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs"
+
+echo "== linux: the optimised program"
+cmake --preset linux >/dev/null
+cmake --build --preset linux -j "$jobs" --target pulsivo
+build/linux/bin/pulsivo --version
 
 echo "== mingw: configure, build"
 cmake --preset mingw >/dev/null
