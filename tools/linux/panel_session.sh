@@ -6,7 +6,7 @@
 #
 #   eval "$(tools/linux/panel_session.sh start [--no-panel] DIR)"
 #       starts everything, keeps logs and process ids in DIR (created if missing), and prints the
-#       exports of DISPLAY and DBUS_SESSION_BUS_ADDRESS for eval. --no-panel: bus and watcher
+#       exports of DISPLAY (and NO_AT_BRIDGE) and DBUS_SESSION_BUS_ADDRESS for eval. --no-panel: bus and watcher
 #       only (no X server, no panel). Status 1, with the reason on standard error and everything
 #       already started stopped again, when a part does not come up.
 #   tools/linux/panel_session.sh stop DIR
@@ -100,11 +100,13 @@ start_session() {
 
   if ((with_panel)); then
     command -v gtk-sni-tray-standalone >/dev/null || fail "gtk-sni-tray-standalone missing (tools/deps.sh installs it)"
+    # No accessibility bus: it would be started on our bus and outlive the panel for a while.
+    export NO_AT_BRIDGE=1
     gtk-sni-tray-standalone --top --size "$panel_size" --color "$kPanelColour" --length '1 % 1' \
       >"$dir/panel.log" 2>&1 &
     remember $! gtk-sni-tray-standalone
     wait_for host_registered || fail "the panel did not register as a host"
-    echo "export DISPLAY='$DISPLAY'"
+    echo "export DISPLAY='$DISPLAY' NO_AT_BRIDGE=1"
   fi
   echo "export DBUS_SESSION_BUS_ADDRESS='$DBUS_SESSION_BUS_ADDRESS'"
 }
