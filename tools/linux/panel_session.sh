@@ -74,7 +74,11 @@ display_ready() { [[ -s "$dir/display" ]]; }
 start_session() {
   local with_panel=$1
   mkdir -p "$dir"
-  [[ ! -s "$dir/pids" ]] || fail "a session is already running in $dir"
+  # Another session's processes are never ours to stop.
+  if [[ -s "$dir/pids" ]]; then
+    echo "panel_session: a session is already running in $dir" >&2
+    exit 1
+  fi
   for tool in dbus-daemon gdbus status-notifier-watcher; do
     command -v "$tool" >/dev/null || fail "$tool missing (tools/deps.sh installs it)"
   done
