@@ -53,6 +53,11 @@ if [[ -z "${PV_REFERENCE:-}" && ! -x "$reference" ]]; then
   cmake --build "$root/build/bench" --target reference_item >/dev/null
 fi
 out="$(realpath -m "${PV_MEASURE_DIR:-$root/build/measure-panel}")"
+# The folder is emptied: only when it is ours from an earlier run, or empty.
+if [[ -d "$out" && ! -f "$out/rounds.txt" && -n "$(ls -A "$out")" ]]; then
+  echo "measure_panel: $out holds other files; give PV_MEASURE_DIR a folder of its own" >&2
+  exit 1
+fi
 rm -rf "$out"
 mkdir -p "$out"
 ticks_per_second="$(getconf CLK_TCK)"
@@ -74,14 +79,18 @@ eval "$("$root/tools/linux/panel_session.sh" start --no-panel "$out/session")"
 
 now_ns() { date +%s%N; }
 
+# The process id behind a unique name (empty once the connection is gone).
+owner_pid() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.GetConnectionUnixProcessID "$1" 2>/dev/null | sed -n 's/^(uint32 \([0-9]*\),)$/\1/p'
+}
+
 # Every unique name on the bus whose connection belongs to the process.
 connections_of() {
   local name
   for name in $(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
       --method org.freedesktop.DBus.ListNames | grep -o "':[0-9.]*'" | tr -d "'"); do
-    [[ "$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-        --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" 2>/dev/null |
-        sed -n 's/^(uint32 \([0-9]*\),)$/\1/p')" == "$1" ]] && echo "$name"
+    [[ "$(owner_pid "$name")" == "$1" ]] && echo "$name"
   done
   return 0
 }
@@ -104,19 +113,21 @@ launch() {
 }
 
 # Milliseconds from the start to the process's first registration, once seen (waits up to 10 s).
+# Only the log is read while the program starts; a caller is looked up once, when it has called.
 startup_ms() {
   local pid=$1 since_ns=$2 log=$3 time sender
+  local -A checked=()
   for _ in $(seq 100); do
     kill -0 "$pid" 2>/dev/null || { echo "measure_panel: process $pid ended early" >&2; return 1; }
-    local mine
-    mine=" $(connections_of "$pid" | tr '\n' ' ') "
     while read -r time sender; do
-      if [[ "$mine" == *" $sender "* ]]; then
+      [[ -z "${checked[$sender]:-}" ]] || continue
+      checked[$sender]=1
+      if [[ "$(owner_pid "$sender")" == "$pid" ]]; then
         awk -v t="$time" -v s="$since_ns" 'BEGIN { printf "%.1f\n", (t * 1e9 - s) / 1e6 }'
         return 0
       fi
     done < <(registrations "$log")
-    sleep 0.1
+    sleep 0.05
   done
   echo "measure_panel: process $pid registered no item within 10 s" >&2
   return 1
