@@ -23,6 +23,9 @@ block="${PV_PANEL_BLOCK:-16}"
 wait_seconds="${PV_PANEL_WAIT:-10}"
 (($# > 0)) || set -- "$root/build/native/bin/reference_item"
 [[ -x "$1" ]] || command -v "$1" >/dev/null || { echo "real_panel_test: no program $1" >&2; exit 1; }
+for tool in gdbus import convert xwininfo python3; do
+  command -v "$tool" >/dev/null || { echo "real_panel_test: $tool missing (tools/deps.sh installs it)" >&2; exit 1; }
+done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/pulsivo-panel.XXXXXX")"
 shot="${PV_PANEL_SHOT:-$work/shot.png}"

@@ -90,13 +90,15 @@ start_session() {
     Xvfb -displayfd 3 -screen 0 "$kScreen" -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
     remember $! Xvfb
     wait_for display_ready || fail "Xvfb did not start"
-    export DISPLAY=":$(tr -d '[:space:]' <"$dir/display")"
+    DISPLAY=":$(tr -d '[:space:]' <"$dir/display")"
+    export DISPLAY
   fi
 
   local bus
   bus="$(dbus-daemon --session --fork --print-address=1 --print-pid=1)" || fail "no session bus"
   remember "$(sed -n 2p <<<"$bus")" dbus-daemon
-  export DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p <<<"$bus")"
+  DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p <<<"$bus")"
+  export DBUS_SESSION_BUS_ADDRESS
 
   status-notifier-watcher >"$dir/watcher.log" 2>&1 &
   remember $! status-notifier-watcher
