@@ -25,7 +25,6 @@
 # Example: bench/linux/measure_panel.sh build/bench/bin/reference_item --fixed
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-readonly kWatcherName=org.kde.StatusNotifierWatcher
 
 rounds=3 settle=10 idle=60
 while (($#)); do
@@ -175,7 +174,7 @@ for round in $(seq "$rounds"); do
   for who in "${order[@]}"; do
     wait_ns=$((at[$who] + settle * 1000000000 - $(now_ns)))
     ((wait_ns <= 0)) || sleep "$(awk -v n="$wait_ns" 'BEGIN { printf "%.3f", n / 1e9 }')"
-    read -r rss[$who] private[$who] < <(memory_kb "${pid[$who]}")
+    read -r "rss[$who]" "private[$who]" < <(memory_kb "${pid[$who]}")
   done
 
   declare -A ticks=() names=()
@@ -190,6 +189,7 @@ for round in $(seq "$rounds"); do
     used=$(($(cpu_ticks "${pid[$who]}") - ticks[$who]))
     # A connection opened during the window counts too.
     names[$who]+=" $(connections_of "${pid[$who]}" | tr '\n' ' ')"
+    # shellcheck disable=SC2086  # one argument per unique name
     count=$(messages_sent "$log" "$from" "$to" ${names[$who]})
     cpu=$(awk -v u="$used" -v hz="$ticks_per_second" -v s="$idle" 'BEGIN { printf "%.0f", u * 1000 / hz * 60 / s }')
     per_minute=$(awk -v c="$count" -v s="$idle" 'BEGIN { printf "%.0f", c * 60 / s }')
@@ -208,7 +208,7 @@ for round in $(seq "$rounds"); do
 done
 
 median() {  # of column $1 for program $2
-  awk -v c="$1" -v w="$2" '$2 == w { print $c }' "$out/rounds.txt" | sort -g |
+  awk -v c="$1" -v w="$2" 'NR > 1 && $2 == w { print $c }' "$out/rounds.txt" | sort -g |
     awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%g\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 {
