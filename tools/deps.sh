@@ -10,6 +10,7 @@ PACKAGES=(
   iproute2 binutils-mingw-w64-x86-64 python3 nsis
   linux-libc-dev
   libglib2.0-dev dbus dbus-daemon dbus-session-bus-common
+  haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils dbus-bin libglib2.0-bin
 )
 
 missing=()
