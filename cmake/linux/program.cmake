@@ -59,16 +59,27 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/PvoLangs.ini DESTINATION ${CMAKE_INSTALL_
 # The real program end to end: on a private session bus with a watcher of the tests, a veth pair of
 # the tests' own, stand-in network tools on PATH.
 if(BUILD_TESTING AND TARGET GTest::gtest)
+  find_program(PV_DBUS_DAEMON dbus-daemon REQUIRED)
   add_executable(linux_e2e_tests
     tests/linux/bus_test_support.cpp tests/linux/fake_watcher.cpp tests/linux/private_bus_main.cpp
-    tests/linux/pulsivo_process.cpp tests/linux/test_pulsivo_e2e.cpp)
+    tests/linux/pulsivo_process.cpp tests/linux/bus_daemon.cpp tests/linux/fake_logind.cpp
+    tests/linux/test_pulsivo_e2e.cpp)
   target_include_directories(linux_e2e_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(linux_e2e_tests PRIVATE pv_linux pv_platform PkgConfig::SPNG GTest::gtest)
   target_compile_definitions(linux_e2e_tests PRIVATE PV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    PV_PULSIVO_EXE="$<TARGET_FILE:pulsivo>")
+    PV_PULSIVO_EXE="$<TARGET_FILE:pulsivo>" PV_DBUS_DAEMON="${PV_DBUS_DAEMON}"
+    PV_TEST_BUS_CONFIG="${CMAKE_SOURCE_DIR}/tests/linux/test_bus.conf")
   add_dependencies(linux_e2e_tests pulsivo)
   pv_defaults(linux_e2e_tests)
   add_test(NAME linux_e2e
     COMMAND ${PV_DBUS_RUN_SESSION} -- $<TARGET_FILE:linux_e2e_tests> --private-session-bus)
   set_tests_properties(linux_e2e PROPERTIES LABELS "native;linux" TIMEOUT 600)
+endif()
+
+# The program's icon in a real panel under Xvfb: its idle picture's slate square found on a screenshot.
+if(BUILD_TESTING)
+  add_test(NAME real_panel_pulsivo
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/linux/real_panel_test.sh $<TARGET_FILE:pulsivo> --tray)
+  set_tests_properties(real_panel_pulsivo PROPERTIES LABELS "linux;panel" TIMEOUT 120
+    ENVIRONMENT "PV_PANEL_SHOT=${CMAKE_BINARY_DIR}/panel-shots/pulsivo.png;PV_PANEL_COLOURS=2E3A47;PV_PANEL_BLOCK=12;PV_PANEL_WAIT=30;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/panel-shots/config")
 endif()

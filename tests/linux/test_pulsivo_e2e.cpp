@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "linux/bus_daemon.h"
 #include "linux/bus_test_support.h"
+#include "linux/fake_logind.h"
 #include "linux/fake_watcher.h"
 #include "linux/pulsivo_process.h"
 #include "linux/veth_pair.h"
@@ -299,6 +301,40 @@ TEST_F(PulsivoTest, TheCommandLineFollowsLinuxHabits) {
         EXPECT_EQ(pulsivo->WaitForExit(10000), std::optional<int>(c.Status)) << c.Arguments.front();
     }
     EXPECT_EQ(LiveItems(), 0u) << "none of them showed an icon";
+}
+
+}  // namespace
+}  // namespace pv::linuxapp::test
+
+namespace pv::linuxapp::test {
+namespace {
+
+// logind on a stand-in system bus: the program holds a sleep lock while it runs, lets it go once
+// it has answered a sleep, takes a new one at the resume, and a shutdown ends it with its settings
+// written.
+TEST_F(PulsivoTest, SleepResumeAndShutdownFromLogind) {
+    TBusDaemon system;
+    ASSERT_FALSE(system.Address().empty());
+    TFakeLogind logind(system);
+    ASSERT_TRUE(RunUntil([&] { return logind.OwnsName(); }));
+    TPulsivoProcess pulsivo(Home_.Path(), {"--tray"}, {"DBUS_SYSTEM_BUS_ADDRESS=" + system.Address()});
+    ASSERT_TRUE(RunUntil([&] { return !ItemOf(kAllKey).empty(); }, kStartTimeoutMs)) << pulsivo.StandardError();
+    ASSERT_TRUE(RunUntil([&] { return logind.InhibitCalls().size() == 1; }, 10000)) << pulsivo.StandardError();
+    EXPECT_EQ(logind.InhibitCalls()[0].What, "sleep");
+    EXPECT_EQ(logind.InhibitCalls()[0].Mode, "delay");
+    EXPECT_FALSE(logind.LockClosed(0));
+
+    logind.PrepareForSleep(true);
+    EXPECT_TRUE(RunUntil([&] { return logind.LockClosed(0); }, 10000)) << "the lock goes once the sleep was answered";
+    logind.PrepareForSleep(false);
+    ASSERT_TRUE(RunUntil([&] { return logind.InhibitCalls().size() == 2; }, 10000)) << "a new lock at the resume";
+    EXPECT_TRUE(pulsivo.Running());
+    EXPECT_FALSE(ItemOf(kAllKey).empty()) << "the icon stays through the sleep";
+
+    std::filesystem::remove(SettingsFolder(Home_.Path()) / "PvoOpts.ini");
+    logind.PrepareForShutdown(true);
+    EXPECT_EQ(pulsivo.WaitForExit(10000), std::optional<int>(0)) << pulsivo.StandardError();
+    EXPECT_TRUE(std::filesystem::exists(SettingsFolder(Home_.Path()) / "PvoOpts.ini"));
 }
 
 }  // namespace
