@@ -152,8 +152,12 @@ protected:
         for (const std::string& name : Watcher_->Services()) n += NameHasOwner(Bus_.get(), name) ? 1 : 0;
         return n;
     }
-    void WriteIntfs(const std::string& text) {
-        std::ofstream(SettingsFolder(Home_.Path()) / "PvoIntfs.ini") << text;
+    // The file as the Windows program writes it: UTF-16 little-endian with its byte-order mark and
+    // CR LF line ends (a file copied from Windows).
+    void WriteIntfsAsWindowsDoes(const std::string& asciiText) {
+        std::ofstream out(SettingsFolder(Home_.Path()) / "PvoIntfs.ini", std::ios::binary);
+        out.put('\xFF').put('\xFE');
+        for (const char c : asciiText) out.put(c).put('\0');
     }
 
     glib::TConnection Bus_ = sni::test::Connect();
@@ -196,7 +200,7 @@ TEST_F(PulsivoTest, TrafficOnAnInterfaceChangesItsPictureAndTipAndItsRemovalTake
     if (const std::string why = pair.Create(); !why.empty()) GTEST_SKIP() << why;
     const std::string key = KeyOfInterface(pair.Near());
     ASSERT_FALSE(key.empty());
-    WriteIntfs("[" + key + "]\r\nOwnIcon=1\r\nInetIcon=0\r\nIconSet=Default1\r\n");
+    WriteIntfsAsWindowsDoes("[" + key + "]\r\nOwnIcon=1\r\nInetIcon=0\r\nIconSet=Default1\r\n");
     auto pulsivo = Start();
     ASSERT_TRUE(RunUntil([&] { return !ItemOf(key).empty(); }, kStartTimeoutMs)) << pulsivo->StandardError();
     const std::string item = ItemOf(key);
