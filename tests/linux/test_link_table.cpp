@@ -214,6 +214,30 @@ TEST(LinkTable, AsksSysfsOncePerLinkAndTheSpeedEveryRead) {
     EXPECT_EQ(rows.size(), 2u);
 }
 
+// The loopback and a link without carrier have no speed: their files are not read each period, and
+// their rows say the speed is unknown.
+TEST(LinkTable, TheSpeedIsReadOnlyOfLinksThatCanHaveOne) {
+    TCountingFacts facts;
+    facts.speed = 100;
+    const TBytes loopback = LinkMessage(1, IFF_UP | IFF_LOOPBACK | IFF_RUNNING,
+                                        Concat({TextAttribute(IFLA_IFNAME, "lo"), ByteAttribute(IFLA_CARRIER, 1)}),
+                                        ARPHRD_LOOPBACK);
+    const TBytes unplugged = LinkMessage(
+        3, IFF_UP, Concat({TextAttribute(IFLA_IFNAME, "eth1"), ByteAttribute(IFLA_OPERSTATE, IF_OPER_DOWN),
+                           ByteAttribute(IFLA_CARRIER, 0)}));
+    TReplayedDumps source({OneDatagram({loopback, SimpleLink(2, "eth0"), unplugged, DoneMessage()})});
+    TLinkTable table(source, facts);
+    std::vector<TMibIfRow2> rows;
+    ASSERT_EQ(table.Read(rows), 0);
+    EXPECT_EQ(facts.Asked("speed", "lo"), 0);
+    EXPECT_EQ(facts.Asked("speed", "eth1"), 0);
+    EXPECT_EQ(facts.Asked("speed", "eth0"), 1);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].ReceiveLinkSpeed, 0u);
+    EXPECT_EQ(rows[1].ReceiveLinkSpeed, 100 * kBitsPerMegabit);
+    EXPECT_EQ(rows[2].ReceiveLinkSpeed, 0u);
+}
+
 // udev's database is keyed by the index in the first namespace: a virtual link never takes a model,
 // nor a driver, and is never asked for a permanent address.
 TEST(LinkTable, VirtualLinksAreNotAskedForDeviceFacts) {

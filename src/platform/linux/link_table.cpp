@@ -1,5 +1,7 @@
 #include "platform/linux/link_table.h"
 
+#include <linux/if_arp.h>
+
 #include <cerrno>
 
 namespace pv::linuxnet {
@@ -26,6 +28,12 @@ const TLinkDetails& TLinkTable::DetailsOf(const TLinkRecord& link) {
     return cached.Details;
 }
 
+bool TLinkTable::MayHaveSpeed(const TLinkRecord& link) {
+    // The kernel knows no speed of a link without carrier, and none of the loopback: their files
+    // are not read every period.
+    return link.HardwareType != ARPHRD_LOOPBACK && link.Carrier.value_or(true);
+}
+
 int TLinkTable::Read(std::vector<TMibIfRow2>& rows) {
     int error = Source_.DumpLinks(Parser_);
     if (error == 0 && Parser_.Interrupted()) error = Source_.DumpLinks(Parser_);
@@ -43,7 +51,7 @@ int TLinkTable::Read(std::vector<TMibIfRow2>& rows) {
     const std::vector<TGuid> keys = BuildKeys(Links_, details);
     rows.resize(Links_.size());
     for (std::size_t i = 0; i < Links_.size(); ++i) {
-        FillRow(Links_[i], details[i], Facts_.SpeedMbps(Links_[i].Name), rows[i]);
+        FillRow(Links_[i], details[i], MayHaveSpeed(Links_[i]) ? Facts_.SpeedMbps(Links_[i].Name) : 0, rows[i]);
         rows[i].InterfaceGuid = keys[i];
     }
     return 0;

@@ -29,6 +29,8 @@ public:
     const std::vector<TLinkRecord>& Links() const { return Links_; }
 
 private:
+    // Whether the link's speed is worth reading: false for the loopback and a link without carrier.
+    static bool MayHaveSpeed(const TLinkRecord& link);
     const TLinkDetails& DetailsOf(const TLinkRecord& link);
 
     ILinkDumpSource& Source_;

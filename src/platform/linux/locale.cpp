@@ -7,8 +7,11 @@
 #include <locale.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -100,13 +103,44 @@ std::u16string NumericText(nl_item item, const char16_t* fallback) {
     return DecodeLocaleText(text, ::nl_langinfo_l(CODESET, numeric.get()));
 }
 
+// What chooses the numeric locale: loading it opens and maps the locale's files, which the tick
+// (that asks for the separators each period) must not pay for every time.
+std::string NumericLocaleChoice() {
+    std::string choice;
+    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG", "LOCPATH"}) {
+        const char* value = std::getenv(name);
+        choice += value != nullptr ? value : "";
+        choice += '\n';
+    }
+    return choice;
+}
+
 class LinuxLocale : public ILocale {
 public:
     std::u16string LowerCase(std::u16string_view text) override { return MapCase(text, g_unichar_tolower); }
     std::u16string UpperCase(std::u16string_view text) override { return MapCase(text, g_unichar_toupper); }
-    std::u16string ThousandSeparator() override { return NumericText(THOUSEP, kFallbackThousandSeparator); }
-    std::u16string DecimalSeparator() override { return NumericText(RADIXCHAR, kFallbackDecimalSeparator); }
+    std::u16string ThousandSeparator() override { return Separators().Thousands; }
+    std::u16string DecimalSeparator() override { return Separators().Decimal; }
     std::u16string DecodeAnsi(std::string_view bytes) override { return DecodeWindows1252(bytes); }
+
+private:
+    struct TSeparators {
+        std::string Choice;
+        std::u16string Thousands;
+        std::u16string Decimal;
+    };
+    // The separators of the numeric locale, read again only when the environment chose another.
+    TSeparators Separators() {
+        std::string choice = NumericLocaleChoice();
+        std::lock_guard lock(Lock_);
+        if (!Cached_ || Cached_->Choice != choice) {
+            Cached_ = TSeparators{std::move(choice), NumericText(THOUSEP, kFallbackThousandSeparator),
+                                  NumericText(RADIXCHAR, kFallbackDecimalSeparator)};
+        }
+        return *Cached_;
+    }
+    std::mutex Lock_;
+    std::optional<TSeparators> Cached_;
 };
 
 }  // namespace
