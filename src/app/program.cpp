@@ -112,6 +112,18 @@ void TProgram::Launch() {
     Display_->PreparePictures();
 }
 
+bool TProgram::Start() noexcept {
+    try {
+        Initialise();
+        if (Terminated_) return false;
+        Launch();
+        return true;
+    } catch (...) {
+        ReportException();
+        return false;
+    }
+}
+
 bool TProgram::IsAlreadyRunning() {
     INamedMutex& mutexes = NamedMutex();
     if (MutexHandle other = mutexes.Open(kMutexName)) {

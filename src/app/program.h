@@ -43,6 +43,9 @@ public:
     void Initialise();
     bool Terminated() const { return Terminated_; }  // the start-up ended (version or instance check)
     void Launch();
+    // Initialise, then Launch unless the start-up ended; an exception of either is reported
+    // (ReportException) and ends the start-up in order. True when the program runs on.
+    bool Start() noexcept;
     void ShutDown() noexcept;
     void QueryClose(bool& canClose);
     void ExitProgram();

@@ -105,16 +105,7 @@ int Run(const TCommandLine& commandLine) {
         TSessionEvents session(bus.get(), std::move(sessionHandlers));
         HoldEndSignals(false);
 
-        bool started = false;
-        try {
-            program.Initialise();
-            if (!program.Terminated()) {
-                program.Launch();
-                started = true;
-            }
-        } catch (...) {
-            ReportException();  // the start-up ends in order
-        }
+        const bool started = program.Start();
         running = &program;
         instance.Ready();
         if (started && !view.Ended()) g_main_loop_run(loop);

@@ -7,19 +7,17 @@
 #include <utility>
 #include <stdexcept>
 
+#include "platform/linux/dbus_names.h"
 #include "platform/linux/glib_handles.h"
 
 namespace pv::linuxapp {
 
 namespace {
 
-constexpr char kBusDaemonName[] = "org.freedesktop.DBus";
-constexpr char kBusDaemonPath[] = "/org/freedesktop/DBus";
-constexpr char kBusDaemonInterface[] = "org.freedesktop.DBus";
-constexpr char kPropertiesInterface[] = "org.freedesktop.DBus.Properties";
-// The bus daemon's answers to RequestName.
-constexpr guint32 kNamePrimaryOwner = 1;
-constexpr guint32 kNameAlreadyOwner = 4;
+using dbus::kBusDaemonInterface;
+using dbus::kBusDaemonName;
+using dbus::kBusDaemonPath;
+using dbus::kPropertiesInterface;
 // Releasing the name at the end waits no longer than this.
 constexpr int kReleaseTimeoutMs = 1000;
 
@@ -184,7 +182,7 @@ struct TSingleInstance::TImpl {
         if (error) throw std::runtime_error(std::string("the session bus refused the name: ") + error->message);
         guint32 answer = 0;
         g_variant_get(reply.Get(), "(u)", &answer);
-        return answer == kNamePrimaryOwner || answer == kNameAlreadyOwner;
+        return answer == dbus::kRequestNamePrimaryOwner || answer == dbus::kRequestNameAlreadyOwner;
     }
 
     void ReleaseName() noexcept {

@@ -42,16 +42,7 @@ int Run() {
         ThreadWindowWatch watch({.CloseRequested = [&program] { program.CloseRequested(); },
                                  .TaskbarMayHaveChanged = [&program] { program.FollowTaskbar(); }});
 
-        bool started = false;
-        try {
-            program.Initialise();
-            if (!program.Terminated()) {
-                program.Launch();
-                started = true;
-            }
-        } catch (...) {
-            ReportException();  // the start-up ends in order
-        }
+        const bool started = program.Start();
         if (started) MainWindow::RunMessageLoop(window.Hwnd());
         program.ShutDown();
         window.Destroy();

@@ -82,6 +82,35 @@ TEST_F(ProgramTest, OldSystemShowsWarningAndEndsWithoutWindowOrMutex) {
     EXPECT_TRUE(fake::Mutexes().handles.empty());
 }
 
+// Start is what each system's main runs: the program runs on only when the start-up neither ended
+// nor failed, and a failure is reported, not thrown.
+TEST_F(ProgramTest, StartRunsOnOnlyWhenTheStartUpNeitherEndedNorFailed) {
+    struct Case {
+        const char* What;
+        std::function<void()> Arrange;
+        bool RunsOn;
+        std::size_t Reports;
+    };
+    const Case cases[] = {
+        {"a plain start", [] {}, true, 0},
+        {"an old system", [] { fake::System().osMajor = 5; }, false, 0},
+        {"the clock cannot start", [] { fake::MmTimer().failSetEvent = true; }, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        program.reset();
+        test::SetUpDesktop(view);
+        test::CollectReportedErrors();
+        c.Arrange();
+        EXPECT_EQ(Program().Start(), c.RunsOn);
+        EXPECT_EQ(test::ReportedErrors().size(), c.Reports);
+        EXPECT_EQ(view.visible, c.RunsOn) << "the settings window shows only for a program that runs on";
+        Program().ShutDown();
+        view.visible = false;
+        SetErrorHandler(nullptr);
+    }
+}
+
 TEST_F(ProgramTest, SecondInstanceShowsInformationAndLeavesTheFirstMutexAlone) {
     const MutexHandle first = fake::Mutexes().Create(kMutexName);
     Program().Initialise();

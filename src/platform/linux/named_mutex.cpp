@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/linux/dbus_names.h"
 #include "platform/linux/glib_handles.h"
 
 namespace pv {
@@ -42,7 +43,7 @@ public:
         const glib::TConnection bus = SessionBus();
         if (!bus) return 0;
         glib::TVariant reply(g_dbus_connection_call_sync(
-            bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+            bus.get(), dbus::kBusDaemonName, dbus::kBusDaemonPath, dbus::kBusDaemonInterface, "GetNameOwner",
             g_variant_new("(s)", BusNameOf(name).c_str()), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
             kCallTimeoutMs, nullptr, nullptr));
         if (reply.Empty()) return 0;  // nobody owns it
@@ -55,14 +56,13 @@ public:
         const glib::TConnection bus = SessionBus();
         if (!bus) return 0;
         glib::TVariant reply(g_dbus_connection_call_sync(
-            bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-            g_variant_new("(su)", BusNameOf(name).c_str(), 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
+            bus.get(), dbus::kBusDaemonName, dbus::kBusDaemonPath, dbus::kBusDaemonInterface, "RequestName",
+            g_variant_new("(su)", BusNameOf(name).c_str(), dbus::kRequestNameDoNotQueue), G_VARIANT_TYPE("(u)"),
             G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr));
         if (reply.Empty()) return 0;
         guint32 result = 0;
         g_variant_get(reply.Get(), "(u)", &result);
-        // 1: now the primary owner; 4: already it.
-        return result == 1 || result == 4 ? kOwnName : 0;
+        return result == dbus::kRequestNamePrimaryOwner || result == dbus::kRequestNameAlreadyOwner ? kOwnName : 0;
     }
     // The name stays the instance's until the process ends (as a mutex handle closed at the end).
     void Close(MutexHandle) override {}

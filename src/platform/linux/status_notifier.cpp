@@ -7,17 +7,16 @@
 #include <map>
 
 #include "platform/errors.h"
+#include "platform/linux/dbus_names.h"
 #include "platform/linux/status_notifier_item.h"
 
 namespace pv::sni {
 namespace {
 
-constexpr char kBusName[] = "org.freedesktop.DBus";
-constexpr char kBusPath[] = "/org/freedesktop/DBus";
 constexpr char kItemNamePrefix[] = "org.kde.StatusNotifierItem-";
 constexpr char kRegisterMethod[] = "RegisterStatusNotifierItem";
-constexpr guint32 kRequestNameDoNotQueue = 4;
-constexpr guint32 kRequestNamePrimaryOwner = 1;
+using dbus::kRequestNameDoNotQueue;
+using dbus::kRequestNamePrimaryOwner;
 // Calls to the bus daemon and the watcher: a local bus answers in microseconds; a watcher that
 // hangs must not keep an item unregistered for long.
 constexpr gint kBusCallTimeoutMs = 2000;
@@ -161,7 +160,7 @@ struct TStatusNotifierService::TImpl {
             nullptr, nullptr, &raw));
         if (item.Connection && ExportItem(shared, &raw)) {
             GVariant* reply = g_dbus_connection_call_sync(
-                item.Connection.get(), kBusName, kBusPath, kBusName, "RequestName",
+                item.Connection.get(), dbus::kBusDaemonName, dbus::kBusDaemonPath, dbus::kBusDaemonInterface, "RequestName",
                 g_variant_new("(su)", item.BusName.c_str(), kRequestNameDoNotQueue), G_VARIANT_TYPE("(u)"),
                 G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs, nullptr, &raw);
             glib::TVariant answer(reply);
