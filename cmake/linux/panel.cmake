@@ -13,4 +13,7 @@ if(BUILD_TESTING)
     COMMAND ${CMAKE_SOURCE_DIR}/tests/linux/real_panel_test.sh $<TARGET_FILE:reference_item> --fixed)
   set_tests_properties(real_panel PROPERTIES LABELS "linux;panel" TIMEOUT 120
     ENVIRONMENT "PV_PANEL_SHOT=${CMAKE_BINARY_DIR}/panel-shots/reference_item.png;PV_PANEL_COLOURS=1E90FF")
+  # The screenshot's pixel finder on pictures of known content (no X server needed).
+  add_test(NAME find_pixels COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/linux/test_find_pixels.py)
+  set_tests_properties(find_pixels PROPERTIES LABELS "native;linux")
 endif()
