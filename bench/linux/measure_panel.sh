@@ -7,7 +7,8 @@
 #             (seen by dbus-monitor; the caller must be a connection of that process)
 #   rss, private
 #             kB after SETTLE s: Rss and Private_Clean + Private_Dirty of /proc/PID/smaps_rollup
-#   cpu       ms of CPU (utime + stime of /proc/PID/stat) per minute, over IDLE s that follow
+#   cpu       ms of CPU per minute (the scheduler's run time of every thread, /proc/PID/task/*/schedstat,
+#             in ns), over IDLE s that follow
 #   messages  D-Bus messages per minute sent, over the same IDLE s, by every connection of the
 #             process (a program may open several: the bus's unique names whose
 #             GetConnectionUnixProcessID is the process)
@@ -59,7 +60,6 @@ if [[ -d "$out" && ! -f "$out/rounds.txt" && -n "$(ls -A "$out")" ]]; then
 fi
 rm -rf "$out"
 mkdir -p "$out"
-ticks_per_second="$(getconf CLK_TCK)"
 
 started=()   # processes to end on the way out
 monitor=""
@@ -135,10 +135,8 @@ startup_ms() {
 memory_kb() {  # "rss private"
   awk '/^Rss:/ { r = $2 } /^Private_(Clean|Dirty):/ { p += $2 } END { print r, p }' "/proc/$1/smaps_rollup"
 }
-cpu_ticks() {  # utime + stime: fields 14 and 15, counted after the command name's closing parenthesis
-  local stat
-  stat="$(<"/proc/$1/stat")"
-  awk '{ print $12 + $13 }' <<<"${stat##*) }"
+cpu_ns() {  # the scheduler's run time of every thread, in ns (utime + stime count in 10 ms steps)
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%.0f", t }'
 }
 
 # Messages in the monitor's log sent by the given unique names, between two times (seconds).
@@ -177,21 +175,21 @@ for round in $(seq "$rounds"); do
     read -r "rss[$who]" "private[$who]" < <(memory_kb "${pid[$who]}")
   done
 
-  declare -A ticks=() names=()
+  declare -A ticks=() names=()  # ticks: run time in ns at the window's start
   for who in reference program; do
-    ticks[$who]=$(cpu_ticks "${pid[$who]}")
+    ticks[$who]=$(cpu_ns "${pid[$who]}")
     names[$who]="$(connections_of "${pid[$who]}" | tr '\n' ' ')"
   done
   from="$(awk -v n="$(now_ns)" 'BEGIN { printf "%.6f", n / 1e9 }')"
   sleep "$idle"
   to="$(awk -v n="$(now_ns)" 'BEGIN { printf "%.6f", n / 1e9 }')"
   for who in reference program; do
-    used=$(($(cpu_ticks "${pid[$who]}") - ticks[$who]))
+    used=$(($(cpu_ns "${pid[$who]}") - ticks[$who]))
     # A connection opened during the window counts too.
     names[$who]+=" $(connections_of "${pid[$who]}" | tr '\n' ' ')"
     # shellcheck disable=SC2086  # one argument per unique name
     count=$(messages_sent "$log" "$from" "$to" ${names[$who]})
-    cpu=$(awk -v u="$used" -v hz="$ticks_per_second" -v s="$idle" 'BEGIN { printf "%.0f", u * 1000 / hz * 60 / s }')
+    cpu=$(awk -v u="$used" -v s="$idle" 'BEGIN { printf "%.1f", u / 1e6 * 60 / s }')
     per_minute=$(awk -v c="$count" -v s="$idle" 'BEGIN { printf "%.0f", c * 60 / s }')
     echo "$round $who ${start[$who]} ${rss[$who]} ${private[$who]} $cpu $per_minute" >>"$out/rounds.txt"
   done
