@@ -592,3 +592,67 @@ TEST_F(DbusMenuTest, APathInUseIsRefusedAndAMenuGoneAnswersNothing) {
 
 }  // namespace
 }  // namespace pv::linuxsys
+
+namespace pv::linuxsys {
+namespace {
+
+// Menus made by the module alone, without the sample's fixture: the caller's own item keys and
+// menus deeper than the module takes.
+class DbusMenuShapeTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Service_ && Host_) << "no session bus (run under dbus-run-session)"; }
+
+    std::string Read(std::int32_t parent = 0) {
+        TReply reply = Call(Host_.get(), g_dbus_connection_get_unique_name(Service_.get()), kMenuPath,
+                            kDbusMenuInterface, "GetLayout", g_variant_new("(ii@as)", parent, -1, Names({"label"})));
+        EXPECT_TRUE(reply.Ok()) << reply.ErrorMessage;
+        if (!reply.Ok()) return {};
+        GVariant* node = g_variant_get_child_value(reply.Value.Get(), 1);
+        const std::string described = Describe(ParseNode(node));
+        g_variant_unref(node);
+        return described;
+    }
+
+    glib::TConnection Service_ = sni::test::Connect();
+    glib::TConnection Host_ = sni::test::Connect();
+};
+
+TEST_F(DbusMenuShapeTest, TheCallersKeysNumberTheItems) {
+    // Keyed by the item's key alone, as a caller that names interfaces by their keys would.
+    TDbusMenu menu(Service_.get(), kMenuPath, {},
+                   [](const TMenuItem& item, const std::string&) { return Utf16ToUtf8(item.Key); });
+    TMenuItem root;
+    for (const char16_t* key : {u"{A}", u"{B}", u"{A}"}) root.Add({}, key)->Key = key;
+    TMenuItem* sub = root.Add({}, u"sub");
+    sub->Key = u"{S}";
+    sub->Add({}, u"again {B}")->Key = u"{B}";  // the key of an item elsewhere: left out
+    sub->Add({}, u"{C}")->Key = u"{C}";
+    menu.SetMenu(root);
+    EXPECT_EQ(Read(), "0\n  1 '{A}'\n  2 '{B}'\n  3 '{A}'\n  4 'sub'\n    5 '{C}'\n");
+    EXPECT_EQ(menu.ItemId("{A}#2"), 3) << "the second item of a key is told apart by its order";
+
+    // Reordered, one gone: every item keeps its id.
+    std::swap(root.Items[0], root.Items[1]);
+    root.Items.erase(root.Items.begin() + 2);
+    menu.SetMenu(root);
+    EXPECT_EQ(Read(), "0\n  2 '{B}'\n  1 '{A}'\n  4 'sub'\n    5 '{C}'\n");
+}
+
+TEST_F(DbusMenuShapeTest, MenusDeeperThanTheLimitAreCut) {
+    TDbusMenu menu(Service_.get(), kMenuPath, {});
+    TMenuItem root;
+    TMenuItem* level = &root;
+    for (int i = 1; i <= kMaxMenuLevels + 4; ++i) level = level->Add({}, u"level " + Utf8ToUtf16(std::to_string(i)));
+    menu.SetMenu(root);
+    std::string expected = "0\n";
+    for (int i = 1; i <= kMaxMenuLevels; ++i)
+        expected += std::string(static_cast<std::size_t>(i) * 2, ' ') + std::to_string(i) + " 'level " +
+                    std::to_string(i) + "'\n";
+    EXPECT_EQ(Read(), expected);
+    TReply last = Call(Host_.get(), g_dbus_connection_get_unique_name(Service_.get()), kMenuPath, kDbusMenuInterface,
+                       "GetProperty", g_variant_new("(is)", kMaxMenuLevels, "children-display"));
+    EXPECT_EQ(last.ErrorName, kInvalidArgs) << "the deepest item kept is a plain item";
+}
+
+}  // namespace
+}  // namespace pv::linuxsys
