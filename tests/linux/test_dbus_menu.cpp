@@ -116,7 +116,8 @@ TLayoutNode ParseNode(GVariant* node) {
 void Describe(const TLayoutNode& node, int level, std::string& out) {
     const auto text = [&](const char* name) {
         const auto it = node.Properties.find(name);
-        return it == node.Properties.end() ? std::string() : std::string(g_variant_get_string(it->second.Get(), nullptr));
+        if (it == node.Properties.end()) return std::string();
+        return std::string(g_variant_get_string(it->second.Get(), nullptr));
     };
     const auto flag = [&](const char* name, const char* shown) {
         const auto it = node.Properties.find(name);
@@ -311,7 +312,8 @@ TEST_F(DbusMenuTest, LayoutHoldsTheItemsWithTheirStatesAndPicture) {
     const struct {
         const char* Name;
         const char* Value;
-    } properties[] = {{"Version", "uint32 3"}, {"Status", "'normal'"}, {"TextDirection", "'ltr'"}, {"IconThemePath", "@as []"}};
+    } properties[] = {
+        {"Version", "uint32 3"}, {"Status", "'normal'"}, {"TextDirection", "'ltr'"}, {"IconThemePath", "@as []"}};
     for (const auto& p : properties) {
         TReply reply = Call(Host_.get(), Name_, kMenuPath, "org.freedesktop.DBus.Properties", "Get",
                             g_variant_new("(ss)", kDbusMenuInterface, p.Name));
@@ -348,7 +350,8 @@ TEST_F(DbusMenuTest, PropertyNamesFilterWhatIsSent) {
     EXPECT_EQ(Describe(Layout(4, -1, {"label"})), "4 '_Adapters'\n  5 'eth0'\n  6 'wlan0'\n  7 'lo'\n");
     EXPECT_EQ(Describe(Layout(0, 1, {"no-such-property"})), "0\n  1\n  2\n  3\n  4\n  8\n");
 
-    TReply group = CallMenu("GetGroupProperties", g_variant_new("(@ai@as)", Ids({3, 1, 999}), Names({"toggle-state", "enabled"})));
+    TReply group = CallMenu("GetGroupProperties",
+                            g_variant_new("(@ai@as)", Ids({3, 1, 999}), Names({"toggle-state", "enabled"})));
     ASSERT_TRUE(group.Ok()) << group.ErrorMessage;
     const glib::TString printed(g_variant_print(group.Value.Get(), FALSE));
     EXPECT_STREQ(printed.get(), "([(3, {'enabled': <true>, 'toggle-state': <1>}), (1, {'enabled': <true>})],)")
@@ -489,7 +492,8 @@ TEST_F(DbusMenuTest, RevisionRisesOnceWhenItemsComeOrGoAndNeverForTheSameMenu) {
     EXPECT_EQ(revision, before + 1);
     EXPECT_EQ(parent, 0);
     std::uint32_t now = 0;
-    EXPECT_EQ(Describe(Layout(4, -1, {"label"}, &now)), "4 '_Adapters'\n  9 'veth1'\n  5 'eth0'\n  6 'wlan0'\n  7 'lo'\n");
+    EXPECT_EQ(Describe(Layout(4, -1, {"label"}, &now)),
+              "4 '_Adapters'\n  9 'veth1'\n  5 'eth0'\n  6 'wlan0'\n  7 'lo'\n");
     EXPECT_EQ(now, revision);
 
     // It goes and comes back: the same id again; ids of items gone are never given to others.

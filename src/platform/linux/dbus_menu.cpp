@@ -163,7 +163,8 @@ struct TDbusMenu::TImpl : std::enable_shared_from_this<TDbusMenu::TImpl> {
     }
 
     // (ia{sv}av) of the node and `depth` levels below it (-1: all).
-    GVariant* Layout(std::int32_t id, const dbusmenu::TNode& node, std::int32_t depth, const TNameFilter& filter) const {
+    GVariant* Layout(std::int32_t id, const dbusmenu::TNode& node, std::int32_t depth,
+                     const TNameFilter& filter) const {
         GVariantBuilder children;
         g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
         if (depth != 0) {

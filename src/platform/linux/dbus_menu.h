@@ -10,9 +10,11 @@
 // sends nothing.
 //
 // Every method checks its arguments and answers bad calls with org.freedesktop.DBus.Error.InvalidArgs
-// (or lists the bad ids where the method has idErrors). Nothing from the bus is run: a "clicked"
+// (or lists the bad ids where the method has idErrors; GetGroupProperties leaves out ids that are
+// gone and refuses only a list of which none is known). Nothing from the bus is run: a "clicked"
 // event on an enabled item calls the Activated handler with the item's identity, from an idle
-// callback after the call was answered.
+// callback after the call was answered. The menu has no radio items: TMenuItem knows none, and a
+// checked item shows as a checkmark.
 //
 // Runs in the GLib main context that is the thread's default when the menu is made; its methods
 // are called on that thread, and the handlers are called there.
