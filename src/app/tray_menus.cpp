@@ -22,16 +22,6 @@ constexpr char16_t kControlExe[] = u"control.exe";
 constexpr char16_t kVerbOpen[] = u"open";
 constexpr char16_t kVerbProperties[] = u"properties";
 
-// Menu captions treat "&" as the mark of an access key; a name shows it literally.
-std::u16string LiteralCaption(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (char16_t c : text) {
-        out += c;
-        if (c == u'&') out += u'&';
-    }
-    return out;
-}
 
 // Clears a flag when the scope ends, also when an exception leaves it.
 class TFlagScope {
@@ -46,6 +36,16 @@ private:
 };
 
 }  // namespace
+
+std::u16string LiteralCaption(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (char16_t c : text) {
+        out += c;
+        if (c == u'&') out += u'&';
+    }
+    return out;
+}
 
 TTrayMenus::TTrayMenus(ITrayMenuView& view, TInterfaceList& intfs, const TIconSets& sets, const TOptions& opts,
                        const TRunState& run, TTrayMenuActions actions)
@@ -138,16 +138,33 @@ void TTrayMenus::ShowIntfMenu(TInterfaceEntry& entry) {
     if (MenuOpen_) return;
     TPoint at;
     if (!Monitors().GetCursorPos(at)) return;
+    // Menu pictures at the small-icon size of the monitor the menu opens on.
+    IMonitors& monitors = Monitors();
+    TMenuItem& menu = BuildIntfMenu(entry, Taskbar().SmallIconSizeForDpi(monitors.MonitorDpi(monitors.MonitorFromPoint(at))));
 
+    TMenuItem* chosen = nullptr;
+    {
+        TFlagScope open(MenuOpen_);
+        chosen = View_.TrackMenu(menu, at);
+    }
+    if (Run_.Exiting) return;  // the session ended while the menu was open
+    if (chosen != nullptr) RunMenuItem(*chosen);
+    if (PendingAction_) View_.PostTrayAction();
+}
+
+void TTrayMenus::RunMenuItem(TMenuItem& item) {
+    if (!item.Enabled || item.IsSeparator() || !item.Items.empty() || !item.OnClick) return;
+    TMenuItem::TClick click = item.OnClick;  // a copy: the handler may replace the menu
+    click(item);
+}
+
+TMenuItem& TTrayMenus::BuildIntfMenu(TInterfaceEntry& entry, int pictureSize) {
     IntfMenu_.reset();
     IntfMenu_ = std::make_unique<TPopupMenu>();
     IntfMenu_->AutoPopup = false;
 
     const std::u16string key = entry.Key;
     const bool isAll = key == kAllIntfsKey;
-    // Menu pictures at the small-icon size of the monitor the menu opens on.
-    IMonitors& monitors = Monitors();
-    const int pictureSize = Taskbar().SmallIconSizeForDpi(monitors.MonitorDpi(monitors.MonitorFromPoint(at)));
     const auto sep = [this] { IntfMenu_->Items.Add({}, u"-"); };
 
     if (!isAll) {
@@ -176,18 +193,7 @@ void TTrayMenus::ShowIntfMenu(TInterfaceEntry& entry) {
     sep();
     AddPopupCommand(TIntfCommand::Settings, key, false);
     AddPopupCommand(TIntfCommand::Exit, key, false);
-
-    TMenuItem* chosen = nullptr;
-    {
-        TFlagScope open(MenuOpen_);
-        chosen = View_.TrackMenu(IntfMenu_->Items, at);
-    }
-    if (Run_.Exiting) return;  // the session ended while the menu was open
-    if (chosen != nullptr && chosen->Enabled && !chosen->IsSeparator() && chosen->Items.empty() && chosen->OnClick) {
-        TMenuItem::TClick click = chosen->OnClick;  // a copy: the handler may replace the menu
-        click(*chosen);
-    }
-    if (PendingAction_) View_.PostTrayAction();
+    return IntfMenu_->Items;
 }
 
 void TTrayMenus::RunIntfCommand(TMenuItem& item) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/main_window_view.h"
 #include "app/run_state.h"
@@ -41,6 +42,9 @@ constexpr TTextId IntfCommandTextId(TIntfCommand c) {
     return ids[static_cast<int>(c)];
 }
 
+// Menu captions treat "&" as the mark of an access key: the caption that shows a text literally.
+std::u16string LiteralCaption(std::u16string_view text);
+
 // The command a context-menu item carries.
 inline void SetIntfCommand(TMenuItem& item, TIntfCommand command) { item.Action = static_cast<int>(command); }
 inline TIntfCommand IntfCommandOf(const TMenuItem& item) { return static_cast<TIntfCommand>(item.Action); }
@@ -65,6 +69,12 @@ public:
     // The posted tray action: runs the newest waiting click.
     void RunPendingTrayClick();
     void ShowIntfMenu(TInterfaceEntry& entry);
+    // The context menu of an entry's icon, made anew (the one made before goes), with its pictures
+    // at `pictureSize` pixels: valid until the next one is made. A panel that shows menus itself
+    // reads it from here; ShowIntfMenu shows it.
+    TMenuItem& BuildIntfMenu(TInterfaceEntry& entry, int pictureSize);
+    // A chosen item of that menu: runs it unless it is disabled, a separator or a submenu.
+    void RunMenuItem(TMenuItem& item);
     void RunIntfCommand(TMenuItem& item);
     void OpenChosenAdapterProperties(TMenuItem& item);
     void OpenAdapter(const TInterfaceEntry& entry);

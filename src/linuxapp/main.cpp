@@ -12,6 +12,7 @@
 #include "app/process_setup.h"
 #include "app/program.h"
 #include "linuxapp/command_line.h"
+#include "linuxapp/panel_menus.h"
 #include "linuxapp/panel_view.h"
 #include "linuxapp/session_events.h"
 #include "linuxapp/single_instance.h"
@@ -91,7 +92,13 @@ int Run(const TCommandLine& commandLine) {
         view.Attach(&program);
         shownView = &view;
         view.SetOnVisibleChanged([&instance](bool) { instance.SettingsVisibilityChanged(); });
-        linuxsys::SetUpPanel({.KeyOf = [&program](std::uint32_t id) { return KeyOfIcon(program, id); }, .Report = {}});
+        TPanelMenus menus(program);
+        linuxsys::SetUpPanel({.KeyOf = [&program](std::uint32_t id) { return KeyOfIcon(program, id); },
+                              .Report = {},
+                              .MenuOf = [&menus](std::uint32_t id) { return menus.MenuOf(id); },
+                              .MenuChosen = [&menus](std::uint32_t id, const linuxsys::TMenuChoice& choice) {
+                                  menus.Chosen(id, choice);
+                              }});
 
         TSessionHandlers sessionHandlers;
         // The settings are written at once, also in the middle of anything: the main loop then ends

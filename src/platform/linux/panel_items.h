@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/linux/dbus_menu_tree.h"
 #include "platform/linux/status_notifier.h"
+#include "platform/menu.h"
 #include "platform/types.h"
 
 namespace pv::linuxsys {
@@ -16,6 +18,10 @@ struct TPanelSetup {
     std::function<std::u16string(std::uint32_t iconId)> KeyOf;
     // Where the service's one-line news goes (no panel yet); standard error when not given.
     sni::TReport Report;
+    // With both, every icon has a menu in the panel: the menu of an icon by its number, made anew
+    // when the icon comes and before its menu opens (null: an empty menu); and an item of it chosen.
+    std::function<const TMenuItem*(std::uint32_t iconId)> MenuOf;
+    std::function<void(std::uint32_t iconId, const TMenuChoice& choice)> MenuChosen;
 };
 void SetUpPanel(TPanelSetup setup);
 

@@ -64,6 +64,18 @@ void Click(std::uint32_t number, int x, int y, TrayAction down, TrayAction up) {
     DeliverWindowEvent(window, WindowEvent::Tray(up));
 }
 
+// The icon's menu as the program makes it now, to the panel.
+void GiveMenu(std::uint32_t number) {
+    TPanel& p = Panel();
+    const TIconRef* ref = p.RefOf(number);
+    if (ref == nullptr || !p.Service || !p.Setup.MenuOf) return;
+    if (const TMenuItem* menu = p.Setup.MenuOf(ref->Id)) {
+        p.Service->SetMenu(number, *menu);
+    } else {
+        p.Service->SetMenu(number, TMenuItem{});
+    }
+}
+
 sni::TStatusNotifierService& Service() {
     TPanel& p = Panel();
     if (!p.Service) {
@@ -77,6 +89,13 @@ sni::TStatusNotifierService& Service() {
         handlers.ContextMenu = [](std::uint32_t n, int x, int y) {
             Click(n, x, y, TrayAction::RightDown, TrayAction::RightUp);
         };
+        if (p.Setup.MenuOf && p.Setup.MenuChosen) {
+            handlers.MenuAboutToShow = [](std::uint32_t n) { GiveMenu(n); };
+            handlers.MenuActivated = [](std::uint32_t n, const TMenuChoice& choice) {
+                TPanel& panel = Panel();
+                if (const TIconRef* ref = panel.RefOf(n)) panel.Setup.MenuChosen(ref->Id, choice);
+            };
+        }
         p.Service = std::make_unique<sni::TStatusNotifierService>(std::move(handlers), p.Setup.Report);
     }
     return *p.Service;
@@ -123,8 +142,10 @@ public:
                 return false;  // no session bus: the shell refuses, as Windows' does without a taskbar
             }
             if (!service->Add(icon.Number, icon.Content)) return false;
+            const std::uint32_t number = icon.Number;
             ++p.NextNumber;
             p.Icons.emplace(ref, std::move(icon));
+            GiveMenu(number);  // hosts may read the menu before they announce its opening
             return true;
         }
         case shell::kNimModify: {

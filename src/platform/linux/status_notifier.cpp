@@ -203,6 +203,7 @@ TStatusNotifierService::TStatusNotifierService(TPanelHandlers handlers, TReport 
 TStatusNotifierService::~TStatusNotifierService() noexcept {
     if (Impl_->WatchId != 0) g_bus_unwatch_name(Impl_->WatchId);
     for (auto& [icon, item] : Impl_->Items) {
+        item->Menu.reset();
         WithdrawItem(*item);
         CloseConnection(std::move(item->Connection));
     }
@@ -221,6 +222,22 @@ bool TStatusNotifierService::Add(std::uint32_t icon, const TPanelIcon& content) 
     item->BusName = kItemNamePrefix + std::to_string(::getpid()) + "-" + std::to_string(nextItemNumber++);
     ApplyContent(*item, content, false);
     if (!Impl_->Connect(*item, item)) return false;
+    // The menu is in place before a host can read the item's Menu property.
+    if (Impl_->Handlers.MenuAboutToShow && Impl_->Handlers.MenuActivated) {
+        try {
+            TImpl* impl = Impl_.get();
+            linuxsys::TDbusMenuHandlers menuHandlers;
+            menuHandlers.AboutToShow = [impl, icon] { impl->Handlers.MenuAboutToShow(icon); };
+            menuHandlers.Activated = [impl, icon](const linuxsys::TMenuChoice& choice) {
+                impl->Handlers.MenuActivated(icon, choice);
+            };
+            item->Menu = std::make_unique<linuxsys::TDbusMenu>(item->Connection.get(), kMenuPath, std::move(menuHandlers));
+        } catch (const std::exception&) {
+            WithdrawItem(*item);
+            CloseConnection(std::move(item->Connection));
+            return false;
+        }
+    }
     item->Handlers = &Impl_->Handlers;
     Impl_->Items.emplace(icon, item);
     Impl_->Register(item, true);
@@ -241,8 +258,16 @@ bool TStatusNotifierService::Remove(std::uint32_t icon) {
     if (found == Impl_->Items.end()) return false;
     TItemPtr item = std::move(found->second);
     Impl_->Items.erase(found);
+    item->Menu.reset();
     WithdrawItem(*item);
     CloseConnection(std::move(item->Connection));
+    return true;
+}
+
+bool TStatusNotifierService::SetMenu(std::uint32_t icon, const TMenuItem& root) {
+    auto found = Impl_->Items.find(icon);
+    if (found == Impl_->Items.end() || !found->second->Menu) return false;
+    found->second->Menu->SetMenu(root);
     return true;
 }
 

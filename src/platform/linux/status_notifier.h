@@ -6,8 +6,9 @@
 // object at /StatusNotifierItem (the one path every host activates). The item publishes
 // IconPixmap, ToolTip, Title, Id, Category "Hardware", Status, ItemIsMenu false and Menu
 // "/NO_DBUSMENU" (the path hosts know as "no dbusmenu": they then call ContextMenu on a right
-// click). A watcher that starts late or restarts gets every item; without one the service waits
-// and says so once through its report function.
+// click), or, when the handlers take menus, Menu kMenuPath with a com.canonical.dbusmenu object
+// there on the item's connection. A watcher that starts late or restarts gets every item; without
+// one the service waits and says so once through its report function.
 //
 // Everything runs in the GLib main context that is the thread's default when the service is
 // made; its methods are called on that thread, and the handlers are called there.
@@ -16,7 +17,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/dbus_menu_tree.h"
 #include "platform/linux/panel_icon.h"
+#include "platform/menu.h"
 
 namespace pv::sni {
 
@@ -29,6 +32,10 @@ struct TPanelHandlers {
     std::function<void(std::uint32_t icon, int x, int y)> SecondaryActivate;  // middle click
     std::function<void(std::uint32_t icon, int x, int y)> ContextMenu;        // right click
     std::function<void(std::uint32_t icon, int delta, TScrollOrientation orientation)> Scroll;
+    // With these, every item has a menu (com.canonical.dbusmenu at kMenuPath, its Menu property):
+    // before it opens the handler gives its items (SetMenu); a chosen item is reported.
+    std::function<void(std::uint32_t icon)> MenuAboutToShow;
+    std::function<void(std::uint32_t icon, const linuxsys::TMenuChoice& choice)> MenuActivated;
 };
 
 // One line of text for the user (no line break); by default written to standard error.
@@ -39,6 +46,7 @@ inline constexpr char kWatcherPath[] = "/StatusNotifierWatcher";
 inline constexpr char kItemInterface[] = "org.kde.StatusNotifierItem";
 inline constexpr char kItemPath[] = "/StatusNotifierItem";
 inline constexpr char kNoMenuPath[] = "/NO_DBUSMENU";
+inline constexpr char kMenuPath[] = "/MenuBar";
 inline constexpr char kNoWatcherMessage[] =
     "pulsivo: no StatusNotifierWatcher on the session bus; the icons appear when a panel starts";
 
@@ -60,6 +68,9 @@ public:
     bool Modify(std::uint32_t icon, const TPanelIcon& content);
     // Takes the icon out of the panel (its bus name goes away). False when the number is unknown.
     bool Remove(std::uint32_t icon);
+    // The icon's menu from now on (see TDbusMenu::SetMenu). False when the number is unknown or
+    // the items have no menus.
+    bool SetMenu(std::uint32_t icon, const TMenuItem& root);
 
     bool Has(std::uint32_t icon) const;
     std::size_t Count() const;

@@ -130,7 +130,7 @@ GVariant* OnGetProperty(GDBusConnection*, const gchar*, const gchar*, const gcha
     if (is("IconPixmap")) return item.Pixmaps.Ref();
     if (is("ToolTip")) return item.ToolTip.Ref();
     if (is("ItemIsMenu")) return g_variant_new_boolean(FALSE);
-    if (is("Menu")) return g_variant_new_object_path(kNoMenuPath);
+    if (is("Menu")) return g_variant_new_object_path(item.Menu ? kMenuPath : kNoMenuPath);
     if (is("IconName") || is("OverlayIconName") || is("AttentionIconName") || is("AttentionMovieName"))
         return g_variant_new_string("");
     if (is("OverlayIconPixmap") || is("AttentionIconPixmap")) return NoPixmaps();

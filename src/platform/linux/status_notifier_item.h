@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/dbus_menu.h"
 #include "platform/linux/glib_handles.h"
 #include "platform/linux/panel_icon.h"
 #include "platform/linux/status_notifier.h"
@@ -18,6 +19,8 @@ struct TItem {
     std::string Id;
     glib::TConnection Connection;
     guint Registration = 0;
+    // The item's menu, when the handlers take menus; goes before the connection does.
+    std::unique_ptr<linuxsys::TDbusMenu> Menu;
     // Set while the item is shown; cleared when it is being taken down, after which the bus gets
     // errors for methods and the handlers are never called.
     const TPanelHandlers* Handlers = nullptr;
