@@ -35,8 +35,10 @@ void LeadWithTipAndDefault(TMenuItem& menu, const std::u16string& tip) {
     std::size_t start = 0;
     while (start <= tip.size() && !tip.empty()) {
         const std::size_t end = std::min(tip.find(u'\n', start), tip.size());
+        std::u16string_view text = std::u16string_view(tip).substr(start, end - start);
+        if (!text.empty() && text.back() == u'\r') text.remove_suffix(1);  // tips break lines with CR LF
         auto line = std::make_unique<TMenuItem>();
-        line->Caption = LiteralCaption(std::u16string_view(tip).substr(start, end - start));
+        line->Caption = LiteralCaption(text);
         line->Enabled = false;
         if (!line->Caption.empty()) lead.push_back(std::move(line));
         start = end + 1;

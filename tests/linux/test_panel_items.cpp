@@ -197,3 +197,89 @@ TEST_F(PanelItemsTest, ADeletedIconLeavesThePanelAndAnIconWithoutPictureShowsThe
 
 }  // namespace
 }  // namespace pv::linuxsys
+
+namespace pv::linuxsys {
+namespace {
+
+// The labels of a GetLayout reply's top level, and the ids in order.
+struct TLayoutRow {
+    std::int32_t Id = 0;
+    std::string Label;
+    bool Enabled = true;
+};
+std::vector<TLayoutRow> TopLevel(const glib::TVariant& reply) {
+    std::vector<TLayoutRow> rows;
+    guint32 revision = 0;
+    GVariant* layout = nullptr;
+    g_variant_get(reply.Get(), "(u@(ia{sv}av))", &revision, &layout);
+    GVariant* children = g_variant_get_child_value(layout, 2);
+    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+        GVariant* boxed = g_variant_get_child_value(children, i);
+        GVariant* child = g_variant_get_variant(boxed);
+        TLayoutRow row;
+        GVariant* properties = nullptr;
+        g_variant_get(child, "(i@a{sv}@av)", &row.Id, &properties, nullptr);
+        const gchar* label = nullptr;
+        if (g_variant_lookup(properties, "label", "&s", &label)) row.Label = label;
+        gboolean enabled = TRUE;
+        if (g_variant_lookup(properties, "enabled", "b", &enabled)) row.Enabled = enabled;
+        rows.push_back(row);
+        g_variant_unref(properties);
+        g_variant_unref(child);
+        g_variant_unref(boxed);
+    }
+    g_variant_unref(children);
+    g_variant_unref(layout);
+    return rows;
+}
+
+TEST_F(PanelItemsTest, WithMenusEachItemHasTheProgramsMenuAndAChoiceComesBackByTheIconsNumber) {
+    TMenuItem menu;
+    menu.Add(u"MenuItemStatus", u"&Status")->Action = 1;
+    menu.Add({}, u"-");
+    TMenuItem* exit = menu.Add(u"MenuItemExit", u"E&xit");
+    exit->Action = 7;
+    exit->Key = u"{K}";
+    exit->OnClick = [](TMenuItem&) {};
+    std::vector<std::uint32_t> asked;
+    std::vector<std::pair<std::uint32_t, TMenuChoice>> chosen;
+    SetUpPanel({.KeyOf = {},
+                .Report = [](const std::string&) {},
+                .MenuOf = [&](std::uint32_t id) -> const TMenuItem* {
+                    asked.push_back(id);
+                    return &menu;
+                },
+                .MenuChosen = [&](std::uint32_t id, const TMenuChoice& choice) { chosen.emplace_back(id, choice); }});
+    const WindowHandle w = MakeWindow();
+    ASSERT_TRUE(ShellNotify().NotifyIcon(shell::kNimAdd, Data(w, 42, kAll, TrayPicture(0xFF00FF00), u"eth0")));
+    ASSERT_TRUE(RunUntil([&] { return Watcher_.Services().size() == 1; }));
+    const std::string item = BusNameOf(0);
+    const glib::TVariant path = ItemProperty(Host_.get(), item, "Menu");
+    ASSERT_FALSE(path.Empty());
+    EXPECT_STREQ(g_variant_get_string(path.Get(), nullptr), "/MenuBar");
+    EXPECT_EQ(asked, std::vector<std::uint32_t>{42}) << "the menu is there when the item comes";
+
+    const sni::test::TReply about = Call(Host_.get(), item, "/MenuBar", "com.canonical.dbusmenu", "AboutToShow",
+                                         g_variant_new("(i)", 0));
+    ASSERT_TRUE(about.Ok()) << about.ErrorName;
+    EXPECT_EQ(asked.size(), 2u) << "and made anew before it opens";
+    const sni::test::TReply layout = Call(Host_.get(), item, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                                          g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+    ASSERT_TRUE(layout.Ok()) << layout.ErrorName;
+    const std::vector<TLayoutRow> rows = TopLevel(layout.Value);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].Label, "_Status");
+    EXPECT_EQ(rows[2].Label, "E_xit");
+
+    const sni::test::TReply click = Call(Host_.get(), item, "/MenuBar", "com.canonical.dbusmenu", "Event",
+                                         g_variant_new("(isvu)", rows[2].Id, "clicked", g_variant_new_int32(0), 0u));
+    ASSERT_TRUE(click.Ok()) << click.ErrorName;
+    ASSERT_TRUE(RunUntil([&] { return !chosen.empty(); }));
+    EXPECT_EQ(chosen[0].first, 42u);
+    EXPECT_EQ(chosen[0].second.Action, 7);
+    EXPECT_EQ(chosen[0].second.Key, u"{K}");
+    EXPECT_EQ(chosen[0].second.Name, u"MenuItemExit");
+}
+
+}  // namespace
+}  // namespace pv::linuxsys

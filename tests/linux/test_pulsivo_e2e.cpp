@@ -343,3 +343,79 @@ TEST_F(PulsivoTest, SleepResumeAndShutdownFromLogind) {
 
 }  // namespace
 }  // namespace pv::linuxapp::test
+
+namespace pv::linuxapp::test {
+namespace {
+
+struct TMenuRow {
+    std::int32_t Id = 0;
+    std::string Label;
+    std::string Type;
+    bool Enabled = true;
+};
+
+std::vector<TMenuRow> MenuRows(GDBusConnection* bus, const std::string& item) {
+    std::vector<TMenuRow> rows;
+    Call(bus, item, "/MenuBar", "com.canonical.dbusmenu", "AboutToShow", g_variant_new("(i)", 0));
+    const sni::test::TReply reply = Call(bus, item, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                                         g_variant_new("(ii@as)", 0, 1, g_variant_new_strv(nullptr, 0)));
+    if (!reply.Ok()) return rows;
+    GVariant* layout = g_variant_get_child_value(reply.Value.Get(), 1);
+    GVariant* children = g_variant_get_child_value(layout, 2);
+    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+        GVariant* boxed = g_variant_get_child_value(children, i);
+        GVariant* child = g_variant_get_variant(boxed);
+        TMenuRow row;
+        GVariant* properties = nullptr;
+        g_variant_get(child, "(i@a{sv}@av)", &row.Id, &properties, nullptr);
+        const gchar* text = nullptr;
+        if (g_variant_lookup(properties, "label", "&s", &text)) row.Label = text;
+        if (g_variant_lookup(properties, "type", "&s", &text)) row.Type = text;
+        gboolean enabled = TRUE;
+        if (g_variant_lookup(properties, "enabled", "b", &enabled)) row.Enabled = enabled;
+        rows.push_back(row);
+        g_variant_unref(properties);
+        g_variant_unref(child);
+        g_variant_unref(boxed);
+    }
+    g_variant_unref(children);
+    g_variant_unref(layout);
+    return rows;
+}
+
+// The panel's menu: the tip's lines first (they do nothing), then the left click's action; its
+// items run the program's commands.
+TEST_F(PulsivoTest, TheMenuLeadsWithTheTipAndTheLeftClicksActionAndRunsTheProgramsCommands) {
+    MakeRecordingProgram(Home_.Path(), "nm-connection-editor");
+    auto pulsivo = Start();
+    ASSERT_TRUE(RunUntil([&] { return !ItemOf(kAllKey).empty(); }, kStartTimeoutMs)) << pulsivo->StandardError();
+    const std::string item = ItemOf(kAllKey);
+    const glib::TVariant path = ItemProperty(Bus_.get(), item, "Menu");
+    ASSERT_FALSE(path.Empty());
+    EXPECT_STREQ(g_variant_get_string(path.Get(), nullptr), "/MenuBar");
+    const std::vector<TMenuRow> rows = MenuRows(Bus_.get(), item);
+    ASSERT_GE(rows.size(), 5u);
+    const auto [title, body] = Tip(Bus_.get(), item);
+    EXPECT_EQ(rows[0].Label, title);
+    EXPECT_FALSE(rows[0].Enabled) << "a fact, not a command";
+    std::size_t separator = 0;
+    while (separator < rows.size() && rows[separator].Type != "separator") ++separator;
+    ASSERT_LT(separator + 1, rows.size());
+    for (std::size_t i = 0; i < separator; ++i) EXPECT_FALSE(rows[i].Enabled) << rows[i].Label;
+    const TMenuRow& leftClick = rows[separator + 1];
+    EXPECT_TRUE(leftClick.Enabled);
+    Call(Bus_.get(), item, "/MenuBar", "com.canonical.dbusmenu", "Event",
+         g_variant_new("(isvu)", leftClick.Id, "clicked", g_variant_new_int32(0), 0u));
+    EXPECT_TRUE(RunUntil([&] { return !RecordedCalls(Home_.Path(), "nm-connection-editor").empty(); }, 10000))
+        << leftClick.Label << " starts what the left click starts";
+
+    const TMenuRow& last = rows.back();
+    EXPECT_EQ(last.Label, "Exit");
+    Call(Bus_.get(), item, "/MenuBar", "com.canonical.dbusmenu", "Event",
+         g_variant_new("(isvu)", last.Id, "clicked", g_variant_new_int32(0), 0u));
+    EXPECT_EQ(pulsivo->WaitForExit(10000), std::optional<int>(0)) << pulsivo->StandardError();
+    EXPECT_TRUE(std::filesystem::exists(SettingsFolder(Home_.Path()) / "PvoOpts.ini"));
+}
+
+}  // namespace
+}  // namespace pv::linuxapp::test
