@@ -181,6 +181,14 @@ TEST(BalloonNotifications, ShownOncePerBalloonAndReplaced) {
     EXPECT_TRUE(ShowBalloon(Balloon(u"eth0", u"Link down", 3), shown));
     EXPECT_EQ(server.Notifications().size(), 3u);
     EXPECT_EQ(server.Notifications().back().ReplacesId, 0u);
+
+    // The icon leaving the panel takes its balloon with it.
+    const std::uint32_t last = shown.NotificationId;
+    CloseBalloon(shown);
+    EXPECT_TRUE(sni::test::RunUntil([&] { return server.Closed().size() == 2; }));
+    EXPECT_EQ(server.Closed().at(1), last);
+    EXPECT_EQ(shown.NotificationId, 0u);
+    EXPECT_TRUE(shown.Text.empty());
 }
 
 TEST(BalloonNotifications, TriedOnceWithoutServer) {

@@ -39,6 +39,16 @@ GVariant* Hints(TNotificationKind kind) {
     return g_variant_builder_end(&hints);
 }
 
+// True when a shell request leaves the icon's balloon as it is: it carries none, the balloon last
+// tried again (tried once: a server that does not answer does not hold every later request), or
+// takes away a balloon that is not there.
+bool ChangesNothing(const TNotifyIconData& data, const TBalloon& shown) {
+    if ((data.Flags & shell::kNifInfo) == 0) return true;
+    if (data.Info[0] == 0) return shown.NotificationId == 0 && shown.Text.empty();
+    return FieldText(data.Info) == shown.Text && FieldText(data.InfoTitle) == shown.Title &&
+           data.InfoFlags == shown.InfoFlags;
+}
+
 }  // namespace
 
 void AppendOneLine(std::u16string& out, std::u16string_view text) {
@@ -112,28 +122,30 @@ TNotificationKind BalloonKind(std::uint32_t infoFlags) noexcept {
     }
 }
 
+void CloseBalloon(GDBusConnection* bus, TBalloon& shown) {
+    if (shown.NotificationId != 0 && bus != nullptr) {
+        // Nobody waits for the answer; the call holds the connection until it came.
+        g_dbus_connection_call(
+            bus, kNotificationsName, kNotificationsPath, kNotificationsInterface, "CloseNotification",
+            g_variant_new("(u)", shown.NotificationId), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+            kNotifyAnswerTimeoutMs, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer connection) {
+                glib::TConnection held(static_cast<GDBusConnection*>(connection));
+                glib::TVariant answer(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
+            },
+            g_object_ref(bus));
+    }
+    shown = TBalloon{};
+}
+
 bool ShowBalloon(GDBusConnection* bus, const TNotifyIconData& data, TBalloon& shown) {
-    if ((data.Flags & shell::kNifInfo) == 0) return false;
+    if (ChangesNothing(data, shown)) return false;
     std::u16string text = FieldText(data.Info);
     std::u16string title = FieldText(data.InfoTitle);
     if (text.empty()) {
-        if (shown.NotificationId != 0 && bus != nullptr) {
-            // Nobody waits for the answer; the call holds the connection until it came.
-            g_dbus_connection_call(
-                bus, kNotificationsName, kNotificationsPath, kNotificationsInterface, "CloseNotification",
-                g_variant_new("(u)", shown.NotificationId), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                kNotifyAnswerTimeoutMs, nullptr,
-                [](GObject* source, GAsyncResult* result, gpointer connection) {
-                    glib::TConnection held(static_cast<GDBusConnection*>(connection));
-                    glib::TVariant answer(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
-                },
-                g_object_ref(bus));
-        }
-        shown = TBalloon{};
+        CloseBalloon(bus, shown);
         return false;
     }
-    // Tried once per balloon: a server that does not answer does not hold every later request.
-    if (text == shown.Text && title == shown.Title && data.InfoFlags == shown.InfoFlags) return false;
     const std::uint32_t id = ShowNotification(bus, title, text, BalloonKind(data.InfoFlags),
                                               static_cast<int>(data.Timeout), shown.NotificationId);
     shown = TBalloon{std::move(title), std::move(text), data.InfoFlags, id};
@@ -141,8 +153,19 @@ bool ShowBalloon(GDBusConnection* bus, const TNotifyIconData& data, TBalloon& sh
 }
 
 bool ShowBalloon(const TNotifyIconData& data, TBalloon& shown) {
+    // Most requests repeat the balloon or carry none: they cost no look-up of the bus.
+    if (ChangesNothing(data, shown)) return false;
     glib::TConnection bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     return ShowBalloon(bus.get(), data, shown);
+}
+
+void CloseBalloon(TBalloon& shown) {
+    if (shown.NotificationId == 0) {
+        shown = TBalloon{};
+        return;
+    }
+    glib::TConnection bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    CloseBalloon(bus.get(), shown);
 }
 
 }  // namespace pv::linuxsys

@@ -61,4 +61,8 @@ struct TBalloon {
 bool ShowBalloon(GDBusConnection* bus, const TNotifyIconData& data, TBalloon& shown);
 bool ShowBalloon(const TNotifyIconData& data, TBalloon& shown);
 
+// Takes the icon's balloon away (when its icon leaves the panel) without waiting; `shown` is reset.
+void CloseBalloon(GDBusConnection* bus, TBalloon& shown);
+void CloseBalloon(TBalloon& shown);
+
 }  // namespace pv::linuxsys
