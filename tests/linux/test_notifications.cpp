@@ -34,6 +34,7 @@ TEST(NotificationText, BodyIsEscapedForMarkup) {
         {u"<b>bold</b> <a href=\"file:///etc\">link</a> <img src=\"x\"/>",
          "&lt;b&gt;bold&lt;/b&gt; &lt;a href=\"file:///etc\"&gt;link&lt;/a&gt; &lt;img src=\"x\"/&gt;"},
         {u"&amp; stays text", "&amp;amp; stays text"},
+        {u"can't \"quote\"", "can't \"quote\""},
         {u"one\r\ntwo\nthree\rfour\u2028five", "one\ntwo\nthree\nfour\nfive"},
         {u"\r\n\r\n", "\n\n"},
         {u"\x1b[31mred\tbell\a\u009b", "[31mredbell"},

@@ -30,7 +30,8 @@ inline constexpr std::uint8_t kUrgencyCritical = 2;
 void AppendOneLine(std::u16string& out, std::u16string_view text);
 
 // The text as a notification's body in UTF-8: servers may render a small markup (<b>, <a>, ...),
-// so '&', '<' and '>' become entities; line breaks become "\n", other control characters go.
+// so '&', '<' and '>' become entities, and only those (quotes stay: some servers take no numeric
+// entity and would show "&#39;" as written); line breaks become "\n", other control characters go.
 std::string NotificationBody(std::u16string_view text);
 
 // Sends a notification: the summary is the title (on one line), the body the text. `timeoutMs`
