@@ -1,6 +1,6 @@
 #pragma once
-// Message boxes on Linux: a desktop notification that the program does not wait on (the box's
-// default button is the answer), or one line on standard error when no notification server answers.
+// Message boxes on Linux: a desktop notification, with the box's default button as the answer at
+// once (nobody is asked), or one line on standard error when no notification server answers.
 #include <gio/gio.h>
 
 #include <cstdint>
