@@ -61,12 +61,22 @@ TEST(LinuxMessageBox, AnswersWithTheDefaultButton) {
     for (const Case& c : cases) EXPECT_EQ(linuxsys::DefaultAnswer(c.Flags), c.Answer) << std::hex << c.Flags;
 }
 
-TEST(LinuxMessageBox, ShowWritesTheLineToStandardError) {
+// Without a bus the box is its line on standard error (notifications: test_notifications.cpp, on a
+// bus of the tests' own).
+TEST(LinuxMessageBox, WithoutBusWritesTheLineToStandardError) {
     testing::internal::CaptureStderr();
-    const int answer = MessageBoxes().Show(0, u"The file cannot be written:\n/home/u/.config", u"Pulsivo", mb::kIconError);
-    const std::string written = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(written, "pulsivo: Pulsivo: The file cannot be written: /home/u/.config\n");
-    EXPECT_EQ(answer, 1);
+    EXPECT_FALSE(linuxsys::ShowMessage(nullptr, u"The file cannot be written:\n/home/u/.config", u"Pulsivo",
+                                       mb::kIconError));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "pulsivo: Pulsivo: The file cannot be written: /home/u/.config\n");
+}
+
+TEST(LinuxMessageBox, KindByTheBoxIcon) {
+    constexpr std::uint32_t kIconQuestion = 0x20;
+    EXPECT_EQ(linuxsys::MessageKind(mb::kIconError), linuxsys::TNotificationKind::Error);
+    EXPECT_EQ(linuxsys::MessageKind(mb::kIconWarning | 0x4), linuxsys::TNotificationKind::Warning);
+    EXPECT_EQ(linuxsys::MessageKind(mb::kIconInformation | 0x100), linuxsys::TNotificationKind::Information);
+    EXPECT_EQ(linuxsys::MessageKind(kIconQuestion), linuxsys::TNotificationKind::Plain);
+    EXPECT_EQ(linuxsys::MessageKind(mb::kOk), linuxsys::TNotificationKind::Plain);
 }
 
 }  // namespace

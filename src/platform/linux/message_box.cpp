@@ -5,6 +5,8 @@
 #include <array>
 #include <cerrno>
 
+#include "platform/linux/glib_handles.h"
+#include "platform/linux/notifications.h"
 #include "platform/message_box.h"
 #include "platform/utf.h"
 
@@ -18,6 +20,7 @@ constexpr char kProgramPrefix[] = "pulsivo: ";
 enum TAnswer : int { kAnswerOk = 1, kAnswerCancel = 2, kAnswerAbort = 3, kAnswerRetry = 4, kAnswerIgnore = 5,
                      kAnswerYes = 6, kAnswerNo = 7, kAnswerTryAgain = 10, kAnswerContinue = 11 };
 constexpr std::uint32_t kTypeMask = 0x0000000F;
+constexpr std::uint32_t kIconMask = 0x000000F0;
 constexpr std::uint32_t kDefaultButtonMask = 0x00000F00;
 constexpr std::uint32_t kDefaultButtonShift = 8;
 constexpr std::size_t kMaxButtons = 3;
@@ -32,23 +35,6 @@ constexpr std::array<TButtons, 7> kButtonsOfType{{
     {kAnswerCancel, kAnswerTryAgain, kAnswerContinue},
 }};
 
-bool IsLineBreak(char16_t c) { return c == u'\n' || c == u'\r' || c == u'\u2028' || c == u'\u2029'; }
-bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-// The text on one line: each run of line breaks one space, the other control characters gone.
-void AppendOneLine(std::u16string& out, std::u16string_view text) {
-    bool inBreak = false;
-    for (const char16_t c : text) {
-        if (IsLineBreak(c)) {
-            if (!inBreak) out += u' ';
-            inBreak = true;
-            continue;
-        }
-        inBreak = false;
-        if (!IsControl(c)) out += c;
-    }
-}
-
 void WriteAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -62,7 +48,8 @@ void WriteAll(int fd, const std::string& bytes) {
 class LinuxMessageBox : public IMessageBox {
 public:
     int Show(WindowHandle, const std::u16string& text, const std::u16string& caption, std::uint32_t flags) override {
-        WriteAll(STDERR_FILENO, MessageLine(caption, text));
+        glib::TConnection bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+        ShowMessage(bus.get(), text, caption, flags);
         return DefaultAnswer(flags);
     }
 };
@@ -75,6 +62,21 @@ std::string MessageLine(std::u16string_view caption, std::u16string_view text) {
     line += u": ";
     AppendOneLine(line, text);
     return kProgramPrefix + Utf16ToUtf8(line) + '\n';
+}
+
+TNotificationKind MessageKind(std::uint32_t flags) noexcept {
+    switch (flags & kIconMask) {
+    case mb::kIconError: return TNotificationKind::Error;
+    case mb::kIconWarning: return TNotificationKind::Warning;
+    case mb::kIconInformation: return TNotificationKind::Information;
+    default: return TNotificationKind::Plain;
+    }
+}
+
+bool ShowMessage(GDBusConnection* bus, std::u16string_view text, std::u16string_view caption, std::uint32_t flags) {
+    if (ShowNotification(bus, caption, text, MessageKind(flags), 0) != 0) return true;
+    WriteAll(STDERR_FILENO, MessageLine(caption, text));
+    return false;
 }
 
 int DefaultAnswer(std::uint32_t flags) noexcept {

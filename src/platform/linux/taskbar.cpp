@@ -1,8 +1,9 @@
 // The panel as the tray icons need to know it on Linux. Hosts pick the picture of the size they
-// draw at from those an item offers, so every icon offers the sizes panels use; the colour scheme
-// is that of a dark panel until the desktop's scheme is read.
+// draw at from those an item offers, so every icon offers the sizes panels use; light or dark is
+// the desktop's colour scheme (desktop_scheme.h).
 #include "platform/taskbar.h"
 
+#include "platform/linux/desktop_scheme.h"
 #include "platform/linux/panel_icon.h"
 
 namespace pv {
@@ -21,7 +22,7 @@ public:
     int SmallIconSizeForDpi(std::uint32_t dpi) override {
         return static_cast<int>((kMenuIconSize * dpi + 48) / 96);
     }
-    bool LightTheme() override { return false; }
+    bool LightTheme() override { return PanelSchemeIsLight(); }
     std::vector<int> PanelPictureSizes() override {
         return {sni::kPanelIconSizes.begin(), sni::kPanelIconSizes.end()};
     }
