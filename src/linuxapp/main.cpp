@@ -18,6 +18,7 @@
 #include "linuxapp/single_instance.h"
 #include "platform/errors.h"
 #include "platform/linux/application.h"
+#include "platform/linux/desktop_scheme.h"
 #include "platform/linux/glib_handles.h"
 #include "platform/linux/hidden_windows.h"
 #include "platform/linux/panel_items.h"
@@ -93,6 +94,8 @@ int Run(const TCommandLine& commandLine) {
         shownView = &view;
         view.SetOnVisibleChanged([&instance](bool) { instance.SettingsVisibilityChanged(); });
         TPanelMenus menus(program);
+        // A panel that turns light or dark gives the icons their pictures for it at once.
+        linuxsys::SetOnPanelSchemeChanged([&program] { program.FollowTaskbar(); });
         linuxsys::SetUpPanel({.KeyOf = [&program](std::uint32_t id) { return KeyOfIcon(program, id); },
                               .Report = {},
                               .MenuOf = [&menus](std::uint32_t id) { return menus.MenuOf(id); },
@@ -119,6 +122,7 @@ int Run(const TCommandLine& commandLine) {
         instance.Ending();
         running = nullptr;
         program.ShutDown();
+        linuxsys::StopFollowingPanelScheme();
         linuxsys::ClosePanel();
         shownView = nullptr;
     }

@@ -14,6 +14,7 @@
 #include "platform/linux/hidden_windows.h"
 #include "platform/linux/icon_store.h"
 #include "platform/linux/monitors.h"
+#include "platform/linux/notifications.h"
 #include "platform/linux/panel_items.h"
 
 namespace pv {
@@ -33,6 +34,7 @@ struct TIconRef {
 struct TShownIcon {
     std::uint32_t Number = 0;
     sni::TPanelIcon Content;
+    TBalloon Balloon;  // the icon's balloon, shown as a desktop notification
 };
 
 struct TPanel {
@@ -128,7 +130,8 @@ public:
         switch (operation) {
         case shell::kNimAdd: {
             if (it != p.Icons.end()) return false;  // the shell refuses a second add
-            TShownIcon icon{p.NextNumber, {}};
+            TShownIcon icon;
+            icon.Number = p.NextNumber;
             icon.Content.Key = KeyFor(data.ID);
             TakeFields(data, icon.Content);
             // An item needs a picture: until the icon has one, the program's own stands in.
@@ -144,7 +147,8 @@ public:
             if (!service->Add(icon.Number, icon.Content)) return false;
             const std::uint32_t number = icon.Number;
             ++p.NextNumber;
-            p.Icons.emplace(ref, std::move(icon));
+            TShownIcon& shown = p.Icons.emplace(ref, std::move(icon)).first->second;
+            ShowBalloon(data, shown.Balloon);
             GiveMenu(number);  // hosts may read the menu before they announce its opening
             return true;
         }
@@ -155,10 +159,12 @@ public:
             if (content.Pictures.empty()) content.Pictures = it->second.Content.Pictures;
             if (!p.Service->Modify(it->second.Number, content)) return false;
             it->second.Content = std::move(content);
+            ShowBalloon(data, it->second.Balloon);
             return true;
         }
         case shell::kNimDelete: {
             if (it == p.Icons.end()) return false;
+            CloseBalloon(it->second.Balloon);
             if (p.Service) p.Service->Remove(it->second.Number);
             p.Icons.erase(it);
             return true;
