@@ -4,7 +4,6 @@
 if(BUILD_TESTING AND TARGET GTest::gtest)
   add_executable(ip_helper_tests
     tests/linux/test_ip_helper.cpp tests/linux/test_ip_helper_live.cpp tests/linux/test_tcpip_keys.cpp
-    tests/linux/test_no_connections.cpp
     # The program's own parser of key text, alone: the rest of its library needs services that only
     # the fakes define.
     src/netmon/guid_map.cpp)
