@@ -183,6 +183,12 @@ TEST_F(NetworkManagerConnectivity, IgnoresSignalsOfOtherSenders) {
     Follow();
     ASSERT_TRUE(NamesBecome({{"wlan0", kV4}}));
 
+    // Another part of the process listening to every sender on the same connection: the spoofs
+    // then reach the connection, and only the follower's own check keeps them out.
+    const guint everySender = g_dbus_connection_signal_subscribe(
+        Client_.get(), nullptr, nullptr, nullptr, nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer) {}, nullptr,
+        nullptr);
     const glib::TConnection spoof = Bus_.Connect();
     ASSERT_TRUE(spoof);
     test::EmitConnectivityChanged(spoof.get(), eth0, kFull, kFull);
@@ -193,6 +199,7 @@ TEST_F(NetworkManagerConnectivity, IgnoresSignalsOfOtherSenders) {
     EXPECT_TRUE(NamesBecome({{"wlan0", kBoth}}));
     RunFor(kQuietMs);
     EXPECT_EQ(Follower_->Current().ByName, (std::map<std::string, TLinkInternet>{{"wlan0", kBoth}}));
+    g_dbus_connection_signal_unsubscribe(Client_.get(), everySender);
 }
 
 TEST_F(NetworkManagerConnectivity, NamesNoKernelCouldGiveAreLeftOut) {

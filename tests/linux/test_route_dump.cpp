@@ -5,6 +5,7 @@
 #include <linux/rtnetlink.h>
 
 #include <cerrno>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ struct TDumpCase {
     TDefaultRouteLinks Links;
     std::size_t Skipped = 0;
     int Error = 0;
+    friend void PrintTo(const TDumpCase& c, std::ostream* out) { *out << c.Name; }
 };
 
 std::vector<TDumpCase> DumpCases() {
@@ -154,6 +156,7 @@ struct TNotificationCase {
     std::string Name;
     TBytes Datagram;
     bool MayChange;
+    friend void PrintTo(const TNotificationCase& c, std::ostream* out) { *out << c.Name; }
 };
 
 std::vector<TNotificationCase> NotificationCases() {
