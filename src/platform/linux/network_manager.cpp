@@ -97,29 +97,33 @@ struct TNetworkManagerWatch::TImpl {
                   G_VARIANT_TYPE("(a{sv})"), &TImpl::OnDeviceRead, path);
     }
 
-    // Finishes a call; null (and the call's memory freed) when it was cancelled: its watch may be gone.
-    static TImpl* Finish(GObject* source, GAsyncResult* result, gpointer data, glib::TVariant& reply,
-                         std::string& path, bool& failed) {
-        std::unique_ptr<TCall> call(static_cast<TCall*>(data));
+    // A finished call: its watch (null when the call was cancelled: the watch may be gone), the
+    // reply (empty when the call failed) and the device it is about.
+    struct TAnswer {
+        TImpl* Self = nullptr;
+        glib::TVariant Reply;
+        std::string Path;
+    };
+
+    static TAnswer Finish(GObject* source, GAsyncResult* result, gpointer data) {
+        const std::unique_ptr<TCall> call(static_cast<TCall*>(data));
         GError* raw = nullptr;
-        reply = glib::TVariant(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
+        TAnswer answer;
+        answer.Reply = glib::TVariant(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
         const glib::TError error(raw);
-        if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return nullptr;
-        failed = reply.Empty();
-        path = std::move(call->Path);
-        return call->Self;
+        if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return answer;
+        answer.Self = call->Self;
+        answer.Path = std::move(call->Path);
+        return answer;
     }
 
     static void OnDevicesListed(GObject* source, GAsyncResult* result, gpointer data) {
-        glib::TVariant reply;
-        std::string path;
-        bool failed = false;
-        TImpl* self = Finish(source, result, data, reply, path, failed);
-        if (self == nullptr) return;
+        const TAnswer answer = Finish(source, result, data);
+        TImpl* self = answer.Self;
         // A NetworkManager that cannot list its devices says nothing: the routes answer instead.
-        if (failed) return;
+        if (self == nullptr || answer.Reply.Empty()) return;
         GVariantIter* paths = nullptr;
-        g_variant_get(reply.Get(), "(ao)", &paths);
+        g_variant_get(answer.Reply.Get(), "(ao)", &paths);
         const gchar* device = nullptr;
         while (g_variant_iter_next(paths, "&o", &device))
             if (self->Devices.size() < kMaxNetworkManagerDevices) self->Devices.try_emplace(device);
@@ -130,16 +134,14 @@ struct TNetworkManagerWatch::TImpl {
     }
 
     static void OnDeviceRead(GObject* source, GAsyncResult* result, gpointer data) {
-        glib::TVariant reply;
-        std::string path;
-        bool failed = false;
-        TImpl* self = Finish(source, result, data, reply, path, failed);
+        const TAnswer answer = Finish(source, result, data);
+        TImpl* self = answer.Self;
         if (self == nullptr) return;
-        const auto it = self->Devices.find(path);
+        const auto it = self->Devices.find(answer.Path);
         if (it == self->Devices.end()) return;  // removed meanwhile
         // A device that cannot be read counts as one without internet; the others still answer.
-        if (!failed) {
-            glib::TVariant properties(g_variant_get_child_value(reply.Get(), 0));
+        if (!answer.Reply.Empty()) {
+            glib::TVariant properties(g_variant_get_child_value(answer.Reply.Get(), 0));
             ApplyProperties(properties.Get(), it->second);
         }
         it->second.Read = true;
