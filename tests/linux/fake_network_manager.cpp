@@ -110,9 +110,28 @@ void TFakeNetworkManager::SetConnectivity(const std::string& path, std::uint32_t
     if (Connection_) EmitConnectivityChanged(Connection_.get(), path, ip4, ip6);
 }
 
+void TFakeNetworkManager::InvalidateConnectivity(const std::string& path, std::uint32_t ip4, std::uint32_t ip6) {
+    TFakeDevice& device = Devices_.at(path);
+    device.Ip4Connectivity = ip4;
+    device.Ip6Connectivity = ip6;
+    if (!Connection_) return;
+    const char* const invalidated[] = {"Ip4Connectivity", "Ip6Connectivity"};
+    g_dbus_connection_emit_signal(
+        Connection_.get(), nullptr, path.c_str(), "org.freedesktop.DBus.Properties", "PropertiesChanged",
+        g_variant_new("(s@a{sv}@as)", kNetworkManagerDeviceInterface, g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0),
+                      g_variant_new_strv(invalidated, 2)),
+        nullptr);
+    Flush(Connection_.get());
+}
+
 void TFakeNetworkManager::OnManagerCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                                         GVariant*, GDBusMethodInvocation* invocation, gpointer data) {
     auto& self = *static_cast<TFakeNetworkManager*>(data);
+    ++self.DeviceListCalls_;
+    if (self.FailDeviceList_) {
+        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_FAILED, "no devices today");
+        return;
+    }
     GVariantBuilder paths;
     g_variant_builder_init(&paths, G_VARIANT_TYPE("ao"));
     for (const auto& [path, device] : self.Devices_) g_variant_builder_add(&paths, "o", path.c_str());
@@ -128,6 +147,10 @@ GVariant* TFakeNetworkManager::OnDeviceProperty(GDBusConnection*, const gchar*, 
         return nullptr;
     }
     const TFakeDevice& device = it->second;
+    if (device.Unreadable) {
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, "device %s is not for you", path);
+        return nullptr;
+    }
     const std::string property = name;
     if (property == "Interface") return g_variant_new_string(device.Interface.c_str());
     if (property == "IpInterface") return g_variant_new_string(device.IpInterface.c_str());

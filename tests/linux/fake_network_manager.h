@@ -16,6 +16,7 @@ struct TFakeDevice {
     std::string IpInterface;
     std::uint32_t Ip4Connectivity = 0;
     std::uint32_t Ip6Connectivity = 0;
+    bool Unreadable = false;  // its properties are answered with an error
 };
 
 // Sends a device's PropertiesChanged from any connection (the owner's, or a spoof).
@@ -42,6 +43,11 @@ public:
     void RemoveDevice(const std::string& path);
     // Changes a device's connectivity and announces it with PropertiesChanged.
     void SetConnectivity(const std::string& path, std::uint32_t ip4, std::uint32_t ip6);
+    // Changes it and announces only that the values are no longer valid (their names, no values).
+    void InvalidateConnectivity(const std::string& path, std::uint32_t ip4, std::uint32_t ip6);
+    // GetDevices answers with an error.
+    void FailDeviceList(bool fail) { FailDeviceList_ = fail; }
+    int DeviceListCalls() const { return DeviceListCalls_; }
 
     GDBusConnection* Connection() const { return Connection_.get(); }
 
@@ -58,6 +64,8 @@ private:
     std::map<std::string, TFakeDevice> Devices_;
     std::map<std::string, guint> Registrations_;  // per device path; the manager's under its own path
     int NextDevice_ = 1;
+    bool FailDeviceList_ = false;
+    int DeviceListCalls_ = 0;
 };
 
 }  // namespace pv::linuxnet::test

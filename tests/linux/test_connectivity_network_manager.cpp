@@ -119,6 +119,38 @@ TEST_F(NetworkManagerConnectivity, FollowsPropertiesChanged) {
     EXPECT_TRUE(NamesBecome({{"eth0", kV6}, {"wlan0", kBoth}}));
 }
 
+TEST_F(NetworkManagerConnectivity, ReadsInvalidatedPropertiesAgain) {
+    const std::string eth0 = Manager_.AddDevice({"eth0", "eth0", kFull, kNone});
+    ASSERT_TRUE(Manager_.Start());
+    Follow();
+    ASSERT_TRUE(NamesBecome({{"eth0", kV4}}));
+    Manager_.InvalidateConnectivity(eth0, kNone, kFull);
+    EXPECT_TRUE(NamesBecome({{"eth0", kV6}}));
+}
+
+TEST_F(NetworkManagerConnectivity, AnUnreadableDeviceDoesNotHoldTheOthers) {
+    Manager_.AddDevice({"eth0", "eth0", kFull, kNone});
+    TFakeDevice unreadable{"wlan0", "wlan0", kFull, kFull};
+    unreadable.Unreadable = true;
+    Manager_.AddDevice(unreadable);
+    ASSERT_TRUE(Manager_.Start());
+    Follow();
+    EXPECT_TRUE(NamesBecome({{"eth0", kV4}}));
+    EXPECT_FALSE(Routes_.Following);
+}
+
+TEST_F(NetworkManagerConnectivity, RoutesAnswerWhenTheDeviceListFails) {
+    Manager_.AddDevice({"eth0", "eth0", kFull, kNone});
+    Manager_.FailDeviceList(true);
+    ASSERT_TRUE(Manager_.Start());
+    Follow();
+    ASSERT_TRUE(RunUntil([&] { return Manager_.DeviceListCalls() == 1; }));
+    RunFor(kQuietMs);  // the error on its way back
+    EXPECT_FALSE(Follower_->Current().FromNetworkManager);
+    EXPECT_TRUE(Routes_.Following);
+    EXPECT_EQ(Follower_->Current().ByIndex, (TDefaultRouteLinks{{7, kV4}}));
+}
+
 TEST_F(NetworkManagerConnectivity, FollowsDevicesAddedAndRemoved) {
     Manager_.AddDevice({"eth0", "eth0", kFull, kNone});
     ASSERT_TRUE(Manager_.Start());
