@@ -78,6 +78,7 @@ void TFakeNetworkManager::Stop() {
 }
 
 void TFakeNetworkManager::Serve(const std::string& path) {
+    if (Devices_.at(path).Unreadable) return;
     static constexpr GDBusInterfaceVTable kDeviceVTable = {nullptr, &TFakeNetworkManager::OnDeviceProperty, nullptr, {nullptr}};
     Registrations_[path] = g_dbus_connection_register_object(Connection_.get(), path.c_str(), Node_->interfaces[1],
                                                              &kDeviceVTable, this, nullptr, nullptr);
@@ -147,10 +148,6 @@ GVariant* TFakeNetworkManager::OnDeviceProperty(GDBusConnection*, const gchar*, 
         return nullptr;
     }
     const TFakeDevice& device = it->second;
-    if (device.Unreadable) {
-        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, "device %s is not for you", path);
-        return nullptr;
-    }
     const std::string property = name;
     if (property == "Interface") return g_variant_new_string(device.Interface.c_str());
     if (property == "IpInterface") return g_variant_new_string(device.IpInterface.c_str());

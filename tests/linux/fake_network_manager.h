@@ -16,7 +16,7 @@ struct TFakeDevice {
     std::string IpInterface;
     std::uint32_t Ip4Connectivity = 0;
     std::uint32_t Ip6Connectivity = 0;
-    bool Unreadable = false;  // its properties are answered with an error
+    bool Unreadable = false;  // listed, but no object serves it: reading its properties fails
 };
 
 // Sends a device's PropertiesChanged from any connection (the owner's, or a spoof).
