@@ -1,5 +1,6 @@
 #include "platform/linux/route_dump.h"
 
+#include <linux/if_link.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
@@ -56,6 +57,18 @@ TRouteHeader ReadRouteHeader(std::span<const std::uint8_t> payload) {
 bool IsDefaultRoute(const TRouteHeader& header) {
     return (header.Family == AF_INET || header.Family == AF_INET6) && header.DestinationLength == 0 &&
            header.Type == RTN_UNICAST && (header.Flags & RTM_F_CLONED) == 0;
+}
+
+// A wireless driver's event (a scan's end, an association's news) comes as a link message that
+// carries IFLA_WIRELESS: the link itself did not change. A message that cannot be read is none.
+bool IsWirelessEvent(std::span<const std::uint8_t> payload) {
+    if (payload.size() < sizeof(ifinfomsg)) return false;
+    bool wireless = false;
+    const bool framed = netlink::ForEachAttribute(payload.subspan(netlink::Align4(sizeof(ifinfomsg))),
+                                                  [&](std::uint16_t type, std::span<const std::uint8_t>) {
+                                                      wireless = wireless || type == IFLA_WIRELESS;
+                                                  });
+    return framed && wireless;
 }
 
 }  // namespace
@@ -144,6 +157,8 @@ bool NotificationMayChangeDefaultRoutes(std::span<const std::uint8_t> datagram) 
     const bool framed = netlink::ForEachMessage(datagram, [&](const netlink::TMessage& message) {
         switch (message.Type) {
         case RTM_NEWLINK:
+            matters = !IsWirelessEvent(message.Payload);
+            break;
         case RTM_DELLINK:
         case NLMSG_OVERRUN:
         case NLMSG_ERROR:
