@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -150,6 +152,23 @@ TEST_F(RouteWatchLive, OtherRoutesCauseNoDump) {
     RunFor(kQuietMs);
     EXPECT_EQ(Watch_.Dumps(), dumps);
     EXPECT_TRUE(Watch_.Links().empty());
+}
+
+// Notifications beyond the socket's buffer are lost (the kernel reports ENOBUFS): the default route
+// added last is then known from a new dump only.
+TEST_F(RouteWatchLive, LostNotificationsAreMadeUpByADump) {
+    constexpr int kRoutes = 4000;
+    const std::string batch = ::testing::TempDir() + "pvnc-routes-" + std::to_string(::getpid());
+    {
+        std::ofstream out(batch);
+        for (int i = 0; i < kRoutes; ++i)
+            out << "route add 10." << (i / 250) << "." << (i % 250) << ".0/24 dev " << Namespace_.Link() << "\n";
+        out << "route add default dev " << Namespace_.Link() << "\n";
+    }
+    const bool added = Namespace_.Ip({"-batch", batch});
+    std::remove(batch.c_str());
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(RunUntil([&] { return Watch_.Links() == Only({true, false}); }));
 }
 
 TEST_F(RouteWatchLive, LinkRemovedTakesItsRoutes) {
