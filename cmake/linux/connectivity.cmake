@@ -40,3 +40,13 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_link_libraries(fuzz_routes PRIVATE pv_fuzzed_routes)
   set_tests_properties(fuzz_routes PROPERTIES LABELS "native;fuzz;linux")
 endif()
+
+# The route reader's benchmark.
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  add_executable(bench_route_dump bench/linux/bench_route_dump.cpp
+    src/platform/linux/route_dump.cpp src/platform/linux/link_dump.cpp)
+  target_include_directories(bench_route_dump PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(bench_route_dump PRIVATE benchmark::benchmark)
+  pv_defaults(bench_route_dump)
+endif()

@@ -1,5 +1,5 @@
-# The interface-table service, the list of TCP/IP interface keys and the connectivity service (in
-# pv_linux), and their tests: replayed dumps, a fake sysfs tree, and a veth pair of the tests' own
+# The interface-table service and the list of TCP/IP interface keys (in pv_linux), and their
+# tests: replayed dumps, a fake sysfs tree, and a veth pair of the tests' own
 # (those skip themselves where they may not create one).
 if(BUILD_TESTING AND TARGET GTest::gtest)
   add_executable(ip_helper_tests

@@ -76,6 +76,8 @@ bool IsWirelessEvent(std::span<const std::uint8_t> payload) {
 bool ReadDefaultRoute(std::span<const std::uint8_t> payload, TDefaultRouteLinks& links) {
     if (payload.size() < kRouteHeaderSize) return false;
     const TRouteHeader header = ReadRouteHeader(payload);
+    const bool isDefault = IsDefaultRoute(header);
+    // Only a default route's links are kept (few routes are); every route's lengths are checked.
     std::vector<std::int32_t> through;
     bool valid = true;
     const bool framed = netlink::ForEachAttribute(
@@ -86,13 +88,13 @@ bool ReadDefaultRoute(std::span<const std::uint8_t> payload, TDefaultRouteLinks&
                     return;
                 }
                 const auto link = ReadAt<std::int32_t>(p, 0);
-                if (link > 0 && (header.Flags & kUnusableNexthop) == 0) through.push_back(link);
+                if (isDefault && link > 0 && (header.Flags & kUnusableNexthop) == 0) through.push_back(link);
             } else if (type == RTA_MULTIPATH) {
-                valid = valid && ReadNexthops(p, through);
+                std::vector<std::int32_t> nexthops;
+                valid = valid && ReadNexthops(p, isDefault ? through : nexthops);
             }
         });
     if (!framed || !valid) return false;
-    if (!IsDefaultRoute(header)) return true;
     for (const std::int32_t link : through) {
         TLinkInternet& internet = links[link];
         (header.Family == AF_INET ? internet.Ipv4 : internet.Ipv6) = true;
