@@ -1,10 +1,9 @@
-# The interface-table service, the list of TCP/IP interface keys and the connectivity service (in
-# pv_linux), and their tests: replayed dumps, a fake sysfs tree, and a veth pair of the tests' own
+# The interface-table service and the list of TCP/IP interface keys (in pv_linux), and their
+# tests: replayed dumps, a fake sysfs tree, and a veth pair of the tests' own
 # (those skip themselves where they may not create one).
 if(BUILD_TESTING AND TARGET GTest::gtest)
   add_executable(ip_helper_tests
     tests/linux/test_ip_helper.cpp tests/linux/test_ip_helper_live.cpp tests/linux/test_tcpip_keys.cpp
-    tests/linux/test_no_connections.cpp
     # The program's own parser of key text, alone: the rest of its library needs services that only
     # the fakes define.
     src/netmon/guid_map.cpp)

@@ -1,26 +1,111 @@
-// The connections' connectivity on Linux. Until NetworkManager is asked, the manager is there and
-// reports no connection: no interface shows internet, and no period reports a failure.
+// The connections' connectivity on Linux: one connection per link that reaches the internet, as
+// NetworkManager says (else as the default routes say), keyed as the interface table keys links.
+// The manager follows both sources on the main context of the thread that creates it; each
+// enumeration takes the answer of that moment and the interface table's keys.
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/connectivity.h"
+#include "platform/linux/connectivity_follower.h"
+#include "platform/linux/glib_handles.h"
+#include "platform/linux/ip_helper.h"
 
 namespace pv {
 namespace linuxnet {
 namespace {
 
-class TNoConnections : public INlmConnections {
+class TConnection : public INlmConnection {
 public:
-    std::unique_ptr<INlmConnection> Next() override { return nullptr; }
+    TConnection(const TGuid& adapter, std::uint32_t connectivity) : Adapter_(adapter), Connectivity_(connectivity) {}
+    bool GetAdapterId(TGuid& adapter) override {
+        adapter = Adapter_;
+        return true;
+    }
+    bool GetConnectivity(std::uint32_t& connectivity) override {
+        connectivity = Connectivity_;
+        return true;
+    }
+
+private:
+    TGuid Adapter_;
+    std::uint32_t Connectivity_;
 };
 
-class TConnectionlessManager : public INlmManager {
+class TConnections : public INlmConnections {
 public:
-    std::unique_ptr<INlmConnections> GetNetworkConnections() override { return std::make_unique<TNoConnections>(); }
+    explicit TConnections(std::vector<std::pair<TGuid, std::uint32_t>> connections) : Connections_(std::move(connections)) {}
+    std::unique_ptr<INlmConnection> Next() override {
+        if (Next_ >= Connections_.size()) return nullptr;
+        const auto& [adapter, connectivity] = Connections_[Next_++];
+        return std::make_unique<TConnection>(adapter, connectivity);
+    }
+
+private:
+    std::vector<std::pair<TGuid, std::uint32_t>> Connections_;
+    std::size_t Next_ = 0;
 };
+
+// The links of the running system's interface table, read with a reader of its own (the main
+// thread's; the timer's thread has the interface-table service's).
+class TSystemLinkNames : public ILinkNames {
+public:
+    bool Read(std::vector<TNamedLink>& links) override {
+        if (!Reader_) Reader_ = TLinkReader::System();
+        if (Reader_->Table.Read(Rows_) != 0) return false;
+        const std::vector<TLinkRecord>& records = Reader_->Table.Links();
+        links.clear();
+        for (std::size_t i = 0; i < records.size() && i < Rows_.size(); ++i)
+            links.push_back({records[i].Index, records[i].Name, Rows_[i].InterfaceGuid});
+        return true;
+    }
+
+private:
+    std::unique_ptr<TLinkReader> Reader_;
+    std::vector<TMibIfRow2> Rows_;
+};
+
+class TLinuxNlmManager : public INlmManager {
+public:
+    TLinuxNlmManager(std::unique_ptr<TConnectivityFollower> follower, std::unique_ptr<ILinkNames> names)
+        : Follower_(std::move(follower)), Names_(std::move(names)) {}
+
+    std::unique_ptr<INlmConnections> GetNetworkConnections() override {
+        const TInternetLinks internet = Follower_->Current();
+        // No link reaches the internet: the table need not be read.
+        if (internet.ByName.empty() && internet.ByIndex.empty())
+            return std::make_unique<TConnections>(std::vector<std::pair<TGuid, std::uint32_t>>{});
+        if (!Names_->Read(Links_)) return nullptr;
+        return std::make_unique<TConnections>(InternetConnections(internet, Links_));
+    }
+
+private:
+    std::unique_ptr<TConnectivityFollower> Follower_;
+    std::unique_ptr<ILinkNames> Names_;
+    std::vector<TNamedLink> Links_;
+};
+
+// A connection of our own to the system bus (its closing must not end the program, as the shared
+// one's would); null when there is none.
+glib::TConnection ConnectSystemBus() {
+    glib::TString address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr));
+    if (!address) return {};
+    return glib::TConnection(g_dbus_connection_new_for_address_sync(
+        address.get(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr));
+}
 
 class TLinuxConnectivity : public IConnectivity {
 public:
-    std::unique_ptr<INlmManager> CreateManager() override { return std::make_unique<TConnectionlessManager>(); }
+    std::unique_ptr<INlmManager> CreateManager() override {
+        const glib::TConnection systemBus = ConnectSystemBus();
+        GMainContext* context = g_main_context_get_thread_default();
+        if (context == nullptr) context = g_main_context_default();
+        auto follower = std::make_unique<TConnectivityFollower>(systemBus.get(), std::make_unique<TRouteWatch>(), context);
+        return std::make_unique<TLinuxNlmManager>(std::move(follower), std::make_unique<TSystemLinkNames>());
+    }
 };
 
 }  // namespace
