@@ -76,10 +76,11 @@ if(BUILD_TESTING AND TARGET GTest::gtest)
   set_tests_properties(linux_e2e PROPERTIES LABELS "native;linux" TIMEOUT 600)
 endif()
 
-# The program's icon in a real panel under Xvfb: its idle picture's slate square found on a screenshot.
+# The program's icon in a real panel under Xvfb: its picture's slate square found on a screenshot (the
+# earth of the internet pictures, on a machine with a default route, covers a corner of it).
 if(BUILD_TESTING)
   add_test(NAME real_panel_pulsivo
     COMMAND ${CMAKE_SOURCE_DIR}/tests/linux/real_panel_test.sh $<TARGET_FILE:pulsivo> --tray)
   set_tests_properties(real_panel_pulsivo PROPERTIES LABELS "linux;panel" TIMEOUT 120
-    ENVIRONMENT "PV_PANEL_SHOT=${CMAKE_BINARY_DIR}/panel-shots/pulsivo.png;PV_PANEL_COLOURS=2E3A47;PV_PANEL_BLOCK=12;PV_PANEL_WAIT=30;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/panel-shots/config")
+    ENVIRONMENT "PV_PANEL_SHOT=${CMAKE_BINARY_DIR}/panel-shots/pulsivo.png;PV_PANEL_COLOURS=2E3A47;PV_PANEL_BLOCK=8;PV_PANEL_WAIT=30;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/panel-shots/config")
 endif()

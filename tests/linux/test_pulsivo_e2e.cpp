@@ -166,6 +166,8 @@ protected:
 };
 
 TEST_F(PulsivoTest, TheAllInterfacesIconIsOneItemWithTheSetsPicturesAtEverySize) {
+    // Without internet pictures the icon shows one of the set's files, whatever this machine's routes.
+    WriteIntfsAsWindowsDoes(std::string("[") + kAllKey + "]\r\nOwnIcon=1\r\nInetIcon=0\r\nIconSet=Default1\r\n");
     auto pulsivo = Start();
     ASSERT_TRUE(pulsivo->Started());
     ASSERT_TRUE(RunUntil([&] { return !ItemOf(kAllKey).empty(); }, kStartTimeoutMs)) << pulsivo->StandardError();
