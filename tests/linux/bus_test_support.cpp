@@ -86,4 +86,30 @@ bool NameHasOwner(GDBusConnection* connection, const std::string& name) {
     return has != FALSE;
 }
 
+std::vector<TMenuRow> LayoutTopLevel(GVariant* reply) {
+    std::vector<TMenuRow> rows;
+    if (reply == nullptr) return rows;
+    GVariant* layout = g_variant_get_child_value(reply, 1);
+    GVariant* children = g_variant_get_child_value(layout, 2);
+    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+        GVariant* boxed = g_variant_get_child_value(children, i);
+        GVariant* child = g_variant_get_variant(boxed);
+        TMenuRow row;
+        GVariant* properties = nullptr;
+        g_variant_get(child, "(i@a{sv}@av)", &row.Id, &properties, nullptr);
+        const gchar* text = nullptr;
+        if (g_variant_lookup(properties, "label", "&s", &text)) row.Label = text;
+        if (g_variant_lookup(properties, "type", "&s", &text)) row.Type = text;
+        gboolean enabled = TRUE;
+        if (g_variant_lookup(properties, "enabled", "b", &enabled)) row.Enabled = enabled;
+        rows.push_back(row);
+        g_variant_unref(properties);
+        g_variant_unref(child);
+        g_variant_unref(boxed);
+    }
+    g_variant_unref(children);
+    g_variant_unref(layout);
+    return rows;
+}
+
 }  // namespace pv::sni::test

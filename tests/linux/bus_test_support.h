@@ -1,8 +1,10 @@
 #pragma once
 // Helpers for tests on a private session bus: waiting on the main context, calls that let the
 // service under test answer (it runs in the same context), and a client connection.
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/linux/glib_handles.h"
 
@@ -31,6 +33,16 @@ TReply Call(GDBusConnection* connection, const std::string& destination, const s
 // org.freedesktop.DBus.Properties.GetAll / Get of the item interface at the item's path.
 TReply GetAllItemProperties(GDBusConnection* connection, const std::string& busName);
 glib::TVariant ItemProperty(GDBusConnection* connection, const std::string& busName, const char* name);
+
+// The top level of a com.canonical.dbusmenu GetLayout reply: each item's id, label, type and
+// whether it is enabled.
+struct TMenuRow {
+    std::int32_t Id = 0;
+    std::string Label;
+    std::string Type;
+    bool Enabled = true;
+};
+std::vector<TMenuRow> LayoutTopLevel(GVariant* reply);
 
 // True when the name has an owner on the bus.
 bool NameHasOwner(GDBusConnection* connection, const std::string& name);

@@ -201,38 +201,6 @@ TEST_F(PanelItemsTest, ADeletedIconLeavesThePanelAndAnIconWithoutPictureShowsThe
 namespace pv::linuxsys {
 namespace {
 
-// The labels of a GetLayout reply's top level, and the ids in order.
-struct TLayoutRow {
-    std::int32_t Id = 0;
-    std::string Label;
-    bool Enabled = true;
-};
-std::vector<TLayoutRow> TopLevel(const glib::TVariant& reply) {
-    std::vector<TLayoutRow> rows;
-    guint32 revision = 0;
-    GVariant* layout = nullptr;
-    g_variant_get(reply.Get(), "(u@(ia{sv}av))", &revision, &layout);
-    GVariant* children = g_variant_get_child_value(layout, 2);
-    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-        GVariant* boxed = g_variant_get_child_value(children, i);
-        GVariant* child = g_variant_get_variant(boxed);
-        TLayoutRow row;
-        GVariant* properties = nullptr;
-        g_variant_get(child, "(i@a{sv}@av)", &row.Id, &properties, nullptr);
-        const gchar* label = nullptr;
-        if (g_variant_lookup(properties, "label", "&s", &label)) row.Label = label;
-        gboolean enabled = TRUE;
-        if (g_variant_lookup(properties, "enabled", "b", &enabled)) row.Enabled = enabled;
-        rows.push_back(row);
-        g_variant_unref(properties);
-        g_variant_unref(child);
-        g_variant_unref(boxed);
-    }
-    g_variant_unref(children);
-    g_variant_unref(layout);
-    return rows;
-}
-
 TEST_F(PanelItemsTest, WithMenusEachItemHasTheProgramsMenuAndAChoiceComesBackByTheIconsNumber) {
     TMenuItem menu;
     menu.Add(u"MenuItemStatus", u"&Status")->Action = 1;
@@ -266,7 +234,7 @@ TEST_F(PanelItemsTest, WithMenusEachItemHasTheProgramsMenuAndAChoiceComesBackByT
     const sni::test::TReply layout = Call(Host_.get(), item, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
                                           g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
     ASSERT_TRUE(layout.Ok()) << layout.ErrorName;
-    const std::vector<TLayoutRow> rows = TopLevel(layout.Value);
+    const std::vector<sni::test::TMenuRow> rows = sni::test::LayoutTopLevel(layout.Value.Get());
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].Label, "_Status");
     EXPECT_EQ(rows[2].Label, "E_xit");

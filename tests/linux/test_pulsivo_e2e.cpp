@@ -349,40 +349,11 @@ TEST_F(PulsivoTest, SleepResumeAndShutdownFromLogind) {
 namespace pv::linuxapp::test {
 namespace {
 
-struct TMenuRow {
-    std::int32_t Id = 0;
-    std::string Label;
-    std::string Type;
-    bool Enabled = true;
-};
-
-std::vector<TMenuRow> MenuRows(GDBusConnection* bus, const std::string& item) {
-    std::vector<TMenuRow> rows;
+std::vector<sni::test::TMenuRow> MenuRows(GDBusConnection* bus, const std::string& item) {
     Call(bus, item, "/MenuBar", "com.canonical.dbusmenu", "AboutToShow", g_variant_new("(i)", 0));
     const sni::test::TReply reply = Call(bus, item, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
                                          g_variant_new("(ii@as)", 0, 1, g_variant_new_strv(nullptr, 0)));
-    if (!reply.Ok()) return rows;
-    GVariant* layout = g_variant_get_child_value(reply.Value.Get(), 1);
-    GVariant* children = g_variant_get_child_value(layout, 2);
-    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-        GVariant* boxed = g_variant_get_child_value(children, i);
-        GVariant* child = g_variant_get_variant(boxed);
-        TMenuRow row;
-        GVariant* properties = nullptr;
-        g_variant_get(child, "(i@a{sv}@av)", &row.Id, &properties, nullptr);
-        const gchar* text = nullptr;
-        if (g_variant_lookup(properties, "label", "&s", &text)) row.Label = text;
-        if (g_variant_lookup(properties, "type", "&s", &text)) row.Type = text;
-        gboolean enabled = TRUE;
-        if (g_variant_lookup(properties, "enabled", "b", &enabled)) row.Enabled = enabled;
-        rows.push_back(row);
-        g_variant_unref(properties);
-        g_variant_unref(child);
-        g_variant_unref(boxed);
-    }
-    g_variant_unref(children);
-    g_variant_unref(layout);
-    return rows;
+    return reply.Ok() ? sni::test::LayoutTopLevel(reply.Value.Get()) : std::vector<sni::test::TMenuRow>{};
 }
 
 // The panel's menu: the tip's lines first (they do nothing), then the left click's action; its
@@ -395,7 +366,7 @@ TEST_F(PulsivoTest, TheMenuLeadsWithTheTipAndTheLeftClicksActionAndRunsTheProgra
     const glib::TVariant path = ItemProperty(Bus_.get(), item, "Menu");
     ASSERT_FALSE(path.Empty());
     EXPECT_STREQ(g_variant_get_string(path.Get(), nullptr), "/MenuBar");
-    const std::vector<TMenuRow> rows = MenuRows(Bus_.get(), item);
+    const std::vector<sni::test::TMenuRow> rows = MenuRows(Bus_.get(), item);
     ASSERT_GE(rows.size(), 5u);
     const auto [title, body] = Tip(Bus_.get(), item);
     EXPECT_EQ(rows[0].Label, title);
@@ -404,14 +375,14 @@ TEST_F(PulsivoTest, TheMenuLeadsWithTheTipAndTheLeftClicksActionAndRunsTheProgra
     while (separator < rows.size() && rows[separator].Type != "separator") ++separator;
     ASSERT_LT(separator + 1, rows.size());
     for (std::size_t i = 0; i < separator; ++i) EXPECT_FALSE(rows[i].Enabled) << rows[i].Label;
-    const TMenuRow& leftClick = rows[separator + 1];
+    const sni::test::TMenuRow& leftClick = rows[separator + 1];
     EXPECT_TRUE(leftClick.Enabled);
     Call(Bus_.get(), item, "/MenuBar", "com.canonical.dbusmenu", "Event",
          g_variant_new("(isvu)", leftClick.Id, "clicked", g_variant_new_int32(0), 0u));
     EXPECT_TRUE(RunUntil([&] { return !RecordedCalls(Home_.Path(), "nm-connection-editor").empty(); }, 10000))
         << leftClick.Label << " starts what the left click starts";
 
-    const TMenuRow& last = rows.back();
+    const sni::test::TMenuRow& last = rows.back();
     EXPECT_EQ(last.Label, "Exit");
     Call(Bus_.get(), item, "/MenuBar", "com.canonical.dbusmenu", "Event",
          g_variant_new("(isvu)", last.Id, "clicked", g_variant_new_int32(0), 0u));

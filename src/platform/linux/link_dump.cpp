@@ -8,12 +8,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/netlink_framing.h"
+
 namespace pv::linuxnet {
 
 namespace {
 
 constexpr std::size_t kHeaderSize = sizeof(nlmsghdr);
-constexpr std::size_t kAttributeHeaderSize = sizeof(nlattr);
 constexpr std::size_t kMaxNameBytes = IFNAMSIZ - 1;
 constexpr std::size_t kMaxAliasBytes = IFALIASZ - 1;
 constexpr std::size_t kMaxKindBytes = 64;
@@ -23,15 +24,9 @@ constexpr std::size_t kStats64Bytes = 9 * sizeof(std::uint64_t);
 // rtnl_link_stats (32-bit counters) up to its multicast counter, for kernels without IFLA_STATS64.
 constexpr std::size_t kStats32Bytes = 9 * sizeof(std::uint32_t);
 
-constexpr std::size_t Align4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
-
-// Reads a value of type T at `offset`; the caller has checked that it fits. The bytes of a datagram
-// keep no alignment of ours, so every field is copied out.
-template <typename T> T ReadAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    T value;
-    std::memcpy(&value, bytes.data() + offset, sizeof value);
-    return value;
-}
+using netlink::Align4;
+using netlink::ForEachAttribute;
+using netlink::ReadAt;
 
 // The text of a string attribute: up to its first NUL, at most `limit` bytes; nullopt when longer.
 std::optional<std::string> ReadText(std::span<const std::uint8_t> payload, std::size_t limit) {
@@ -39,22 +34,6 @@ std::optional<std::string> ReadText(std::span<const std::uint8_t> payload, std::
     while (n < payload.size() && payload[n] != 0) ++n;
     if (n > limit) return std::nullopt;
     return std::string(reinterpret_cast<const char*>(payload.data()), n);
-}
-
-// Walks the attributes of `bytes`, calling `visit(type, payload)` for each; false when an
-// attribute's length is below its header or runs past the end.
-template <typename Visit> bool ForEachAttribute(std::span<const std::uint8_t> bytes, Visit&& visit) {
-    std::size_t offset = 0;
-    while (bytes.size() - offset >= kAttributeHeaderSize) {
-        const auto length = ReadAt<std::uint16_t>(bytes, offset);
-        const auto type = ReadAt<std::uint16_t>(bytes, offset + sizeof(std::uint16_t));
-        if (length < kAttributeHeaderSize || length > bytes.size() - offset) return false;
-        visit(static_cast<std::uint16_t>(type & NLA_TYPE_MASK),
-              bytes.subspan(offset + kAttributeHeaderSize, length - kAttributeHeaderSize));
-        offset += Align4(length);
-        if (offset > bytes.size()) break;  // the last attribute's padding may be left out
-    }
-    return true;
 }
 
 // The counters of rtnl_link_stats64 or of its 32-bit forerunner rtnl_link_stats.
