@@ -60,6 +60,10 @@ public:
     virtual TMenuItem* TrackMenu(TMenuItem& menu, TPoint at) = 0;
     // Closes the menu that TrackMenu shows, if any (its TrackMenu then returns nullptr).
     virtual void CancelMenu() = 0;
+    // What the menus show may have changed (interfaces came or went, the language changed). A view
+    // whose menus are held ready ahead of a click (a panel's) makes them anew; one that makes its
+    // menu at the click has nothing to do.
+    virtual void MenusMayHaveChanged() {}
 };
 
 // The whole window, as the program's lifetime sees it: created once, and its message loop.

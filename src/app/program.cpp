@@ -293,6 +293,7 @@ void TProgram::ApplyLangTexts() {
         }
     }
     if (Settings_) Settings_->ApplyTexts();  // the window's texts, and its interface list refilled
+    View_.MenusMayHaveChanged();  // their captions, and the interfaces they list
 }
 
 }  // namespace pv

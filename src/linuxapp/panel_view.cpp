@@ -2,6 +2,7 @@
 
 #include "app/program.h"
 #include "platform/errors.h"
+#include "platform/linux/panel_items.h"
 #include "platform/windowing.h"
 
 namespace pv::linuxapp {
@@ -46,6 +47,8 @@ void TPanelView::PostTrayAction() {
         },
         this);
 }
+
+void TPanelView::MenusMayHaveChanged() { linuxsys::RefreshPanelMenus(); }
 
 void TPanelView::HandleNeeded() {
     // The window's identity (its handle) for the parts that ask for it; the program's hidden

@@ -55,6 +55,8 @@ public:
     bool PrepareMenu() override { return !Ended_; }
     TMenuItem* TrackMenu(TMenuItem&, TPoint) override { return nullptr; }
     void CancelMenu() override {}
+    // The panel holds every icon's menu ready: each is made anew (hosts are told only of changes).
+    void MenusMayHaveChanged() override;
     void HandleNeeded() override;
     void EndMessageLoop() override;
 

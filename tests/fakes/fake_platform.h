@@ -258,6 +258,7 @@ public:
         return onTrackMenu ? onTrackMenu(menu) : nullptr;
     }
     void CancelMenu() override { ++menuCancels; }
+    void MenusMayHaveChanged() override { ++menusRefreshed; }
     // ----
 
     WindowHandle handle = 0x2000;
@@ -279,6 +280,7 @@ public:
     // Plays the messages already waiting before a menu (false: the message loop ends).
     std::function<bool()> onPrepareMenu;
     int menusShown = 0, menuCancels = 0, menusPrepared = 0;
+    int menusRefreshed = 0;  // MenusMayHaveChanged calls
     TPoint menuAt{};
     // ----
 };

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spng.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -388,6 +389,83 @@ TEST_F(PulsivoTest, TheMenuLeadsWithTheTipAndTheLeftClicksActionAndRunsTheProgra
          g_variant_new("(isvu)", last.Id, "clicked", g_variant_new_int32(0), 0u));
     EXPECT_EQ(pulsivo->WaitForExit(10000), std::optional<int>(0)) << pulsivo->StandardError();
     EXPECT_TRUE(std::filesystem::exists(SettingsFolder(Home_.Path()) / "PvoOpts.ini"));
+}
+
+}  // namespace
+}  // namespace pv::linuxapp::test
+
+namespace pv::linuxapp::test {
+namespace {
+
+// The labels of every item of a GetLayout reply, at every depth.
+void CollectLabels(GVariant* node, std::vector<std::string>& labels) {
+    GVariant* properties = g_variant_get_child_value(node, 1);
+    const gchar* label = nullptr;
+    if (g_variant_lookup(properties, "label", "&s", &label)) labels.emplace_back(label);
+    g_variant_unref(properties);
+    GVariant* children = g_variant_get_child_value(node, 2);
+    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+        GVariant* boxed = g_variant_get_child_value(children, i);
+        GVariant* child = g_variant_get_variant(boxed);
+        CollectLabels(child, labels);
+        g_variant_unref(child);
+        g_variant_unref(boxed);
+    }
+    g_variant_unref(children);
+}
+
+// The menus are held ready in the panel: an interface that comes is in the all-interfaces icon's
+// menu before anybody opens it, and the layout's revision went up once.
+TEST_F(PulsivoTest, AnInterfaceThatComesIsInTheMenuBeforeItOpens) {
+    auto pulsivo = Start();
+    ASSERT_TRUE(RunUntil([&] { return !ItemOf(kAllKey).empty(); }, kStartTimeoutMs)) << pulsivo->StandardError();
+    const std::string item = ItemOf(kAllKey);
+    int layoutUpdates = 0;
+    const guint subscription = g_dbus_connection_signal_subscribe(
+        Bus_.get(), item.c_str(), "com.canonical.dbusmenu", "LayoutUpdated", "/MenuBar", nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer count) {
+            ++*static_cast<int*>(count);
+        },
+        &layoutUpdates, nullptr);
+    NameHasOwner(Bus_.get(), item);  // the match rule is in place
+    const auto layout = [&](std::uint32_t& revision) {
+        std::vector<std::string> labels;
+        const sni::test::TReply reply = Call(Bus_.get(), item, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                                             g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+        if (!reply.Ok()) return labels;
+        GVariant* root = nullptr;
+        g_variant_get(reply.Value.Get(), "(u@(ia{sv}av))", &revision, &root);
+        CollectLabels(root, labels);
+        g_variant_unref(root);
+        return labels;
+    };
+    std::uint32_t before = 0;
+    layout(before);
+    RunFor(2000);  // a period or more: whatever else comes at the start has come
+    layout(before);
+    layoutUpdates = 0;
+
+    linuxnet::test::TVethPair pair("pve3", {0x02, 0x50, 0x56, 0x00, 0x01, 0x01}, {0x02, 0x50, 0x56, 0x00, 0x01, 0x02});
+    if (const std::string why = pair.Create(); !why.empty()) {
+        g_dbus_connection_signal_unsubscribe(Bus_.get(), subscription);
+        GTEST_SKIP() << why;
+    }
+    std::uint32_t after = 0;
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            const std::vector<std::string> labels = layout(after);
+            return std::find(labels.begin(), labels.end(), pair.Near()) != labels.end();
+        },
+        10000))
+        << "the new interface is listed without an AboutToShow";
+    RunFor(300);
+    EXPECT_EQ(layoutUpdates, 1);
+    EXPECT_EQ(after, before + 1);
+    g_dbus_connection_signal_unsubscribe(Bus_.get(), subscription);
+    pair.Remove();
+    pulsivo->SendSignal(SIGTERM);
+    EXPECT_EQ(pulsivo->WaitForExit(10000), std::optional<int>(0));
 }
 
 }  // namespace

@@ -370,6 +370,19 @@ TEST_F(ProgramTest, SessionEndInsideTheTicksErrorBoxFreesNothingTheTickStillUses
 // mutex of its own: each timer reads its own machine's table into its own snapshot, a pass of one
 // holds only its own busy flag, the internet flags come from each one's own connections, and
 // ending one releases only its own entry points.
+// A panel holds menus ready before a click: it must hear when what they show may have changed.
+TEST_F(ProgramTest, TheViewHearsWhenInterfacesOrTheLanguageChangeWhatMenusShow) {
+    Program().Initialise();
+    ASSERT_FALSE(Program().Terminated());
+    view.menusRefreshed = 0;
+    Program().InterfacesChanged();
+    EXPECT_EQ(view.menusRefreshed, 1);
+    Program().ApplyLangTexts();  // a language chosen
+    EXPECT_EQ(view.menusRefreshed, 2);
+    Program().ActivityTick(*Program().Timer());  // a period where nothing came or went
+    EXPECT_EQ(view.menusRefreshed, 2);
+}
+
 TEST_F(ProgramTest, TwoProgramsInOneProcessShareNoNetworkState) {
     fake::ResetNetmonFakes();
     const TMibIfRow2 lan = fake::MakeRow(1, u"LAN", u"Adapter");

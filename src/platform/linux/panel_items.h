@@ -28,6 +28,9 @@ void SetUpPanel(TPanelSetup setup);
 // The service behind the icons; null before the first icon was added, and after ClosePanel.
 sni::TStatusNotifierService* PanelService();
 
+// Makes every shown icon's menu anew (see TPanelSetup::MenuOf); nothing without menus.
+void RefreshPanelMenus();
+
 // Takes every item off the bus (the program's end).
 void ClosePanel() noexcept;
 

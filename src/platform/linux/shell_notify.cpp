@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <glib.h>
 
@@ -190,6 +191,12 @@ public:
 void SetUpPanel(TPanelSetup setup) { Panel().Setup = std::move(setup); }
 
 sni::TStatusNotifierService* PanelService() { return Panel().Service.get(); }
+
+void RefreshPanelMenus() {
+    std::vector<std::uint32_t> numbers;
+    for (const auto& [ref, icon] : Panel().Icons) numbers.push_back(icon.Number);
+    for (const std::uint32_t number : numbers) GiveMenu(number);
+}
 
 void ClosePanel() noexcept {
     TPanel& p = Panel();
