@@ -30,6 +30,7 @@ std::u16string AutostartCommand() { return u"\"" + App().ExePath() + u"\" " + kT
 
 bool IsAutostartSet() {
     try {
+        if (UserRegistry().KeepsLogonStartElsewhere()) return UserRegistry().LogonStartExists();
         TRunKey key(false);
         return key.Get() != 0 && UserRegistry().ValueExists(key.Get(), kRunValueName);
     } catch (...) {
@@ -39,6 +40,10 @@ bool IsAutostartSet() {
 
 void SetAutostart(bool enable) {
     try {
+        if (UserRegistry().KeepsLogonStartElsewhere()) {
+            UserRegistry().SetLogonStart(enable);
+            return;
+        }
         TRunKey key(true);
         if (key.Get() == 0) return;
         IUserRegistry& reg = UserRegistry();

@@ -1,5 +1,6 @@
 #pragma once
-// The log-on start: a value under the current user's Run key.
+// The log-on start: a value under the current user's Run key, or the entry of a system that keeps
+// it elsewhere (IUserRegistry::KeepsLogonStartElsewhere).
 #include <string>
 
 namespace pv {

@@ -16,7 +16,18 @@ public:
     bool ValueExists(RegKeyHandle key, const std::u16string& name) override;
     bool DeleteValue(RegKeyHandle key, const std::u16string& name) override;
     bool WriteString(RegKeyHandle key, const std::u16string& name, const std::u16string& value) override;
+    bool KeepsLogonStartElsewhere() const override { return elsewhere; }
+    bool LogonStartExists() override { return entry; }
+    bool SetLogonStart(bool enable) override {
+        ++entryWrites;
+        if (!failWrite) entry = enable;
+        return !failWrite;
+    }
 
+    // A system whose log-on start is an entry of its own (as a Linux desktop's), and that entry.
+    bool elsewhere = false;
+    bool entry = false;
+    int entryWrites = 0;
     // Keys by path, each with its string values.
     std::map<std::u16string, std::map<std::u16string, std::u16string>> keys;
     std::map<RegKeyHandle, std::u16string> open;  // keys not yet closed

@@ -270,6 +270,8 @@ TEST_F(PulsivoTest, EverySignalOfTheSessionsEndSavesBothFilesAndEndsWithZero) {
         EXPECT_TRUE(std::filesystem::exists(SettingsFolder(Home_.Path()) / "PvoIntfs.ini")) << strsignal(signal);
         RunUntil([&] { return LiveItems() == 0; }, 5000);
     }
+    // The log-on start, on by default, is the desktop's autostart entry.
+    EXPECT_TRUE(std::filesystem::exists(Home_.Path() / "config" / "autostart" / "pulsivo.desktop"));
     // An end at any moment of the start-up or of a period, once the program runs its own code (a
     // signal before that ends any program): no crash, status 0.
     for (const int delayMs : {0, 20, 60, 150, 400, 1100}) {

@@ -51,5 +51,23 @@ TEST_F(AutostartTest, RegistryFailuresAreSilent) {
     EXPECT_TRUE(fake::UserKeys().open.empty());
 }
 
+// A system that keeps the log-on start as an entry of its own: the switch goes to that entry, and
+// the Run key is neither read nor written.
+TEST_F(AutostartTest, ASystemWithAnEntryOfItsOwnKeepsTheStartThereAndLeavesTheRunKeyAlone) {
+    fake::UserKeys().elsewhere = true;
+    Run()[kRunValueName] = u"\"D:\\Old\\Pulsivo.exe\" /tray";  // a value that must not count
+    EXPECT_FALSE(IsAutostartSet());
+    SetAutostart(true);
+    EXPECT_TRUE(IsAutostartSet());
+    SetAutostart(false);
+    EXPECT_FALSE(IsAutostartSet());
+    EXPECT_EQ(fake::UserKeys().entryWrites, 2);
+    EXPECT_EQ(Run()[kRunValueName], u"\"D:\\Old\\Pulsivo.exe\" /tray");
+    EXPECT_EQ(fake::UserKeys().next, RegKeyHandle{0x300}) << "no key was opened";
+    fake::UserKeys().failWrite = true;
+    SetAutostart(true);  // silent, as with the registry
+    EXPECT_FALSE(IsAutostartSet());
+}
+
 }  // namespace
 }  // namespace pv
