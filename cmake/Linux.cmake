@@ -3,7 +3,7 @@
 
 # The interface table from rtnetlink, sysfs and udev's database.
 add_library(pv_linux_netlink STATIC
-  src/platform/linux/link_dump.cpp src/platform/linux/link_facts.cpp src/platform/linux/link_key.cpp
+  src/platform/linux/link_dump.cpp src/platform/linux/netlink_dump.cpp src/platform/linux/link_facts.cpp src/platform/linux/link_key.cpp
   src/platform/linux/link_rows.cpp src/platform/linux/link_table.cpp src/platform/linux/route_socket.cpp
   src/platform/linux/sha1.cpp)
 target_include_directories(pv_linux_netlink PUBLIC ${CMAKE_SOURCE_DIR}/src)
@@ -35,7 +35,7 @@ endif()
 # the reader, built with coverage.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_library(pv_fuzzed_netlink OBJECT
-    src/platform/linux/link_dump.cpp src/platform/linux/link_rows.cpp src/platform/linux/link_key.cpp
+    src/platform/linux/link_dump.cpp src/platform/linux/netlink_dump.cpp src/platform/linux/link_rows.cpp src/platform/linux/link_key.cpp
     src/platform/linux/sha1.cpp)
   target_include_directories(pv_fuzzed_netlink PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(pv_fuzzed_netlink PRIVATE -O3 -fsanitize=fuzzer-no-link)

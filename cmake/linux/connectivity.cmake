@@ -23,7 +23,7 @@ endif()
 # link-dump reader. The fuzzer glob of the native build may have made the target already; it then
 # only gets the reader.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_library(pv_fuzzed_routes OBJECT src/platform/linux/route_dump.cpp src/platform/linux/link_dump.cpp)
+  add_library(pv_fuzzed_routes OBJECT src/platform/linux/route_dump.cpp src/platform/linux/link_dump.cpp src/platform/linux/netlink_dump.cpp)
   target_include_directories(pv_fuzzed_routes PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(pv_fuzzed_routes PRIVATE -O3 -fsanitize=fuzzer-no-link)
   pv_defaults(pv_fuzzed_routes)
@@ -45,7 +45,7 @@ endif()
 find_package(benchmark QUIET)
 if(benchmark_FOUND)
   add_executable(bench_route_dump bench/linux/bench_route_dump.cpp
-    src/platform/linux/route_dump.cpp src/platform/linux/link_dump.cpp)
+    src/platform/linux/route_dump.cpp src/platform/linux/link_dump.cpp src/platform/linux/netlink_dump.cpp)
   target_include_directories(bench_route_dump PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(bench_route_dump PRIVATE benchmark::benchmark)
   pv_defaults(bench_route_dump)

@@ -32,7 +32,7 @@ TEST(LinuxUserRegistry, EveryCallFailsCleanly) {
 namespace pv::linuxsys {
 namespace {
 
-// Exec arguments as the Desktop Entry Specification quotes them, then escaped as a string value.
+// Exec arguments quoted as desktop entries are read back, then escaped as a string value.
 TEST(AutostartEntry, ExecArgumentsAreQuotedAsDesktopEntriesAsk) {
     struct Case {
         const char* Argument;

@@ -1,7 +1,7 @@
 #pragma once
 // The program's start at log-on on Linux desktops: a desktop entry in the XDG autostart folder
-// ($XDG_CONFIG_HOME/autostart/pulsivo.desktop), its Exec line quoted as the Desktop Entry
-// Specification asks.
+// ($XDG_CONFIG_HOME/autostart/pulsivo.desktop), its Exec line quoted so that desktops read back
+// exactly the executable's path.
 #include <string>
 #include <string_view>
 

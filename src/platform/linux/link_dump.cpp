@@ -14,7 +14,6 @@ namespace pv::linuxnet {
 
 namespace {
 
-constexpr std::size_t kHeaderSize = sizeof(nlmsghdr);
 constexpr std::size_t kMaxNameBytes = IFNAMSIZ - 1;
 constexpr std::size_t kMaxAliasBytes = IFALIASZ - 1;
 constexpr std::size_t kMaxKindBytes = 64;
@@ -114,72 +113,18 @@ bool ParseLinkMessage(std::span<const std::uint8_t> payload, TLinkRecord& link) 
 }
 
 void TLinkDumpParser::Reset(std::uint32_t sequence) {
-    Sequence_ = sequence;
-    State_ = TDumpState::More;
+    Progress_.Reset(sequence);
     Links_.clear();
-    Error_ = 0;
-    Interrupted_ = false;
-    Skipped_ = 0;
-}
-
-void TLinkDumpParser::Fail(int error) {
-    State_ = TDumpState::Failed;
-    Error_ = error;
 }
 
 TDumpState TLinkDumpParser::Feed(std::span<const std::uint8_t> datagram) {
-    std::size_t offset = 0;
-    while (State_ == TDumpState::More && datagram.size() - offset >= kHeaderSize) {
-        const auto length = ReadAt<std::uint32_t>(datagram, offset + offsetof(nlmsghdr, nlmsg_len));
-        if (length < kHeaderSize || length > datagram.size() - offset) {
-            // Where the next message begins is unknown: whatever follows cannot be read.
-            Fail(EBADMSG);
-            break;
-        }
-        const auto type = ReadAt<std::uint16_t>(datagram, offset + offsetof(nlmsghdr, nlmsg_type));
-        const auto flags = ReadAt<std::uint16_t>(datagram, offset + offsetof(nlmsghdr, nlmsg_flags));
-        const auto sequence = ReadAt<std::uint32_t>(datagram, offset + offsetof(nlmsghdr, nlmsg_seq));
-        // A reply to an earlier request (one that timed out) is not part of this dump.
-        if (sequence == Sequence_) ReadMessage(type, flags, datagram.subspan(offset + kHeaderSize, length - kHeaderSize));
-        offset += Align4(length);
-        if (offset > datagram.size()) break;  // the last message's padding may be left out
-    }
-    // Bytes too few for a header after the last message: no kernel sends them.
-    if (State_ == TDumpState::More && offset < datagram.size() && datagram.size() - offset < kHeaderSize) Fail(EBADMSG);
-    return State_;
-}
-
-void TLinkDumpParser::ReadMessage(std::uint16_t type, std::uint16_t flags, std::span<const std::uint8_t> payload) {
-    if ((flags & NLM_F_DUMP_INTR) != 0) Interrupted_ = true;
-    switch (type) {
-    case NLMSG_DONE:
-        State_ = TDumpState::Done;
-        break;
-    case NLMSG_ERROR: {
-        if (payload.size() < sizeof(std::int32_t)) {
-            Fail(EBADMSG);
-            break;
-        }
-        const auto error = ReadAt<std::int32_t>(payload, 0);
-        // 0 is an acknowledgement; a positive or absurd value is no errno the kernel sends.
-        if (error == 0) break;
-        Fail(error < 0 && error > -4096 ? -error : EBADMSG);
-        break;
-    }
-    case NLMSG_OVERRUN:
-        Fail(ENOBUFS);
-        break;
-    case RTM_NEWLINK: {
+    return Progress_.Feed(datagram, [this](std::uint16_t type, std::span<const std::uint8_t> payload) {
+        if (type != RTM_NEWLINK) return true;  // other kinds carry nothing for the table
         TLinkRecord link;
-        if (ParseLinkMessage(payload, link))
-            Links_.push_back(std::move(link));
-        else
-            ++Skipped_;
-        break;
-    }
-    default:
-        break;  // NLMSG_NOOP and messages of other kinds carry nothing for the table
-    }
+        if (!ParseLinkMessage(payload, link)) return false;
+        Links_.push_back(std::move(link));
+        return true;
+    });
 }
 
 }  // namespace pv::linuxnet

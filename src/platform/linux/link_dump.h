@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/netlink_dump.h"
+
 namespace pv::linuxnet {
 
 // The kernel's 64-bit counters of one interface (the part of rtnl_link_stats64 the program reads).
@@ -36,12 +38,6 @@ struct TLinkRecord {
     std::vector<std::uint8_t> PermanentAddress;  // empty when the kernel gives none
 };
 
-enum class TDumpState {
-    More,    // the dump goes on in a later datagram
-    Done,    // NLMSG_DONE arrived: the records are the whole table
-    Failed,  // an error message, an overrun or broken framing: the records are not a table
-};
-
 class TLinkDumpParser {
 public:
     // Expects the replies to the request of this sequence number; replies to another are ignored.
@@ -53,26 +49,17 @@ public:
     // Reads one datagram. Once the dump is Done or Failed, later datagrams change nothing.
     TDumpState Feed(std::span<const std::uint8_t> datagram);
 
-    TDumpState State() const { return State_; }
+    TDumpState State() const { return Progress_.State(); }
     const std::vector<TLinkRecord>& Links() const { return Links_; }
     std::vector<TLinkRecord>& Links() { return Links_; }
-    // The errno the kernel answered with (or EBADMSG for broken framing); 0 unless Failed.
-    int Error() const { return Error_; }
-    // The kernel marked the dump as interrupted by a change of the table: it may miss or repeat links.
-    bool Interrupted() const { return Interrupted_; }
-    // Link messages skipped as malformed.
-    std::size_t Skipped() const { return Skipped_; }
+    // See TDumpProgress: the kernel's errno, the interrupted mark, the link messages skipped.
+    int Error() const { return Progress_.Error(); }
+    bool Interrupted() const { return Progress_.Interrupted(); }
+    std::size_t Skipped() const { return Progress_.Skipped(); }
 
 private:
-    void ReadMessage(std::uint16_t type, std::uint16_t flags, std::span<const std::uint8_t> payload);
-    void Fail(int error);
-
-    std::uint32_t Sequence_ = 0;
-    TDumpState State_ = TDumpState::More;
+    TDumpProgress Progress_;
     std::vector<TLinkRecord> Links_;
-    int Error_ = 0;
-    bool Interrupted_ = false;
-    std::size_t Skipped_ = 0;
 };
 
 // Reads the attributes of one RTM_NEWLINK payload (ifinfomsg and what follows) into `link`.

@@ -18,7 +18,6 @@ using netlink::ReadAt;
 
 constexpr std::size_t kRouteHeaderSize = sizeof(rtmsg);
 constexpr std::size_t kNexthopHeaderSize = sizeof(rtnexthop);
-constexpr int kLargestErrno = 4095;
 // A nexthop the kernel does not send through: its link is down or it was declared dead.
 constexpr std::uint32_t kUnusableNexthop = RTNH_F_DEAD | RTNH_F_LINKDOWN;
 
@@ -103,55 +102,15 @@ bool ReadDefaultRoute(std::span<const std::uint8_t> payload, TDefaultRouteLinks&
 }
 
 void TRouteDumpParser::Reset(std::uint32_t sequence) {
-    Sequence_ = sequence;
-    State_ = TDumpState::More;
+    Progress_.Reset(sequence);
     Links_.clear();
-    Error_ = 0;
-    Interrupted_ = false;
-    Skipped_ = 0;
-}
-
-void TRouteDumpParser::Fail(int error) {
-    State_ = TDumpState::Failed;
-    Error_ = error;
 }
 
 TDumpState TRouteDumpParser::Feed(std::span<const std::uint8_t> datagram) {
-    if (State_ != TDumpState::More) return State_;
-    const bool framed = netlink::ForEachMessage(datagram, [&](const netlink::TMessage& message) {
-        // A reply to an earlier request (one that timed out) is not part of this dump.
-        if (message.Sequence == Sequence_) ReadMessage(message.Type, message.Flags, message.Payload);
-        return State_ == TDumpState::More;
+    return Progress_.Feed(datagram, [this](std::uint16_t type, std::span<const std::uint8_t> payload) {
+        // Other kinds say nothing of routes.
+        return type != RTM_NEWROUTE || ReadDefaultRoute(payload, Links_);
     });
-    if (!framed && State_ == TDumpState::More) Fail(EBADMSG);
-    return State_;
-}
-
-void TRouteDumpParser::ReadMessage(std::uint16_t type, std::uint16_t flags, std::span<const std::uint8_t> payload) {
-    if ((flags & NLM_F_DUMP_INTR) != 0) Interrupted_ = true;
-    switch (type) {
-    case NLMSG_DONE:
-        State_ = TDumpState::Done;
-        break;
-    case NLMSG_ERROR: {
-        if (payload.size() < sizeof(std::int32_t)) {
-            Fail(EBADMSG);
-            break;
-        }
-        const auto error = ReadAt<std::int32_t>(payload, 0);
-        if (error == 0) break;  // an acknowledgement
-        Fail(error < 0 && error >= -kLargestErrno ? -error : EBADMSG);
-        break;
-    }
-    case NLMSG_OVERRUN:
-        Fail(ENOBUFS);
-        break;
-    case RTM_NEWROUTE:
-        if (!ReadDefaultRoute(payload, Links_)) ++Skipped_;
-        break;
-    default:
-        break;  // NLMSG_NOOP and other kinds say nothing of routes
-    }
 }
 
 bool NotificationMayChangeDefaultRoutes(std::span<const std::uint8_t> datagram) {

@@ -37,24 +37,16 @@ public:
     // Reads one datagram. Once the dump is Done or Failed, later datagrams change nothing.
     TDumpState Feed(std::span<const std::uint8_t> datagram);
 
-    TDumpState State() const { return State_; }
+    TDumpState State() const { return Progress_.State(); }
     const TDefaultRouteLinks& Links() const { return Links_; }
-    // The errno the kernel answered with (ENOBUFS for an overrun, EBADMSG for broken framing).
-    int Error() const { return Error_; }
-    // The kernel marked the dump as interrupted by a change of the table.
-    bool Interrupted() const { return Interrupted_; }
-    std::size_t Skipped() const { return Skipped_; }
+    // See TDumpProgress: the kernel's errno, the interrupted mark, the route messages skipped.
+    int Error() const { return Progress_.Error(); }
+    bool Interrupted() const { return Progress_.Interrupted(); }
+    std::size_t Skipped() const { return Progress_.Skipped(); }
 
 private:
-    void ReadMessage(std::uint16_t type, std::uint16_t flags, std::span<const std::uint8_t> payload);
-    void Fail(int error);
-
-    std::uint32_t Sequence_ = 0;
-    TDumpState State_ = TDumpState::More;
+    TDumpProgress Progress_;
     TDefaultRouteLinks Links_;
-    int Error_ = 0;
-    bool Interrupted_ = false;
-    std::size_t Skipped_ = 0;
 };
 
 // Whether a datagram of the route and link notification groups may change which links have a

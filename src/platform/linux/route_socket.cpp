@@ -25,6 +25,24 @@ struct TLinkDumpRequest {
 
 }  // namespace
 
+ssize_t ReceiveFromKernel(int fd, std::vector<std::uint8_t>& buffer, int flags) {
+    const ssize_t size = ::recv(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC | flags);
+    if (size < 0) return -errno;
+    if (static_cast<std::size_t>(size) > buffer.size() && static_cast<std::size_t>(size) <= kMaxBufferBytes)
+        buffer.resize(static_cast<std::size_t>(size));
+    sockaddr_nl from{};
+    iovec io{buffer.data(), buffer.size()};
+    msghdr message{};
+    message.msg_name = &from;
+    message.msg_namelen = sizeof from;
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    const ssize_t got = ::recvmsg(fd, &message, flags);
+    if (got < 0) return -errno;
+    if ((message.msg_flags & MSG_TRUNC) != 0) return -EMSGSIZE;
+    return from.nl_pid == 0 ? got : 0;
+}
+
 TRouteSocket::~TRouteSocket() noexcept { Close(); }
 
 void TRouteSocket::Close() noexcept {
@@ -74,29 +92,15 @@ int TRouteSocket::DumpLinks(TLinkDumpParser& parser) {
         return error;
     }
     while (parser.State() == TDumpState::More) {
-        const ssize_t size = ::recv(Fd_, nullptr, 0, MSG_PEEK | MSG_TRUNC);
-        if (size < 0 && errno == EINTR) continue;
-        if (size > static_cast<ssize_t>(Buffer_.size()) && static_cast<std::size_t>(size) <= kMaxBufferBytes)
-            Buffer_.resize(static_cast<std::size_t>(size));
-        sockaddr_nl from{};
-        iovec io{Buffer_.data(), Buffer_.size()};
-        msghdr message{};
-        message.msg_name = &from;
-        message.msg_namelen = sizeof from;
-        message.msg_iov = &io;
-        message.msg_iovlen = 1;
-        const ssize_t got = ::recvmsg(Fd_, &message, 0);
+        const ssize_t got = ReceiveFromKernel(Fd_, Buffer_, 0);
+        if (got == -EINTR) continue;
         if (got < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            Close();  // what is left of this dump must not reach the next one's parser
-            return error;
+            // What is left of this dump must not reach the next one's parser; a datagram larger
+            // than any kernel sends (EMSGSIZE) means the dump cannot be read whole.
+            Close();
+            return static_cast<int>(-got);
         }
-        if ((message.msg_flags & MSG_TRUNC) != 0) {
-            Close();  // larger than any kernel sends: the dump cannot be read whole
-            return EMSGSIZE;
-        }
-        if (from.nl_pid != 0) continue;  // only the kernel answers
+        if (got == 0) continue;  // only the kernel answers
         const std::span<const std::uint8_t> datagram(Buffer_.data(), static_cast<std::size_t>(got));
         if (OnDatagram) OnDatagram(datagram);
         parser.Feed(datagram);

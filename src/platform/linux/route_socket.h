@@ -1,5 +1,7 @@
 #pragma once
 // The kernel's routing socket (rtnetlink), for one thing: the dump of every link.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -8,6 +10,10 @@
 #include "platform/linux/link_dump.h"
 
 namespace pv::linuxnet {
+
+// One datagram from the kernel on a netlink socket into `buffer`, grown to hold it (up to 1 MB):
+// its size, or -errno (-EMSGSIZE when it did not fit). A datagram of another sender reads as size 0.
+ssize_t ReceiveFromKernel(int fd, std::vector<std::uint8_t>& buffer, int flags);
 
 // Where link dumps come from: the kernel, or recorded datagrams in tests.
 class ILinkDumpSource {

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include "platform/linux/route_socket.h"
+
 namespace pv::linuxnet {
 
 namespace {
@@ -16,7 +18,6 @@ namespace {
 constexpr std::size_t kFirstBufferBytes = 32 * 1024;
 // Each datagram's size is looked at before it is read; the buffer grows to hold it, up to a bound
 // no kernel reaches.
-constexpr std::size_t kMaxBufferBytes = 1024 * 1024;
 constexpr time_t kReceiveTimeoutSeconds = 1;
 // Notifications read in one wake-up at most: a flood of them cannot hold the main context.
 constexpr int kMaxNotificationsPerWakeUp = 256;
@@ -38,26 +39,6 @@ int OpenRouteSocket(int extraType) {
         return -error;
     }
     return fd;
-}
-
-// One datagram from the kernel into `buffer`, grown to hold it: its size, or -errno. A datagram of
-// another sender reads as size 0.
-ssize_t ReceiveFromKernel(int fd, std::vector<std::uint8_t>& buffer, int flags) {
-    const ssize_t size = ::recv(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC | flags);
-    if (size < 0) return -errno;
-    if (static_cast<std::size_t>(size) > buffer.size() && static_cast<std::size_t>(size) <= kMaxBufferBytes)
-        buffer.resize(static_cast<std::size_t>(size));
-    sockaddr_nl from{};
-    iovec io{buffer.data(), buffer.size()};
-    msghdr message{};
-    message.msg_name = &from;
-    message.msg_namelen = sizeof from;
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    const ssize_t got = ::recvmsg(fd, &message, flags);
-    if (got < 0) return -errno;
-    if ((message.msg_flags & MSG_TRUNC) != 0) return -EMSGSIZE;
-    return from.nl_pid == 0 ? got : 0;
 }
 
 }  // namespace
