@@ -1,6 +1,12 @@
 #include "settings/options.h"
 
+#include <optional>
+#include <utility>
+
+#include "platform/locale.h"
 #include "settings/ini_document.h"
+#include "settings/language_table.h"
+#include "settings/user_language.h"
 #include "base/data_folder.h"
 #include "base/paths.h"
 
@@ -9,13 +15,21 @@ namespace pv {
 std::u16string OptsFilePath() { return IncludeTrailingPathDelimiter(GetDataFolder()) + kOptsFileName; }
 
 void TOptions::Load() {
-    const std::u16string path = OptsFilePath();
+    TIniDocument doc;
+    doc.LoadFromFile(OptsFilePath());
     const TOptParams defaults;
-    Language = IniReadString(path, kOptsSection, kKeyCurLang, defaults.Language);
-    StartUp = IniReadBool(path, kOptsSection, kKeyStartUp, defaults.StartUp);
-    UseRound = IniReadBool(path, kOptsSection, kKeyUseRound, defaults.UseRound);
-    ExcludeSvc = IniReadBool(path, kOptsSection, kKeyExcludeSvc, defaults.ExcludeSvc);
-    ShowRates = IniReadBool(path, kOptsSection, kKeyShowRates, defaults.ShowRates);
+    // No language chosen yet: the user's own where the system names one and the language file
+    // holds it (a language once stored, even one the file lacks, stays the user's choice).
+    if (std::optional<std::u16string> language = doc.Find(kOptsSection, kKeyCurLang)) {
+        Language = std::move(*language);
+    } else {
+        Language = LanguageForLocales(Locale().UserLanguages(), LangTable());
+        if (Language.empty()) Language = defaults.Language;
+    }
+    StartUp = doc.ReadBool(kOptsSection, kKeyStartUp, defaults.StartUp);
+    UseRound = doc.ReadBool(kOptsSection, kKeyUseRound, defaults.UseRound);
+    ExcludeSvc = doc.ReadBool(kOptsSection, kKeyExcludeSvc, defaults.ExcludeSvc);
+    ShowRates = doc.ReadBool(kOptsSection, kKeyShowRates, defaults.ShowRates);
 }
 
 void TOptions::Save() const {

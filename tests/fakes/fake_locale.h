@@ -4,6 +4,7 @@
 // Windows-1252 as the ANSI code page.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/locale.h"
 
@@ -16,9 +17,11 @@ public:
     std::u16string ThousandSeparator() override { return thousandSeparator; }
     std::u16string DecimalSeparator() override { return decimalSeparator; }
     std::u16string DecodeAnsi(std::string_view bytes) override;
+    std::vector<std::u16string> UserLanguages() override { return userLanguages; }
 
     std::u16string thousandSeparator = u",";
     std::u16string decimalSeparator = u".";
+    std::vector<std::u16string> userLanguages;  // none, as on Windows
     int caseMappings = 0;  // how often the case mapping was asked for
 };
 

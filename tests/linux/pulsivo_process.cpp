@@ -35,19 +35,28 @@ TPulsivoProcess::TPulsivoProcess(const std::filesystem::path& home, std::vector<
     std::filesystem::create_directories(home / "bin");
     std::vector<std::string> args{PV_PULSIVO_EXE};
     args.insert(args.end(), arguments.begin(), arguments.end());
+    // The test's own values first, then the fixed ones, then the rest of the test's environment:
+    // each variable once, the first given wins.
     std::vector<std::string> env;
+    const auto add = [&env](std::string entry) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        for (const std::string& own : env)
+            if (own.starts_with(name)) return;
+        env.push_back(std::move(entry));
+    };
+    for (std::string& e : extraEnvironment) add(std::move(e));
     const char* path = std::getenv("PATH");
-    env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
-    env.push_back("PATH=" + (home / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
-    env.push_back("XDG_CURRENT_DESKTOP=XFCE");
-    for (std::string& e : extraEnvironment) env.push_back(std::move(e));
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        bool replaced = false;
-        for (const std::string& own : env) replaced = replaced || own.compare(0, name.size() + 1, name + "=") == 0;
-        if (!replaced) env.push_back(entry);
-    }
+    add("XDG_CONFIG_HOME=" + (home / "config").string());
+    add("PATH=" + (home / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+    add("XDG_CURRENT_DESKTOP=XFCE");
+    // English texts and the C locale's figures whatever the machine's language: the first start
+    // takes the user's language.
+    add("LANG=C.UTF-8");
+    add("LC_ALL=");
+    add("LC_MESSAGES=");
+    add("LC_NUMERIC=");
+    add("LANGUAGE=");
+    for (char** e = environ; *e != nullptr; ++e) add(*e);
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

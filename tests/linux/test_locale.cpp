@@ -4,6 +4,7 @@
 #include <glib/gstdio.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/linux/glib_handles.h"
 #include "platform/linux/locale.h"
@@ -157,6 +158,43 @@ TEST_F(LinuxLocaleSeparators, FollowTheNumericLocale) {
         Environment_.Set("LANG", c.Lang);
         EXPECT_EQ(Locale().ThousandSeparator(), c.Thousands) << (c.Numeric ? c.Numeric : c.Lang);
         EXPECT_EQ(Locale().DecimalSeparator(), c.Decimal) << (c.Numeric ? c.Numeric : c.Lang);
+    }
+}
+
+// The user's languages for the texts, as gettext picks the locale of messages: LC_ALL, else
+// LC_MESSAGES, else LANG; LANGUAGE's list before it unless that locale is C or unset.
+TEST(LinuxLocale, UserLanguagesFromTheEnvironment) {
+    struct Case {
+        const char* All;
+        const char* Messages;
+        const char* Lang;
+        const char* Language;
+        std::vector<std::u16string> Expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "de_DE.UTF-8", nullptr, {u"de_DE"}},
+        {nullptr, "fr_FR.UTF-8", "de_DE.UTF-8", nullptr, {u"fr_FR"}},
+        {"it_IT.UTF-8", "fr_FR.UTF-8", "de_DE.UTF-8", nullptr, {u"it_IT"}},
+        {"", "", "pt_BR.UTF-8", nullptr, {u"pt_BR"}},  // empty counts as unset
+        {nullptr, nullptr, "sr_RS.UTF-8@latin", nullptr, {u"sr_RS"}},
+        {nullptr, nullptr, "de_DE.UTF-8", "fr:zh_TW.UTF-8::de_DE", {u"fr", u"zh_TW", u"de_DE"}},
+        // C, POSIX or nothing: no language of the user's, and LANGUAGE is not looked at either.
+        {nullptr, nullptr, "C.UTF-8", "de", {}},
+        {"POSIX", nullptr, "de_DE.UTF-8", "de", {}},
+        {nullptr, nullptr, nullptr, "de", {}},
+        // Names that are not plain locale names are left out.
+        {nullptr, nullptr, "de_DE.UTF-8", "../x:f r:\xC3\xA9s", {u"de_DE"}},
+        {nullptr, nullptr, "\xC3\xA9_X", nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        test::TEnvironmentScope environment;
+        environment.Set("LC_ALL", c.All);
+        environment.Set("LC_MESSAGES", c.Messages);
+        environment.Set("LANG", c.Lang);
+        environment.Set("LANGUAGE", c.Language);
+        EXPECT_EQ(Locale().UserLanguages(), c.Expected)
+            << (c.All ? c.All : "-") << " " << (c.Messages ? c.Messages : "-") << " " << (c.Lang ? c.Lang : "-")
+            << " " << (c.Language ? c.Language : "-");
     }
 }
 

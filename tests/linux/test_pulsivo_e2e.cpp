@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -283,6 +284,39 @@ TEST_F(PulsivoTest, EverySignalOfTheSessionsEndSavesBothFilesAndEndsWithZero) {
         EXPECT_EQ(status, std::optional<int>(0)) << "after " << delayMs << " ms; signal " << pulsivo->Signal() << "\n"
                                                  << pulsivo->StandardError();
     }
+}
+
+// The first start speaks the user's language when the language file has it, and keeps it: the
+// language is the user's choice from then on, whatever the environment says later.
+TEST_F(PulsivoTest, TheFirstStartTakesTheUsersLanguageAndKeepsIt) {
+    const std::filesystem::path options = SettingsFolder(Home_.Path()) / "PvoOpts.ini";
+    const struct {
+        const char* Lang;
+        const char* Title;
+    } starts[] = {
+        {"LANG=de_DE.UTF-8", "Alle Schnittstellen (alle Adapter zusammen)"},
+        {"LANG=fr_FR.UTF-8", "Alle Schnittstellen (alle Adapter zusammen)"},
+    };
+    for (const auto& start : starts) {
+        TPulsivoProcess pulsivo(Home_.Path(), {"--tray"}, {start.Lang});
+        ASSERT_TRUE(RunUntil([&] { return !ItemOf(kAllKey).empty(); }, kStartTimeoutMs)) << pulsivo.StandardError();
+        EXPECT_EQ(StringProperty(Bus_.get(), ItemOf(kAllKey), "Title"), start.Title) << start.Lang;
+        pulsivo.SendSignal(SIGTERM);
+        ASSERT_EQ(pulsivo.WaitForExit(10000), std::optional<int>(0)) << pulsivo.StandardError();
+        RunUntil([&] { return LiveItems() == 0; }, 5000);
+    }
+    std::ifstream in(options, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;  // the file is UTF-16: its ASCII letters are every other byte
+    for (std::size_t i = 2; i < bytes.size(); i += 2) text += bytes[i];
+    EXPECT_NE(text.find("CurLang=German"), std::string::npos) << text;
+    // Without a language of the user's the first start is in English.
+    std::filesystem::remove(options);
+    TPulsivoProcess english(Home_.Path(), {"--tray"}, {"LANG=C.UTF-8"});
+    ASSERT_TRUE(RunUntil([&] { return !ItemOf(kAllKey).empty(); }, kStartTimeoutMs)) << english.StandardError();
+    EXPECT_EQ(StringProperty(Bus_.get(), ItemOf(kAllKey), "Title"), "All interfaces (all adapters together)");
+    english.SendSignal(SIGTERM);
+    EXPECT_EQ(english.WaitForExit(10000), std::optional<int>(0)) << english.StandardError();
 }
 
 TEST_F(PulsivoTest, WithoutAPanelItWaitsSaysSoOnceAndShowsItsIconWhenOneComes) {

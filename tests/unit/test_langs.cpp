@@ -16,6 +16,7 @@
 #include "settings/number_format.h"
 #include "base/text.h"
 #include "settings/text_ids.h"
+#include "settings/user_language.h"
 
 namespace pv {
 namespace {
@@ -182,6 +183,58 @@ TEST_F(LangsTest, ShippedFileServesEveryTextInEveryLanguage) {
     }
     std::sort(ownNames.begin(), ownNames.end());
     EXPECT_EQ(std::adjacent_find(ownNames.begin(), ownNames.end()), ownNames.end());  // each its own name
+}
+
+// The first start's language from the user's locales: the first whose language the file holds,
+// spelled as the file spells it.
+TEST_F(LangsTest, FirstStartLanguageFromTheUserLocales) {
+    LangTable().LoadFromText(
+        u"[English]\n0=English\n[german]\n0=Deutsch\n[French]\n0=Fran\u00E7ais\n"
+        u"[Chinese (Simplified)]\n0=A\n[Chinese (Traditional)]\n0=B\n[Portuguese]\n0=Portugu\u00EAs\n"
+        u"[Norwegian]\n0=Norsk\n");
+    struct Case {
+        std::vector<std::u16string> Locales;
+        std::u16string Language;
+    };
+    const Case cases[] = {
+        {{}, u""},
+        {{u"de_DE"}, u"german"},  // the file's spelling
+        {{u"DE-at"}, u"german"},
+        {{u"fr"}, u"French"},
+        {{u"en_GB"}, u"English"},
+        // The first language the file holds wins, in the user's order.
+        {{u"cs_CZ", u"fr_CA", u"de_DE"}, u"French"},
+        {{u"de_CH", u"fr_FR"}, u"german"},
+        {{u"xx", u"", u"_", u"en_US"}, u"English"},
+        {{u"ja_JP", u"ko_KR"}, u""},
+        // Chinese: the script named, else the regions that write traditional characters.
+        {{u"zh_CN"}, u"Chinese (Simplified)"},
+        {{u"zh"}, u"Chinese (Simplified)"},
+        {{u"zh_SG"}, u"Chinese (Simplified)"},
+        {{u"zh_TW"}, u"Chinese (Traditional)"},
+        {{u"zh_HK"}, u"Chinese (Traditional)"},
+        {{u"zh_Hant"}, u"Chinese (Traditional)"},
+        {{u"zh_Hans_HK"}, u"Chinese (Simplified)"},
+        // A regional variant falls back to the language the file has.
+        {{u"pt_BR"}, u"Portuguese"},
+        {{u"nb_NO"}, u"Norwegian"},
+        {{u"nn"}, u"Norwegian"},
+        // Not a language code, though its letters start like one.
+        {{u"english"}, u""},
+        {{u"d"}, u""},
+    };
+    for (const Case& c : cases) {
+        std::string locales;
+        for (const std::u16string& l : c.Locales) locales += Utf16ToUtf8(l) + " ";
+        EXPECT_EQ(LanguageForLocales(c.Locales, LangTable()), c.Language) << locales;
+    }
+    // A file with the regional variant serves it before the language.
+    LangTable().LoadFromText(u"[Portuguese]\n0=P\n[Portuguese (Brazil)]\n0=B\n");
+    EXPECT_EQ(LanguageForLocales({u"pt_BR"}, LangTable()), u"Portuguese (Brazil)");
+    EXPECT_EQ(LanguageForLocales({u"pt_PT"}, LangTable()), u"Portuguese");
+    // An empty table holds no language.
+    LangTable().Clear();
+    EXPECT_EQ(LanguageForLocales({u"en_US"}, LangTable()), u"");
 }
 
 TEST(TextIds, OnlyPlainDecimal) {

@@ -1,7 +1,9 @@
 // The options store and the data folder.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "fakes/fake_files.h"
 #include "fakes/fake_locale.h"
@@ -9,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/utf.h"
 #include "settings/ini_document.h"
+#include "settings/language_table.h"
 #include "settings/options.h"
 #include "base/data_folder.h"
 #include "base/text.h"
@@ -116,6 +119,44 @@ TEST_F(OptsTest, ALanguageNameReadsBackAsItWasSaved) {
         TOptions().Save();
         EXPECT_EQ(disk.files.at(kFile), first);
     }
+}
+
+// Without a language in the file, the first start takes the user's language where the system names
+// one (Linux) and the language file holds it; Windows names none and starts in English. A language
+// once stored stays, even one the file lacks or an empty one.
+TEST_F(OptsTest, FirstStartLanguageFollowsTheUserWhereTheSystemNamesOne) {
+    LangTable().LoadFromText(u"[English]\n0=English\n[German]\n0=Deutsch\n");
+    struct Case {
+        const char* What;
+        std::vector<std::u16string> UserLanguages;
+        std::optional<std::u16string> FileText;
+        std::u16string Language;
+    };
+    const Case cases[] = {
+        {"Windows: none named", {}, std::nullopt, u"English"},
+        {"named and held", {u"de_DE"}, std::nullopt, u"German"},
+        {"named, not held", {u"ja_JP"}, std::nullopt, u"English"},
+        {"a file without the key", {u"de_DE"}, u"[Options]\r\nStartUp=0\r\n", u"German"},
+        {"stored", {u"de_DE"}, u"[Options]\r\nCurLang=English\r\n", u"English"},
+        {"stored, not in the file", {u"de_DE"}, u"[Options]\r\nCurLang=Klingon\r\n", u"Klingon"},
+        {"stored empty", {u"de_DE"}, u"[Options]\r\nCurLang=\r\n", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        disk.files.clear();
+        fake::UserLocale().userLanguages = c.UserLanguages;
+        if (c.FileText) {
+            TOptions().Save();  // creates the folder
+            disk.files[kFile] = Utf16File(*c.FileText);
+        }
+        TOptions opts;
+        EXPECT_EQ(Utf16ToUtf8(opts.Language), Utf16ToUtf8(c.Language));
+        // What was taken is what the file keeps from then on.
+        opts.Save();
+        fake::UserLocale().userLanguages = {u"fr_FR"};
+        EXPECT_EQ(Utf16ToUtf8(TOptions().Language), Utf16ToUtf8(c.Language));
+    }
+    LangTable().Clear();
 }
 
 TEST_F(OptsTest, SaveKeepsOtherSectionsAndKeysButNotComments) {

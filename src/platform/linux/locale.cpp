@@ -13,7 +13,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "platform/linux/glib_handles.h"
 #include "platform/locale.h"
@@ -115,6 +117,48 @@ std::string NumericLocaleChoice() {
     return choice;
 }
 
+// A locale name without its ".codeset" and "@modifier": the language and region that choose texts.
+std::string_view LanguagePart(std::string_view name) {
+    return name.substr(0, name.find_first_of(".@"));
+}
+
+// The user's languages as gettext orders them: the locale of messages (LC_ALL, else LC_MESSAGES,
+// else LANG) with LANGUAGE's colon-separated list before it; none when that locale is unset, "C"
+// or "POSIX" (gettext then ignores LANGUAGE too). Names that are not plain ASCII are left out.
+std::vector<std::u16string> UserLanguagesOfEnvironment() {
+    std::string_view messages;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            messages = value;
+            break;
+        }
+    }
+    const std::string_view locale = LanguagePart(messages);
+    if (locale.empty() || locale == "C" || locale == "POSIX") return {};
+    std::vector<std::u16string> languages;
+    const auto add = [&languages](std::string_view name) {
+        name = LanguagePart(name);
+        if (name.empty() || name == "C" || name == "POSIX") return;
+        for (const char c : name)
+            if (!g_ascii_isalnum(c) && c != '_' && c != '-') return;
+        std::u16string language(name.begin(), name.end());
+        for (const std::u16string& known : languages)
+            if (known == language) return;
+        languages.push_back(std::move(language));
+    };
+    if (const char* list = std::getenv("LANGUAGE"); list != nullptr) {
+        std::string_view rest = list;
+        while (!rest.empty()) {
+            const std::size_t colon = rest.find(':');
+            add(rest.substr(0, colon));
+            rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+        }
+    }
+    add(locale);
+    return languages;
+}
+
 class LinuxLocale : public ILocale {
 public:
     std::u16string LowerCase(std::u16string_view text) override { return MapCase(text, g_unichar_tolower); }
@@ -122,6 +166,7 @@ public:
     std::u16string ThousandSeparator() override { return Separators().Thousands; }
     std::u16string DecimalSeparator() override { return Separators().Decimal; }
     std::u16string DecodeAnsi(std::string_view bytes) override { return DecodeWindows1252(bytes); }
+    std::vector<std::u16string> UserLanguages() override { return UserLanguagesOfEnvironment(); }
 
 private:
     struct TSeparators {
