@@ -16,3 +16,12 @@ if(BUILD_TESTING AND TARGET GTest::gtest)
     "set_tests_properties(\${PV_NETWORK_TOOL_TESTS} PROPERTIES LABELS \"native;linux\")\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/network_tool_tests_labels.cmake)
 endif()
+
+# The program's menu in a real panel under Xvfb (on a display of 190-209): its icon clicked, the menu's
+# window found and shot.
+if(BUILD_TESTING)
+  add_test(NAME real_panel_pulsivo_menu
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/linux/real_panel_test.sh $<TARGET_FILE:pulsivo> --tray)
+  set_tests_properties(real_panel_pulsivo_menu PROPERTIES LABELS "native;linux" TIMEOUT 120
+    ENVIRONMENT "PV_PANEL_SHOT=${CMAKE_BINARY_DIR}/panel-shots/pulsivo-menu-panel.png;PV_PANEL_MENU_SHOT=${CMAKE_BINARY_DIR}/panel-shots/pulsivo-menu.png;PV_PANEL_COLOURS=2E3A47;PV_PANEL_BLOCK=8;PV_PANEL_WAIT=30;PV_PANEL_DISPLAYS=190-209;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/panel-shots/menu-config")
+endif()
