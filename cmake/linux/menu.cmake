@@ -26,15 +26,18 @@ if(BUILD_TESTING)
     ENVIRONMENT "PV_PANEL_SHOT=${CMAKE_BINARY_DIR}/panel-shots/pulsivo-menu-panel.png;PV_PANEL_MENU_SHOT=${CMAKE_BINARY_DIR}/panel-shots/pulsivo-menu.png;PV_PANEL_COLOURS=2E3A47;PV_PANEL_BLOCK=8;PV_PANEL_WAIT=30;PV_PANEL_DISPLAYS=190-209;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/panel-shots/menu-config")
 endif()
 
-# The real program's panel menu in the language of its options, read as a host reads it.
+# The real program's panel menu in the language of its options, read as a host reads it; an adapter's
+# commands opening its connection (a veth pair of the test's own, a fake NetworkManager).
 if(BUILD_TESTING AND TARGET GTest::gtest)
   add_executable(linux_menu_e2e_tests
     tests/linux/bus_test_support.cpp tests/linux/fake_watcher.cpp tests/linux/private_bus_main.cpp
-    tests/linux/pulsivo_process.cpp tests/linux/menu_layout_reader.cpp tests/linux/test_pulsivo_menu_layout.cpp)
+    tests/linux/pulsivo_process.cpp tests/linux/menu_layout_reader.cpp tests/linux/test_pulsivo_menu_layout.cpp
+    tests/linux/bus_daemon.cpp tests/linux/fake_network_manager.cpp)
   target_include_directories(linux_menu_e2e_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(linux_menu_e2e_tests PRIVATE pv_linux pv_platform GTest::gtest)
   target_compile_definitions(linux_menu_e2e_tests PRIVATE PV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    PV_PULSIVO_EXE="$<TARGET_FILE:pulsivo>")
+    PV_PULSIVO_EXE="$<TARGET_FILE:pulsivo>" PV_DBUS_DAEMON="${PV_DBUS_DAEMON}"
+    PV_TEST_BUS_CONFIG="${CMAKE_SOURCE_DIR}/tests/linux/test_bus.conf")
   add_dependencies(linux_menu_e2e_tests pulsivo)
   pv_defaults(linux_menu_e2e_tests)
   add_test(NAME linux_menu_e2e
