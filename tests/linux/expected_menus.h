@@ -8,6 +8,9 @@
 
 namespace pv::linuxapp::test {
 
+// The submenus that list the machine's interfaces, in every language of these tests.
+inline const std::vector<std::string> kInterfaceMenus{"Adapter properties", "Adaptereigenschaften"};
+
 inline const std::vector<std::string> kEnglishRows{
     "(-) All interfaces (all adapters together)",
     "(-) Sent: *",

@@ -1,7 +1,6 @@
 #include "linux/menu_layout_reader.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "linux/bus_test_support.h"
 
@@ -46,7 +45,7 @@ TMenuNode ReadNode(GVariant* node) {
     return out;
 }
 
-void Render(const TMenuNode& node, int depth, const std::vector<std::string>& interfaceNames,
+void Render(const TMenuNode& node, int depth, bool anInterface, const std::vector<std::string>& interfaceMenus,
             std::vector<std::string>& lines, std::string& previous) {
     std::string line(static_cast<std::size_t>(depth) * 2, ' ');
     if (node.Type == "separator") {
@@ -61,7 +60,7 @@ void Render(const TMenuNode& node, int depth, const std::vector<std::string>& in
         std::string label = node.Label;
         if (const std::size_t colon = label.find(": "); !node.Enabled && colon != std::string::npos)
             label = label.substr(0, colon + 2) + "*";
-        if (std::find(interfaceNames.begin(), interfaceNames.end(), label) != interfaceNames.end()) label = "*interface*";
+        if (anInterface) label = "*interface*";
         line += label;
         if (!node.Type.empty()) line += " type=" + node.Type;
         if (node.ChildrenDisplay == "submenu") line += " >";
@@ -70,8 +69,9 @@ void Render(const TMenuNode& node, int depth, const std::vector<std::string>& in
     if (!node.Visible) line += " (hidden)";
     if (line != previous) lines.push_back(line);
     previous = line;
+    const bool interfaces = std::find(interfaceMenus.begin(), interfaceMenus.end(), node.Label) != interfaceMenus.end();
     std::string inner;
-    for (const TMenuNode& child : node.Children) Render(child, depth + 1, interfaceNames, lines, inner);
+    for (const TMenuNode& child : node.Children) Render(child, depth + 1, interfaces, interfaceMenus, lines, inner);
 }
 
 }  // namespace
@@ -93,19 +93,11 @@ TMenuLayout ReadMenuLayout(GDBusConnection* bus, const std::string& busName, con
     return layout;
 }
 
-std::vector<std::string> RenderMenuLayout(const TMenuNode& root, const std::vector<std::string>& interfaceNames) {
+std::vector<std::string> RenderMenuLayout(const TMenuNode& root, const std::vector<std::string>& interfaceMenus) {
     std::vector<std::string> lines;
     std::string previous;
-    for (const TMenuNode& child : root.Children) Render(child, 0, interfaceNames, lines, previous);
+    for (const TMenuNode& child : root.Children) Render(child, 0, false, interfaceMenus, lines, previous);
     return lines;
-}
-
-std::vector<std::string> MachineInterfaceNames() {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net", error))
-        if (entry.path().filename() != "lo") names.push_back(entry.path().filename().string());
-    return names;
 }
 
 }  // namespace pv::linuxapp::test

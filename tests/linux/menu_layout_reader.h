@@ -37,12 +37,10 @@ TMenuLayout ReadMenuLayout(GDBusConnection* bus, const std::string& busName, con
 //   "---" a separator; "(-)" a disabled item, "( )" an enabled one, "[x]"/"[ ]" a checkmark toggle,
 //   "(o)"/"( )" with "radio" a radio toggle; then the label; " >" when it opens a submenu, " +icon"
 //   when it has a picture, " (hidden)" when not visible.
-// A disabled item's label keeps only what comes up to ": " and a "*" (the tip's amounts); a label
-// that is one of `interfaceNames` reads "*interface*", and a line that repeats the one before it
-// at the same depth is left out (the machine's interfaces, whatever their number).
-std::vector<std::string> RenderMenuLayout(const TMenuNode& root, const std::vector<std::string>& interfaceNames);
-
-// The names of the machine's network interfaces but the loopback (/sys/class/net).
-std::vector<std::string> MachineInterfaceNames();
+// A disabled item's label keeps only what comes up to ": " and a "*" (the tip's amounts); the items
+// of a submenu labelled one of `interfaceMenus` read "*interface*", and a line that repeats the one
+// before it at the same depth is left out (the machine's interfaces, whatever they are and however
+// many come and go meanwhile).
+std::vector<std::string> RenderMenuLayout(const TMenuNode& root, const std::vector<std::string>& interfaceMenus);
 
 }  // namespace pv::linuxapp::test

@@ -1,9 +1,14 @@
 // The program composed as pulsivo composes it (the panel view, the panel menus, the panel's items)
-// on a private session bus with a watcher of the test's own: the settings window's language item
-// relabels the panel menu at once; the hosts are told the new labels, the ids stay.
+// on a private session bus with a watcher of the test's own, in a network namespace of its own: the
+// settings window's language item relabels the panel menu at once; the hosts are told the new
+// labels, the ids and the layout's revision stay.
 #include <gtest/gtest.h>
 
 #include <glib.h>
+#include <sched.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +23,7 @@
 #include "linux/fake_watcher.h"
 #include "linux/menu_layout_reader.h"
 #include "linux/pulsivo_process.h"
+#include "linux/veth_pair.h"
 #include "linuxapp/panel_menus.h"
 #include "linuxapp/panel_view.h"
 #include "platform/linux/application.h"
@@ -82,6 +88,11 @@ protected:
 };
 
 TEST_F(PanelMenusLanguage, TheSettingsWindowsLanguageItemRelabelsThePanelMenuInPlace) {
+    // A network of its own (made before the program's threads, which inherit it): interfaces that
+    // come and go on the machine meanwhile would change the menu's layout. A veth pair in it.
+    if (unshare(CLONE_NEWNET) != 0) GTEST_SKIP() << "no network namespace of its own: " << std::strerror(errno);
+    ASSERT_TRUE(linuxnet::test::RunProgram({"ip", "link", "add", "pvm0", "type", "veth", "peer", "name", "pvm1"}));
+    for (const char* end : {"pvm0", "pvm1"}) ASSERT_TRUE(linuxnet::test::RunProgram({"ip", "link", "set", end, "up"}));
     linuxsys::SetProgramArguments({u"/tray"});
     SetUpProcessWide();
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
@@ -99,8 +110,7 @@ TEST_F(PanelMenusLanguage, TheSettingsWindowsLanguageItemRelabelsThePanelMenuInP
         ASSERT_TRUE(program.Start());
         ASSERT_TRUE(RunUntil([&] { return !Item().empty(); }, kStartTimeoutMs));
         const std::string item = Item();
-        const std::vector<std::string> interfaces = MachineInterfaceNames();
-
+        
         // What the hosts are told: layout changes, and the labels of items whose properties changed.
         struct TTold {
             int LayoutUpdates = 0;
@@ -133,7 +143,7 @@ TEST_F(PanelMenusLanguage, TheSettingsWindowsLanguageItemRelabelsThePanelMenuInP
         RunFor(1500);  // whatever comes with the first periods has come
         const TMenuLayout english = ReadMenuLayout(Bus_.get(), item);
         ASSERT_TRUE(english.Read) << english.Error;
-        EXPECT_EQ(RenderMenuLayout(english.Root, interfaces), kEnglishRows);
+        EXPECT_EQ(RenderMenuLayout(english.Root, kInterfaceMenus), kEnglishRows);
         std::vector<std::int32_t> englishIds;
         CollectIds(english.Root, englishIds);
 
@@ -167,10 +177,10 @@ TEST_F(PanelMenusLanguage, TheSettingsWindowsLanguageItemRelabelsThePanelMenuInP
             EXPECT_TRUE(RunUntil(
                 [&] {
                     switched = ReadMenuLayout(Bus_.get(), item);
-                    return switched.Read && RenderMenuLayout(switched.Root, interfaces) == step.Rows;
+                    return switched.Read && RenderMenuLayout(switched.Root, kInterfaceMenus) == step.Rows;
                 },
                 5000));
-            EXPECT_EQ(RenderMenuLayout(switched.Root, interfaces), step.Rows);
+            EXPECT_EQ(RenderMenuLayout(switched.Root, kInterfaceMenus), step.Rows);
             std::vector<std::int32_t> ids;
             CollectIds(switched.Root, ids);
             EXPECT_EQ(ids, englishIds);

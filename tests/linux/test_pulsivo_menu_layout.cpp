@@ -73,7 +73,7 @@ TEST_P(PulsivoMenuLayout, TheMenuIsTheProgramsInTheLanguageOfTheOptions) {
     const std::string item = ItemOf(kAllKey);
     const TMenuLayout layout = ReadMenuLayout(Bus_.get(), item);
     ASSERT_TRUE(layout.Read) << layout.Error;
-    EXPECT_EQ(RenderMenuLayout(layout.Root, MachineInterfaceNames()), c.Rows);
+    EXPECT_EQ(RenderMenuLayout(layout.Root, kInterfaceMenus), c.Rows);
     // The tip's lines are the tip's: its title, its lines, in the same language.
     const glib::TVariant tip = ItemProperty(Bus_.get(), item, "ToolTip");
     ASSERT_FALSE(tip.Empty());
@@ -143,7 +143,7 @@ TEST_F(PulsivoMenuLayout, AnAdaptersStatusAndPropertiesOpenItsConnectionInTheEdi
         const std::string item = ItemOf(key);
         const TMenuLayout layout = ReadMenuLayout(Bus_.get(), item);
         ASSERT_TRUE(layout.Read) << layout.Error;
-        const std::vector<std::string> rows = RenderMenuLayout(layout.Root, {});
+        const std::vector<std::string> rows = RenderMenuLayout(layout.Root, kInterfaceMenus);
         // The tip's lines (the interface's name first), then the status, the left click's action.
         ASSERT_GE(rows.size(), 4u);
         EXPECT_EQ(rows[0], "(-) " + pair.Near());
