@@ -1,5 +1,6 @@
-// The real pulsivo's panel menu as a host reads it (GetLayout, the whole tree): its items, labels
-// and types in the language the options file names before the start.
+// The real pulsivo's panel menus as a host reads them (GetLayout, the whole tree): their items,
+// labels and types in the language the options file names before the start, and an adapter's
+// status and properties opening its connection in NetworkManager's editor.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -32,7 +33,7 @@ using sni::test::RunUntil;
 constexpr int kStartTimeoutMs = 20000;
 constexpr char kAllKey[] = "{PULSIVO-ALL}";
 
-// The all-interfaces icon's menu in one language, as ReadMenuLayout renders it (the tip's amounts
+// The all-interfaces icon's menu in one language, as RenderMenuLayout renders it (the tip's amounts
 // and the machine's interfaces reduced to their form).
 struct TLanguageCase {
     const char* OptionsLanguage;  // CurLang of the options file; null: no options file at all
