@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <vector>
 
 #include "platform/linux/network_manager.h"
@@ -14,6 +15,9 @@ constexpr char kIntrospection[] =
     "<node>"
     "  <interface name='org.freedesktop.NetworkManager'>"
     "    <method name='GetDevices'><arg name='devices' type='ao' direction='out'/></method>"
+    "    <method name='GetDeviceByIpIface'>"
+    "      <arg name='iface' type='s' direction='in'/><arg name='device' type='o' direction='out'/>"
+    "    </method>"
     "    <signal name='DeviceAdded'><arg type='o'/></signal>"
     "    <signal name='DeviceRemoved'><arg type='o'/></signal>"
     "  </interface>"
@@ -22,9 +26,29 @@ constexpr char kIntrospection[] =
     "    <property name='IpInterface' type='s' access='read'/>"
     "    <property name='Ip4Connectivity' type='u' access='read'/>"
     "    <property name='Ip6Connectivity' type='u' access='read'/>"
+    "    <property name='ActiveConnection' type='o' access='read'/>"
+    "    <property name='AvailableConnections' type='ao' access='read'/>"
+    "  </interface>"
+    "  <interface name='org.freedesktop.NetworkManager.Connection.Active'>"
+    "    <property name='Uuid' type='s' access='read'/>"
+    "  </interface>"
+    "  <interface name='org.freedesktop.NetworkManager.Settings.Connection'>"
+    "    <method name='GetSettings'><arg name='settings' type='a{sa{sv}}' direction='out'/></method>"
     "  </interface>"
     "</node>";
 constexpr char kDevicePathPrefix[] = "/org/freedesktop/NetworkManager/Devices/";
+constexpr char kActivePathPrefix[] = "/org/freedesktop/NetworkManager/ActiveConnection/";
+constexpr char kSettingsPathPrefix[] = "/org/freedesktop/NetworkManager/Settings/";
+constexpr int kDeviceInterfaceIndex = 1;
+constexpr int kActiveInterfaceIndex = 2;
+constexpr int kSettingsInterfaceIndex = 3;
+
+// The number that ends a device's path.
+std::string DeviceNumber(const std::string& devicePath) { return devicePath.substr(sizeof kDevicePathPrefix - 1); }
+std::string ActivePath(const std::string& devicePath) { return kActivePathPrefix + DeviceNumber(devicePath); }
+std::string SettingsPath(const std::string& devicePath, std::size_t index) {
+    return kSettingsPathPrefix + DeviceNumber(devicePath) + "_" + std::to_string(index);
+}
 constexpr guint32 kNamePrimaryOwner = 1;
 
 void Flush(GDBusConnection* connection) { g_dbus_connection_flush_sync(connection, nullptr, nullptr); }
@@ -77,16 +101,40 @@ void TFakeNetworkManager::Stop() {
     Connection_.reset();
 }
 
-void TFakeNetworkManager::Serve(const std::string& path) {
-    if (Devices_.at(path).Unreadable) return;
-    static constexpr GDBusInterfaceVTable kDeviceVTable = {nullptr, &TFakeNetworkManager::OnDeviceProperty, nullptr, {nullptr}};
-    Registrations_[path] = g_dbus_connection_register_object(Connection_.get(), path.c_str(), Node_->interfaces[1],
-                                                             &kDeviceVTable, this, nullptr, nullptr);
+void TFakeNetworkManager::Register(const std::string& path, int interfaceIndex, const GDBusInterfaceVTable* vtable) {
+    Registrations_[path] = g_dbus_connection_register_object(Connection_.get(), path.c_str(),
+                                                             Node_->interfaces[interfaceIndex], vtable, this, nullptr,
+                                                             nullptr);
 }
 
-std::string TFakeNetworkManager::AddDevice(const TFakeDevice& device) {
+void TFakeNetworkManager::Serve(const std::string& path) {
+    if (Devices_.at(path).Unreadable) return;
+    const TFakeConnections& connections = Connections_[path];
+    static constexpr GDBusInterfaceVTable kDeviceVTable = {nullptr, &TFakeNetworkManager::OnDeviceProperty, nullptr, {nullptr}};
+    static constexpr GDBusInterfaceVTable kActiveVTable = {nullptr, &TFakeNetworkManager::OnActiveProperty, nullptr, {nullptr}};
+    static constexpr GDBusInterfaceVTable kSettingsVTable = {&TFakeNetworkManager::OnConnectionCall, nullptr, nullptr, {nullptr}};
+    Register(path, kDeviceInterfaceIndex, &kDeviceVTable);
+    if (connections.ActiveUuid) Register(ActivePath(path), kActiveInterfaceIndex, &kActiveVTable);
+    for (std::size_t i = 0; i < connections.AvailableUuids.size(); ++i)
+        Register(SettingsPath(path, i), kSettingsInterfaceIndex, &kSettingsVTable);
+}
+
+const TFakeConnections* TFakeNetworkManager::ConnectionsAt(const std::string& path, std::size_t* index) const {
+    for (const auto& [devicePath, connections] : Connections_) {
+        if (connections.ActiveUuid && path == ActivePath(devicePath)) return &connections;
+        for (std::size_t i = 0; i < connections.AvailableUuids.size(); ++i) {
+            if (path != SettingsPath(devicePath, i)) continue;
+            if (index != nullptr) *index = i;
+            return &connections;
+        }
+    }
+    return nullptr;
+}
+
+std::string TFakeNetworkManager::AddDevice(const TFakeDevice& device, TFakeConnections connections) {
     const std::string path = kDevicePathPrefix + std::to_string(NextDevice_++);
     Devices_[path] = device;
+    Connections_[path] = std::move(connections);
     if (Connection_) {
         Serve(path);
         EmitDeviceListSignal(Connection_.get(), "DeviceAdded", path);
@@ -95,11 +143,17 @@ std::string TFakeNetworkManager::AddDevice(const TFakeDevice& device) {
 }
 
 void TFakeNetworkManager::RemoveDevice(const std::string& path) {
+    std::vector<std::string> served{path, ActivePath(path)};
+    if (const auto it = Connections_.find(path); it != Connections_.end())
+        for (std::size_t i = 0; i < it->second.AvailableUuids.size(); ++i) served.push_back(SettingsPath(path, i));
     Devices_.erase(path);
+    Connections_.erase(path);
     if (!Connection_) return;
-    if (const auto it = Registrations_.find(path); it != Registrations_.end()) {
-        g_dbus_connection_unregister_object(Connection_.get(), it->second);
-        Registrations_.erase(it);
+    for (const std::string& object : served) {
+        if (const auto it = Registrations_.find(object); it != Registrations_.end()) {
+            g_dbus_connection_unregister_object(Connection_.get(), it->second);
+            Registrations_.erase(it);
+        }
     }
     EmitDeviceListSignal(Connection_.get(), "DeviceRemoved", path);
 }
@@ -125,9 +179,22 @@ void TFakeNetworkManager::InvalidateConnectivity(const std::string& path, std::u
     Flush(Connection_.get());
 }
 
-void TFakeNetworkManager::OnManagerCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                                        GVariant*, GDBusMethodInvocation* invocation, gpointer data) {
+void TFakeNetworkManager::OnManagerCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                        const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                                        gpointer data) {
     auto& self = *static_cast<TFakeNetworkManager*>(data);
+    if (std::string_view(method) == "GetDeviceByIpIface") {
+        const gchar* name = nullptr;
+        g_variant_get(parameters, "(&s)", &name);
+        for (const auto& [path, device] : self.Devices_) {
+            if (device.Interface != name) continue;
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", path.c_str()));
+            return;
+        }
+        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.NetworkManager.UnknownDevice",
+                                                   "No device found for the requested iface.");
+        return;
+    }
     ++self.DeviceListCalls_;
     if (self.FailDeviceList_) {
         g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_FAILED, "no devices today");
@@ -153,8 +220,50 @@ GVariant* TFakeNetworkManager::OnDeviceProperty(GDBusConnection*, const gchar*, 
     if (property == "IpInterface") return g_variant_new_string(device.IpInterface.c_str());
     if (property == "Ip4Connectivity") return g_variant_new_uint32(device.Ip4Connectivity);
     if (property == "Ip6Connectivity") return g_variant_new_uint32(device.Ip6Connectivity);
+    const auto connections = self.Connections_.find(it->first);
+    const TFakeConnections none;
+    const TFakeConnections& held = connections != self.Connections_.end() ? connections->second : none;
+    if (property == "ActiveConnection")
+        return g_variant_new_object_path(held.ActiveUuid ? ActivePath(it->first).c_str() : "/");
+    if (property == "AvailableConnections") {
+        GVariantBuilder paths;
+        g_variant_builder_init(&paths, G_VARIANT_TYPE("ao"));
+        for (std::size_t i = 0; i < held.AvailableUuids.size(); ++i)
+            g_variant_builder_add(&paths, "o", SettingsPath(it->first, i).c_str());
+        return g_variant_builder_end(&paths);
+    }
     g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name);
     return nullptr;
+}
+
+GVariant* TFakeNetworkManager::OnActiveProperty(GDBusConnection*, const gchar*, const gchar* path, const gchar*,
+                                                const gchar* name, GError** error, gpointer data) {
+    const auto& self = *static_cast<const TFakeNetworkManager*>(data);
+    const TFakeConnections* connections = self.ConnectionsAt(path, nullptr);
+    if (connections == nullptr || !connections->ActiveUuid || std::string_view(name) != "Uuid") {
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s at %s", name, path);
+        return nullptr;
+    }
+    return g_variant_new_string(connections->ActiveUuid->c_str());
+}
+
+void TFakeNetworkManager::OnConnectionCall(GDBusConnection*, const gchar*, const gchar* path, const gchar*,
+                                           const gchar*, GVariant*, GDBusMethodInvocation* invocation, gpointer data) {
+    const auto& self = *static_cast<const TFakeNetworkManager*>(data);
+    std::size_t index = 0;
+    const TFakeConnections* connections = self.ConnectionsAt(path, &index);
+    if (connections == nullptr || index >= connections->AvailableUuids.size()) {
+        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT, "no connection");
+        return;
+    }
+    GVariantBuilder group;
+    g_variant_builder_init(&group, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&group, "{sv}", "id", g_variant_new_string("Wired connection"));
+    g_variant_builder_add(&group, "{sv}", "uuid", g_variant_new_string(connections->AvailableUuids[index].c_str()));
+    GVariantBuilder settings;
+    g_variant_builder_init(&settings, G_VARIANT_TYPE("a{sa{sv}}"));
+    g_variant_builder_add(&settings, "{sa{sv}}", "connection", &group);
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(a{sa{sv}})", &settings));
 }
 
 }  // namespace pv::linuxnet::test

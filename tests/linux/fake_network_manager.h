@@ -2,10 +2,14 @@
 // NetworkManager as the connectivity service sees it, on a test's stand-in system bus: it owns
 // org.freedesktop.NetworkManager, answers GetDevices, serves each device's properties (Interface,
 // IpInterface, Ip4Connectivity, Ip6Connectivity) and sends PropertiesChanged, DeviceAdded and
-// DeviceRemoved as the real one does. It can leave the bus and come back (a new owner).
+// DeviceRemoved as the real one does. It can leave the bus and come back (a new owner). For the
+// connection editor it also finds a device by its interface (GetDeviceByIpIface) and serves the
+// device's active connection (its Uuid) and the connections it could activate (their settings).
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "linux/bus_daemon.h"
 
@@ -17,6 +21,12 @@ struct TFakeDevice {
     std::uint32_t Ip4Connectivity = 0;
     std::uint32_t Ip6Connectivity = 0;
     bool Unreadable = false;  // listed, but no object serves it: reading its properties fails
+};
+
+// The connections NetworkManager has for a device.
+struct TFakeConnections {
+    std::optional<std::string> ActiveUuid;    // the Uuid of the connection active on it; none active
+    std::vector<std::string> AvailableUuids;  // the uuid settings of the connections it could activate
 };
 
 // Sends a device's PropertiesChanged from any connection (the owner's, or a spoof).
@@ -39,7 +49,7 @@ public:
     void Stop();
 
     // Adds a device (announced with DeviceAdded while on the bus); its object path.
-    std::string AddDevice(const TFakeDevice& device);
+    std::string AddDevice(const TFakeDevice& device, TFakeConnections connections = {});
     void RemoveDevice(const std::string& path);
     // Changes a device's connectivity and announces it with PropertiesChanged.
     void SetConnectivity(const std::string& path, std::uint32_t ip4, std::uint32_t ip6);
@@ -55,6 +65,13 @@ private:
     void Serve(const std::string& path);
     static void OnManagerCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                               GVariant*, GDBusMethodInvocation* invocation, gpointer data);
+    static void OnConnectionCall(GDBusConnection*, const gchar*, const gchar* path, const gchar*, const gchar* method,
+                                 GVariant*, GDBusMethodInvocation* invocation, gpointer data);
+    static GVariant* OnActiveProperty(GDBusConnection*, const gchar*, const gchar* path, const gchar*,
+                                      const gchar* name, GError** error, gpointer data);
+    // The connections of the device a connection object's path belongs to; null when none.
+    const TFakeConnections* ConnectionsAt(const std::string& path, std::size_t* index) const;
+    void Register(const std::string& path, int interfaceIndex, const GDBusInterfaceVTable* vtable);
     static GVariant* OnDeviceProperty(GDBusConnection*, const gchar*, const gchar* path, const gchar*,
                                       const gchar* name, GError** error, gpointer data);
 
@@ -62,6 +79,7 @@ private:
     glib::TConnection Connection_;
     glib::TNodeInfo Node_;
     std::map<std::string, TFakeDevice> Devices_;
+    std::map<std::string, TFakeConnections> Connections_;  // per device path
     std::map<std::string, guint> Registrations_;  // per device path; the manager's under its own path
     int NextDevice_ = 1;
     bool FailDeviceList_ = false;

@@ -12,7 +12,14 @@
 #   PV_PANEL_BLOCK    the smallest side of the square, in pixels (default 16)
 #   PV_PANEL_SHOT     where the screenshot goes (default: a new temporary folder); its path is printed
 #   PV_PANEL_WAIT     seconds to wait for the item and for its pixels (default 10)
-# Status 0 when the icon shows, 1 otherwise (with the reason, the last screenshot and the logs).
+#   PV_PANEL_MENU_SHOT  when set: once the icon shows, it is clicked (right, then left when the right
+#                     click opened nothing) and the menu must open: a new mapped override-redirect
+#                     window of a menu's size beside the panel, whose pixels differ from the screen
+#                     before the click; the screenshot goes there and its path is printed
+#   PV_PANEL_DISPLAYS X display numbers FIRST-LAST: the X server is started on the first free one
+#                     of them (default: the session picks one itself)
+# Status 0 when the icon (and the menu, when asked for) shows, 1 otherwise (with the reason, the
+# last screenshot and the logs).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 readonly kWatcherName=org.kde.StatusNotifierWatcher
@@ -23,7 +30,10 @@ block="${PV_PANEL_BLOCK:-16}"
 wait_seconds="${PV_PANEL_WAIT:-10}"
 (($# > 0)) || set -- "$root/build/native/bin/reference_item"
 [[ -x "$1" ]] || command -v "$1" >/dev/null || { echo "real_panel_test: no program $1" >&2; exit 1; }
-for tool in gdbus import convert xwininfo python3; do
+menu_shot="${PV_PANEL_MENU_SHOT:-}"
+tools=(gdbus import convert xwininfo python3)
+[[ -z "$menu_shot" ]] || tools+=(xdotool compare Xvfb)
+for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "real_panel_test: $tool missing (tools/deps.sh installs it)" >&2; exit 1; }
 done
 
@@ -31,12 +41,17 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/pulsivo-panel.XXXXXX")"
 shot="${PV_PANEL_SHOT:-$work/shot.png}"
 mkdir -p "$(dirname "$shot")"
 program=""
+xserver=""
 cleanup() {
   if [[ -n "$program" ]] && kill -0 "$program" 2>/dev/null; then
     kill "$program" 2>/dev/null || true
     wait "$program" 2>/dev/null || true
   fi
   "$root/tools/linux/panel_session.sh" stop "$work/session"
+  if [[ -n "$xserver" ]]; then
+    kill "$xserver" 2>/dev/null || true
+    wait "$xserver" 2>/dev/null || true
+  fi
   # The screenshot stays when it was asked for somewhere else.
   if [[ "$shot" == "$work/"* ]]; then find "$work" -mindepth 1 ! -name shot.png -delete; else rm -rf "$work"; fi
 }
@@ -44,7 +59,7 @@ trap cleanup EXIT
 
 fail() {
   echo "real_panel_test: FAIL: $1" >&2
-  for log in "$work/program.log" "$work/session/panel.log" "$work/session/watcher.log"; do
+  for log in "$work/program.log" "$work/session/panel.log" "$work/session/watcher.log" "$work/xvfb.log"; do
     [[ -s "$log" ]] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }
   done
   echo "screenshot: $shot" >&2
@@ -53,6 +68,25 @@ fail() {
 
 # Our own display, even inside a desktop session: the screenshot must show only our panel.
 unset DISPLAY
+if [[ -n "${PV_PANEL_DISPLAYS:-}" ]]; then
+  [[ "$PV_PANEL_DISPLAYS" =~ ^([0-9]+)-([0-9]+)$ ]] || fail "PV_PANEL_DISPLAYS is not FIRST-LAST: $PV_PANEL_DISPLAYS"
+  for number in $(seq "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"); do
+    [[ -e "/tmp/.X$number-lock" || -e "/tmp/.X11-unix/X$number" ]] && continue
+    Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xserver=$!
+    for _ in $(seq 50); do
+      kill -0 "$xserver" 2>/dev/null || break
+      xwininfo -display ":$number" -root >/dev/null 2>&1 && { export DISPLAY=":$number"; break; }
+      sleep 0.1
+    done
+    [[ -n "${DISPLAY:-}" ]] && break
+    kill "$xserver" 2>/dev/null || true
+    wait "$xserver" 2>/dev/null || true
+    xserver=""
+  done
+  [[ -n "${DISPLAY:-}" ]] || fail "no free X display among $PV_PANEL_DISPLAYS"
+  echo "display: $DISPLAY"
+fi
 eval "$("$root/tools/linux/panel_session.sh" start "$work/session")"
 
 "$@" >"$work/program.log" 2>&1 &
@@ -98,13 +132,78 @@ echo "panel: $area"
 
 colour_options=()
 for colour in $colours; do colour_options+=(--colour "$colour"); done
+found=""
 for _ in $(seq "$wait_seconds"); do
   import -window root "$shot"
-  if python3 "$root/tests/linux/find_pixels.py" "$shot" "${colour_options[@]}" --size "$block" --area "$area"; then
+  if found="$(python3 "$root/tests/linux/find_pixels.py" "$shot" "${colour_options[@]}" --size "$block" --area "$area")"; then
+    echo "$found"
     echo "screenshot: $shot"
-    echo "real_panel_test: PASS"
-    exit 0
+    break
   fi
+  found=""
   sleep 1
 done
-fail "none of the colours ($colours) fills ${block}x${block} pixels in the panel"
+[[ -n "$found" ]] || fail "none of the colours ($colours) fills ${block}x${block} pixels in the panel"
+[[ -n "$menu_shot" ]] || { echo "real_panel_test: PASS"; exit 0; }
+
+# The menu. The icon is clicked in the middle of its largest block of colour.
+read -r side x y < <(sed -n 's/^[0-9A-F]*: largest square \([0-9]*\)x[0-9]* at \([0-9]*\),\([0-9]*\)$/\1 \2 \3/p' <<<"$found" |
+  sort -n | tail -n1)
+[[ -n "${side:-}" ]] || fail "no place to click in: $found"
+click_x=$((x + side / 2))
+click_y=$((y + side / 2))
+mkdir -p "$(dirname "$menu_shot")"
+before="$work/before-menu.png"
+import -window root "$before"
+
+# Mapped override-redirect windows (menus, popups) on the screen, as "ID WxH+X+Y".
+popups() {
+  local id
+  for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+    xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '
+      /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+      /Width:/ { w = $2 } /Height:/ { h = $2 }
+      /Map State: IsViewable/ { viewable = 1 } /Override Redirect State: yes/ { popup = 1 }
+      END { if (viewable && popup) printf "%s %dx%d+%d+%d\n", id, w, h, x, y }'
+  done
+}
+# A popup that was not there before and has a menu's size: at least two lines of text, inside the screen.
+new_menu() {
+  local id geometry w h px py
+  while read -r id geometry; do
+    grep -q "^$id " <<<"$popups_before" && continue
+    [[ "$geometry" =~ ^([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+)$ ]] || continue
+    w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]} px=${BASH_REMATCH[3]} py=${BASH_REMATCH[4]}
+    ((w >= 48 && h >= 40 && w <= 1024 && h <= 768 && px >= 0 && py >= 0)) || continue
+    echo "$geometry"
+    return 0
+  done < <(popups)
+  return 1
+}
+popups_before="$(popups)"
+menu=""
+for button in 3 1; do
+  xdotool mousemove "$click_x" "$click_y" click "$button"
+  echo "clicked: button $button at $click_x,$click_y"
+  for _ in $(seq $((wait_seconds * 10))); do
+    menu="$(new_menu)" && break
+    sleep 0.1
+  done
+  [[ -n "$menu" ]] && break
+done
+[[ -n "$menu" ]] || fail "no menu window opened after a right or a left click on the icon"
+echo "menu window: $menu"
+sleep 0.5  # its contents drawn
+import -window root "$menu_shot"
+# The menu's pixels are not the screen's before the click: more than half of its area changed.
+[[ "$menu" =~ ^([0-9]+)x([0-9]+) ]]
+menu_area=$((BASH_REMATCH[1] * BASH_REMATCH[2]))
+convert "$before" -crop "$menu" +repage "$work/menu-before.png"
+convert "$menu_shot" -crop "$menu" +repage "$work/menu-after.png"
+changed="$(compare -metric AE "$work/menu-before.png" "$work/menu-after.png" null: 2>&1 >/dev/null || true)"
+changed="${changed%% *}"
+[[ "$changed" =~ ^[0-9]+$ ]] || fail "the screenshots cannot be compared: $changed"
+echo "menu pixels changed: $changed of $menu_area"
+((changed * 2 > menu_area)) || { shot="$menu_shot"; fail "the menu's window shows what the screen showed before"; }
+echo "menu screenshot: $menu_shot"
+echo "real_panel_test: PASS"

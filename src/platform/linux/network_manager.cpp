@@ -14,6 +14,16 @@ constexpr char kPropertiesInterface[] = "org.freedesktop.DBus.Properties";
 constexpr char kPropertiesChanged[] = "PropertiesChanged";
 constexpr char kGetAll[] = "GetAll";
 constexpr char kGetDevices[] = "GetDevices";
+constexpr char kGet[] = "Get";
+constexpr char kGetDeviceByIpIface[] = "GetDeviceByIpIface";
+constexpr char kGetSettings[] = "GetSettings";
+constexpr char kActiveConnectionProperty[] = "ActiveConnection";
+constexpr char kAvailableConnectionsProperty[] = "AvailableConnections";
+constexpr char kUuidProperty[] = "Uuid";
+constexpr char kConnectionSettingName[] = "connection";
+constexpr char kUuidSetting[] = "uuid";
+// The object path NetworkManager gives for "no object".
+constexpr char kNoObjectPath[] = "/";
 constexpr char kDeviceAdded[] = "DeviceAdded";
 constexpr char kDeviceRemoved[] = "DeviceRemoved";
 constexpr char kInterfaceProperty[] = "Interface";
@@ -260,6 +270,96 @@ std::map<std::string, TLinkInternet> TNetworkManagerWatch::Links() const {
         }
     }
     return links;
+}
+
+namespace {
+
+// A method's reply when it came within the time and is of `replyType` (GLib checks the type); else empty.
+glib::TVariant CallNetworkManager(GDBusConnection* bus, const char* path, const char* interfaceName,
+                                  const char* method, GVariant* parameters, const GVariantType* replyType,
+                                  int timeoutMs) {
+    GError* raw = nullptr;
+    glib::TVariant reply(g_dbus_connection_call_sync(bus, kNetworkManagerName, path, interfaceName, method, parameters,
+                                                     replyType, G_DBUS_CALL_FLAGS_NO_AUTO_START, timeoutMs, nullptr,
+                                                     &raw));
+    const glib::TError error(raw);
+    return reply;
+}
+
+// An object's property when it is of `type`; else empty.
+glib::TVariant NetworkManagerProperty(GDBusConnection* bus, const char* path, const char* interfaceName,
+                                      const char* name, const GVariantType* type, int timeoutMs) {
+    const glib::TVariant reply = CallNetworkManager(bus, path, kPropertiesInterface, kGet,
+                                                    g_variant_new("(ss)", interfaceName, name),
+                                                    G_VARIANT_TYPE("(v)"), timeoutMs);
+    if (reply.Empty()) return {};
+    glib::TVariant boxed(g_variant_get_child_value(reply.Get(), 0));
+    glib::TVariant value(g_variant_get_variant(boxed.Get()));
+    return g_variant_is_of_type(value.Get(), type) ? std::move(value) : glib::TVariant();
+}
+
+std::string UuidOrNothing(const char* text) { return IsUuidText(text) ? std::string(text) : std::string(); }
+
+// The UUID in a connection's settings (a{sa{sv}}: its "connection" group's "uuid").
+std::string SettingsUuid(GDBusConnection* bus, const char* path, int timeoutMs) {
+    const glib::TVariant reply = CallNetworkManager(bus, path, kNetworkManagerSettingsConnectionInterface,
+                                                    kGetSettings, nullptr, G_VARIANT_TYPE("(a{sa{sv}})"), timeoutMs);
+    if (reply.Empty()) return {};
+    const glib::TVariant settings(g_variant_get_child_value(reply.Get(), 0));
+    const glib::TVariant group(g_variant_lookup_value(settings.Get(), kConnectionSettingName, G_VARIANT_TYPE("a{sv}")));
+    if (group.Empty()) return {};
+    const glib::TVariant uuid(g_variant_lookup_value(group.Get(), kUuidSetting, G_VARIANT_TYPE_STRING));
+    return uuid.Empty() ? std::string() : UuidOrNothing(g_variant_get_string(uuid.Get(), nullptr));
+}
+
+}  // namespace
+
+glib::TConnection ConnectToSystemBus() {
+    glib::TString address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr));
+    if (!address) return {};
+    return glib::TConnection(g_dbus_connection_new_for_address_sync(
+        address.get(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr));
+}
+
+bool IsUuidText(std::string_view text) {
+    constexpr std::size_t kUuidLength = 36;
+    if (text.size() != kUuidLength) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : !g_ascii_isxdigit(text[i])) return false;
+    }
+    return true;
+}
+
+std::string ConnectionUuidOf(GDBusConnection* systemBus, std::string_view interfaceName, int timeoutMs) {
+    const std::string name(interfaceName);
+    if (systemBus == nullptr || !IsValidInterfaceName(name)) return {};
+    const glib::TVariant device =
+        CallNetworkManager(systemBus, kNetworkManagerPath, kNetworkManagerInterface, kGetDeviceByIpIface,
+                           g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(o)"), timeoutMs);
+    if (device.Empty()) return {};
+    const gchar* devicePath = nullptr;
+    g_variant_get(device.Get(), "(&o)", &devicePath);
+
+    const glib::TVariant active = NetworkManagerProperty(systemBus, devicePath, kNetworkManagerDeviceInterface,
+                                                         kActiveConnectionProperty, G_VARIANT_TYPE_OBJECT_PATH, timeoutMs);
+    if (!active.Empty() && std::string_view(g_variant_get_string(active.Get(), nullptr)) != kNoObjectPath) {
+        // The active connection's answer decides: a connection that is not the one in use is never offered.
+        const glib::TVariant uuid =
+            NetworkManagerProperty(systemBus, g_variant_get_string(active.Get(), nullptr),
+                                   kNetworkManagerActiveInterface, kUuidProperty, G_VARIANT_TYPE_STRING, timeoutMs);
+        return uuid.Empty() ? std::string() : UuidOrNothing(g_variant_get_string(uuid.Get(), nullptr));
+    }
+    const glib::TVariant available =
+        NetworkManagerProperty(systemBus, devicePath, kNetworkManagerDeviceInterface, kAvailableConnectionsProperty,
+                               G_VARIANT_TYPE_OBJECT_PATH_ARRAY, timeoutMs);
+    if (available.Empty() || g_variant_n_children(available.Get()) == 0) return {};
+    const gchar* first = nullptr;
+    g_variant_get_child(available.Get(), 0, "&o", &first);
+    return SettingsUuid(systemBus, first, timeoutMs);
 }
 
 }  // namespace pv::linuxnet

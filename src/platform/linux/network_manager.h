@@ -10,7 +10,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "platform/linux/glib_handles.h"
 #include "platform/linux/route_dump.h"
 
 namespace pv::linuxnet {
@@ -19,6 +21,8 @@ inline constexpr char kNetworkManagerName[] = "org.freedesktop.NetworkManager";
 inline constexpr char kNetworkManagerPath[] = "/org/freedesktop/NetworkManager";
 inline constexpr char kNetworkManagerInterface[] = "org.freedesktop.NetworkManager";
 inline constexpr char kNetworkManagerDeviceInterface[] = "org.freedesktop.NetworkManager.Device";
+inline constexpr char kNetworkManagerActiveInterface[] = "org.freedesktop.NetworkManager.Connection.Active";
+inline constexpr char kNetworkManagerSettingsConnectionInterface[] = "org.freedesktop.NetworkManager.Settings.Connection";
 // NMConnectivityState: the host reaches the internet.
 inline constexpr std::uint32_t kNetworkManagerConnectivityFull = 4;
 // More devices than any system has: a device beyond it is not followed.
@@ -54,5 +58,19 @@ private:
     struct TImpl;
     std::unique_ptr<TImpl> Impl_;
 };
+
+// A connection of our own to the system bus (its closing must not end the program, as the shared
+// one's would); null when there is none.
+glib::TConnection ConnectToSystemBus();
+
+// Whether the text is a UUID in its usual form: 36 characters, hexadecimal digits in groups of
+// 8-4-4-4-12 joined by '-'. Nothing else may stand where a program expects one.
+bool IsUuidText(std::string_view text);
+
+// The UUID of the connection NetworkManager has on the interface `interfaceName`: the one active on
+// its device, else the first of those it could activate there. Empty when NetworkManager does not
+// answer a call within `timeoutMs`, knows no device of that name, has no connection for it, or
+// answers anything but a UUID of the expected type. Blocks for at most four calls.
+std::string ConnectionUuidOf(GDBusConnection* systemBus, std::string_view interfaceName, int timeoutMs);
 
 }  // namespace pv::linuxnet

@@ -1,7 +1,9 @@
 // Shell requests on Linux. The program's requests are its links (the home page) and its network
 // shortcuts (the connections folder, an adapter's status or properties, control-panel pages):
 // a link opens with the user's default handler; every shortcut starts the desktop's network
-// settings tool. Nothing ever goes through a shell.
+// settings tool. Where that is NetworkManager's connection editor and the shortcut names one
+// adapter, the editor opens the connection NetworkManager has on that interface. Nothing ever goes
+// through a shell.
 #include "platform/linux/shell.h"
 
 #include <gio/gio.h>
@@ -10,9 +12,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/linux/glib_handles.h"
+#include "platform/linux/ip_helper.h"
+#include "platform/linux/network_manager.h"
 #include "platform/message_box.h"
 #include "platform/shell.h"
 #include "platform/utf.h"
@@ -48,6 +54,13 @@ const TNetworkTool& OtherDesktopsTool() {
     static const TNetworkTool tool{{"nm-connection-editor"}, "network-manager-gnome"};
     return tool;
 }
+
+// The connection editor's option that opens one connection, by its UUID.
+constexpr char kEditOption[] = "--edit";
+// The shell's network connections folder, the last folder of an adapter's shortcut, and the mark
+// an item of it begins with.
+constexpr std::u16string_view kConnectionsFolderItem = u"::{7007ACC7-3202-11D1-AAD2-00805FC1270E}";
+constexpr std::u16string_view kShellItemMark = u"::";
 
 constexpr std::array<std::u16string_view, 3> kLinkSchemes{u"http://", u"https://", u"mailto:"};
 
@@ -98,9 +111,23 @@ bool OpenWithDefaultHandler(const std::string& uri) {
     return opened != FALSE;
 }
 
+// The name of the link with the key in the system's link table, read now.
+std::string SystemLinkName(std::u16string_view key) {
+    const std::unique_ptr<linuxnet::TLinkReader> reader = linuxnet::TLinkReader::System();
+    std::vector<TMibIfRow2> rows;
+    if (reader->Table.Read(rows) != 0) return {};
+    const std::vector<linuxnet::TLinkRecord>& links = reader->Table.Links();
+    for (std::size_t i = 0; i < links.size() && i < rows.size(); ++i) {
+        const std::u16string rowKey = GuidToString(rows[i].InterfaceGuid);
+        if (rowKey.size() == key.size() && StartsWithIgnoringCase(rowKey, key)) return links[i].Name;
+    }
+    return {};
+}
+
 std::mutex HooksMutex;
 TLauncher Launcher;
 TUriOpener UriOpener;
+TLinkNameLookup LinkNameLookup;
 
 TLauncher CurrentLauncher() {
     std::lock_guard<std::mutex> lock(HooksMutex);
@@ -112,15 +139,37 @@ TUriOpener CurrentUriOpener() {
     return UriOpener ? UriOpener : TUriOpener(OpenWithDefaultHandler);
 }
 
-void StartNetworkTool(WindowHandle owner) {
+TLinkNameLookup CurrentLinkNameLookup() {
+    std::lock_guard<std::mutex> lock(HooksMutex);
+    return LinkNameLookup ? LinkNameLookup : TLinkNameLookup(SystemLinkName);
+}
+
+// The UUID of the connection on the adapter the shortcut names; empty when it names none, or
+// NetworkManager has no connection for it (or is not there).
+std::string ShortcutConnection(std::u16string_view file) {
+    const std::u16string key = ShortcutInterfaceKey(file);
+    if (key.empty()) return {};
+    const std::string name = CurrentLinkNameLookup()(key);
+    if (name.empty()) return {};
+    const glib::TConnection systemBus = linuxnet::ConnectToSystemBus();
+    return linuxnet::ConnectionUuidOf(systemBus.get(), name, kConnectionQueryTimeoutMs);
+}
+
+void StartNetworkTool(const TShellRequest& request) {
     const char* desktops = std::getenv(kDesktopVariable);
     TNetworkTool tool = NetworkToolFor(desktops != nullptr ? desktops : "");
+    const WindowHandle owner = request.Owner;
     const glib::TString path(g_find_program_in_path(tool.Argv.front().c_str()));
     if (!path) {
         const std::u16string text = u"The network settings cannot be opened: " + Utf8ToUtf16(tool.Argv.front()) +
                                     u" is not installed. The package " + Utf8ToUtf16(tool.Package) + u" brings it.";
         MessageBoxes().Show(owner, text, kMessageCaption, mb::kIconInformation);
         return;
+    }
+    if (tool == OtherDesktopsTool()) {
+        // Checked once more where it goes into the argument vector: only a UUID ever follows the option.
+        const std::string uuid = ShortcutConnection(request.File);
+        if (linuxnet::IsUuidText(uuid)) tool.Argv.insert(tool.Argv.end(), {kEditOption, uuid});
     }
     tool.Argv.front() = path.get();
     CurrentLauncher()(tool.Argv);  // a failure is the system's and is not reported
@@ -134,7 +183,7 @@ public:
             if (!uri.empty()) CurrentUriOpener()(uri);
             return;
         }
-        StartNetworkTool(request.Owner);
+        StartNetworkTool(request);
     }
     // The folder of the system's own programs. The program asks for it to name the control panel
     // by its full path; Execute maps such a request to the desktop's network tool and never starts
@@ -152,6 +201,25 @@ void SetLauncher(TLauncher launcher) {
 void SetUriOpener(TUriOpener opener) {
     std::lock_guard<std::mutex> lock(HooksMutex);
     UriOpener = std::move(opener);
+}
+
+void SetLinkNameLookup(TLinkNameLookup lookup) {
+    std::lock_guard<std::mutex> lock(HooksMutex);
+    LinkNameLookup = std::move(lookup);
+}
+
+std::u16string ShortcutInterfaceKey(std::u16string_view file) {
+    const std::size_t delimiter = file.rfind(u'\\');
+    if (delimiter == std::u16string_view::npos) return {};
+    std::u16string_view item = file.substr(delimiter + 1);
+    const std::u16string_view folder = file.substr(0, delimiter);
+    if (folder.size() < kConnectionsFolderItem.size() ||
+        !StartsWithIgnoringCase(folder.substr(folder.size() - kConnectionsFolderItem.size()), kConnectionsFolderItem))
+        return {};
+    if (!item.starts_with(kShellItemMark)) return {};
+    item.remove_prefix(kShellItemMark.size());
+    if (item.size() < 2 || item.front() != u'{' || item.back() != u'}') return {};
+    return std::u16string(item);
 }
 
 TNetworkTool NetworkToolFor(std::string_view currentDesktops) {
