@@ -10,6 +10,7 @@
 #include "platform/linux/connectivity_follower.h"
 #include "platform/linux/glib_handles.h"
 #include "platform/linux/ip_helper.h"
+#include "platform/linux/network_manager.h"
 
 namespace pv {
 namespace linuxnet {
@@ -85,22 +86,10 @@ private:
     std::vector<TNamedLink> Links_;
 };
 
-// A connection of our own to the system bus (its closing must not end the program, as the shared
-// one's would); null when there is none.
-glib::TConnection ConnectSystemBus() {
-    glib::TString address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr));
-    if (!address) return {};
-    return glib::TConnection(g_dbus_connection_new_for_address_sync(
-        address.get(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr));
-}
-
 class TLinuxConnectivity : public IConnectivity {
 public:
     std::unique_ptr<INlmManager> CreateManager() override {
-        const glib::TConnection systemBus = ConnectSystemBus();
+        const glib::TConnection systemBus = ConnectToSystemBus();
         GMainContext* context = g_main_context_get_thread_default();
         if (context == nullptr) context = g_main_context_default();
         auto follower = std::make_unique<TConnectivityFollower>(systemBus.get(), std::make_unique<TRouteWatch>(), context);
