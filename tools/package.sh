@@ -120,7 +120,7 @@ package_linux() {
   local elfs=() file
   while IFS= read -r -d '' file; do
     is_elf "$file" || continue
-    elfs+=("$file")
+    elfs+=("${file#"$stage"/}")  # relative to where dpkg-shlibdeps runs
     if [[ "$file" == "$tree/usr/bin/"* ]]; then
       strip --strip-all --remove-section=.comment "$file"
     else
