@@ -161,6 +161,7 @@ package_linux() {
   # Depends: the libraries the program and its modules link against (dpkg-shlibdeps reads the
   # packages' symbol files; it wants a debian/control where it runs), then what it talks to.
   local shlibs
+  mkdir -p "$tree/DEBIAN"  # marks the package's root for dpkg-shlibdeps
   printf 'Source: pulsivo\n\nPackage: pulsivo\nArchitecture: any\n' >"$stage/debian/control"
   shlibs="$(cd "$stage" && dpkg-shlibdeps -O "${elfs[@]}" | sed -n 's/^shlibs:Depends=//p')"
   [[ -n "$shlibs" ]] || { echo "package: dpkg-shlibdeps found no dependency" >&2; exit 1; }
@@ -168,7 +169,6 @@ package_linux() {
   # Installed-Size: KiB, each file rounded up, one for every other entry (as dpkg-gencontrol counts).
   local size
   size="$(find "$tree/usr" -printf '%y %s\n' | awk '$1 == "f" { s += int(($2 + 1023) / 1024); next } { s += 1 } END { print s }')"
-  mkdir -p "$tree/DEBIAN"
   sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@INSTALLED_SIZE@/$size/" \
       -e "s/@SHLIBS@/$shlibs/" packaging/linux/control.in >"$tree/DEBIAN/control"
   (cd "$tree" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$tree/DEBIAN/md5sums"
