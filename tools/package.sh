@@ -166,9 +166,10 @@ package_linux() {
   shlibs="$(cd "$stage" && dpkg-shlibdeps -O "${elfs[@]}" | sed -n 's/^shlibs:Depends=//p')"
   [[ -n "$shlibs" ]] || { echo "package: dpkg-shlibdeps found no dependency" >&2; exit 1; }
 
-  # Installed-Size: KiB, each file rounded up, one for every other entry (as dpkg-gencontrol counts).
+  # Installed-Size: KiB, each file rounded up, one for every other entry, the root folder too (as
+  # dpkg-gencontrol counts).
   local size
-  size="$(find "$tree/usr" -printf '%y %s\n' | awk '$1 == "f" { s += int(($2 + 1023) / 1024); next } { s += 1 } END { print s }')"
+  size="$(find "$tree" -path "$tree/DEBIAN" -prune -o -printf '%y %s\n' | awk '$1 == "f" { s += int(($2 + 1023) / 1024); next } { s += 1 } END { print s }')"
   sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@INSTALLED_SIZE@/$size/" \
       -e "s/@SHLIBS@/$shlibs/" packaging/linux/control.in >"$tree/DEBIAN/control"
   (cd "$tree" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$tree/DEBIAN/md5sums"

@@ -137,7 +137,7 @@ def check_control(deb, deb_root, version, arch, modules):
         fault("control: Description wants a synopsis (at most 80 characters) and a long text")
     if any(len(line) > 80 for line in description):
         fault("control: a Description line is longer than 80 characters")
-    size = installed_size(os.path.join(deb_root, "usr"))
+    size = installed_size(deb_root)
     if fields.get("Installed-Size") != str(size):
         fault("control: Installed-Size is %s, the content takes %d KiB" % (fields.get("Installed-Size"), size))
     depends = fields.get("Depends", "")
