@@ -68,10 +68,12 @@ run_windows() {
   wait "$pulsivo" || true
 }
 
-# A desktop session to run in: a display (X11 or Wayland) and a session bus (the address, or the
-# per-user bus socket that GLib finds by itself).
+# A desktop session to run in: a display (a Wayland one, or an X display that answers) and a session
+# bus (the address, or the per-user bus socket that GLib finds by itself).
 have_session() {
-  [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]] || return 1
+  if [[ -z "${WAYLAND_DISPLAY:-}" ]]; then
+    [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1 || return 1
+  fi
   [[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" || ( -n "${XDG_RUNTIME_DIR:-}" && -S "$XDG_RUNTIME_DIR/bus" ) ]]
 }
 
