@@ -85,6 +85,19 @@ PY
   echo "package: $out/$name-setup.exe"
 }
 
+# Runs a build step quietly; on a failure shows its output and ends.
+quietly() {
+  local log
+  log="$(mktemp)"
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "package: failed: $*" >&2
+    exit 1
+  fi
+  rm -f "$log"
+}
+
 # A file's first four bytes are the ELF magic.
 is_elf() { [[ "$(head -c4 "$1" | od -An -tx1 | tr -d ' \n')" == 7f454c46 ]]; }
 
@@ -94,9 +107,9 @@ package_linux() {
     command -v "$tool" >/dev/null || { echo "package: $tool missing (tools/deps.sh installs it)" >&2; exit 1; }
   done
   local build="$root/build/linux"
-  [[ -f "$build/CMakeCache.txt" ]] || cmake --preset linux >/dev/null
+  [[ -f "$build/CMakeCache.txt" ]] || quietly cmake --preset linux
   # Everything, so that every target `cmake --install` installs (the program, its modules) is built.
-  cmake --build "$build" >/dev/null
+  quietly cmake --build "$build"
   local version arch machine epoch
   version="$(project_version "$build")"
   arch="$(dpkg --print-architecture)"
@@ -113,7 +126,7 @@ package_linux() {
   mkdir -p "$tree"
 
   # The installed tree, under a staging root (DESTDIR: never the machine's own /usr).
-  DESTDIR="$tree" cmake --install "$build" --prefix /usr >/dev/null
+  DESTDIR="$tree" quietly cmake --install "$build" --prefix /usr
   [[ -x "$tree/usr/bin/pulsivo" ]] || { echo "package: cmake --install gave no usr/bin/pulsivo" >&2; exit 1; }
 
   # Stripped: the program of all symbols, its modules (lib/pulsivo) of those nothing links against.

@@ -283,7 +283,9 @@ def check_md5sums(deb, deb_root):
 
 
 def check_tarball(tarball, deb_root, tar_root, version):
-    top = "pulsivo-%s-linux-x86_64" % version
+    top = os.path.basename(tarball)[:-len(".tar.gz")]  # pulsivo-<version>-linux-<machine>
+    if not top.startswith("pulsivo-%s-linux-" % version):
+        fault("tar: %s is not named after version %s" % (tarball, version))
     with tarfile.open(tarball) as archive:
         for member in archive.getmembers():
             if member.name != top and not member.name.startswith(top + "/"):
