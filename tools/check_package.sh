@@ -13,9 +13,11 @@
 #     its modules link against, Installed-Size of its content), exactly the expected files with the
 #     repository's bytes, root's, in Debian's modes, a stripped program, icons equal to the icon
 #     file's frames, a valid desktop entry, its md5sums; lintian with no error or warning and no
-#     other remark than the ones listed below; unpacked into a scratch root (dpkg -x, the machine's
-#     package database untouched), its pulsivo prints the project's version and shows its icon in
-#     a real panel (tests/linux/real_panel_test.sh).
+#     other remark than the ones listed below; its Depends resolvable by apt (simulated), every
+#     package it recommends or suggests known; installed by dpkg into a scratch root with a
+#     database of its own (the machine's package database untouched), its pulsivo prints the
+#     project's version and shows its icon in a real panel (tests/linux/real_panel_test.sh), and
+#     dpkg -r removes every file again.
 #  4. The .tar.gz: the .deb's usr/ tree under pulsivo-<version>-linux-<machine>/ with an INSTALL
 #     text, the same bytes; unpacked, its bin/pulsivo prints the version and shows its icon too.
 # Usage: tools/check_package.sh [--windows | --linux] [package-dir]   (both by default; package-dir
@@ -225,10 +227,29 @@ check_linux() {
   ((${#unexpected[@]} == 0)) || fail "lintian: $(printf '\n  %s' "${unexpected[@]}")"
   echo "  lintian: no error or warning; kept: ${kLintianKept[*]}"
 
-  # Run from where they were unpacked: the version, then the icon in a real panel, which needs the
-  # icon sets found through the installed layout (share/pulsivo beside bin/).
+  # Its relations name what this machine's archive has: Depends resolve (apt, simulated only), and
+  # every package Recommends and Suggests name exists.
+  apt-get install -s -q --no-install-recommends "$deb" >"$scratch/apt.log" 2>&1 ||
+    { cat "$scratch/apt.log" >&2; fail "apt cannot satisfy the .deb's Depends on this machine"; }
+  local name
+  for name in $(dpkg-deb -f "$deb" Recommends Suggests | sed 's/^[A-Za-z]*: //; s/([^)]*)//g' | tr ',|' '\n\n'); do
+    apt-cache show --no-all-versions "$name" >/dev/null 2>&1 || fail "Recommends or Suggests names $name, which apt does not know"
+  done
+  echo "  Depends resolve with apt; Recommends and Suggests name known packages"
+
+  # Installed by dpkg itself into a scratch root with a database of its own (the machine's
+  # libraries stand in for the Depends), and later removed from there.
+  local dpkg_root="$scratch/dpkg-root"
+  mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates"
+  : >"$dpkg_root/var/lib/dpkg/status"
+  dpkg --root="$dpkg_root" --force-depends --force-not-root -i "$deb" >"$scratch/dpkg.log" 2>&1 ||
+    { cat "$scratch/dpkg.log" >&2; fail "dpkg --root could not install the .deb"; }
+  diff -r --exclude=var "$scratch/deb-root" "$dpkg_root" || fail "dpkg installed other files than the .deb holds"
+
+  # Run from where they were installed and unpacked: the version, then the icon in a real panel,
+  # which needs the icon sets found through the installed layout (share/pulsivo beside bin/).
   local program printed
-  for program in "$scratch/deb-root/usr/bin/pulsivo" "$scratch/tar-root/pulsivo-$version-linux-$machine/bin/pulsivo"; do
+  for program in "$dpkg_root/usr/bin/pulsivo" "$scratch/tar-root/pulsivo-$version-linux-$machine/bin/pulsivo"; do
     printed="$("$program" --version)" || fail "$program --version ended with status $?"
     [[ "$printed" == "pulsivo $version" ]] || fail "$program --version printed '$printed', not 'pulsivo $version'"
     XDG_CONFIG_HOME="$scratch/config" PV_PANEL_COLOURS=2E3A47 PV_PANEL_BLOCK=8 PV_PANEL_WAIT=30 \
@@ -237,6 +258,12 @@ check_linux() {
       { cat "$scratch/panel.log" >&2; fail "$program shows no icon in a panel"; }
     echo "  ${program#"$scratch/"}: prints 'pulsivo $version', shows its icon in a panel"
   done
+
+  dpkg --root="$dpkg_root" -r pulsivo >>"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -r failed"; }
+  local left
+  left="$(cd "$dpkg_root" && find . -mindepth 1 -not -path './var' -not -path './var/*')"
+  [[ -z "$left" ]] || fail "dpkg -r left files behind: $left"
+  echo "  dpkg --root installed it and removed it again, leaving nothing"
 }
 
 ((linux)) && check_linux
