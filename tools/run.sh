@@ -120,7 +120,9 @@ run_linux() {
     Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-    xdpyinfo >/dev/null 2>&1 || { echo "run: Xvfb did not start on $DISPLAY" >&2; return 1; }
+    # Ours answers (not one that another program started on that number a moment before).
+    kill -0 "$xvfb_pid" 2>/dev/null && xdpyinfo >/dev/null 2>&1 ||
+      { echo "run: Xvfb did not start on $DISPLAY" >&2; return 1; }
     session_dir="$root/build/run-linux/session"
     tools/linux/panel_session.sh stop "$session_dir"
     eval "$(tools/linux/panel_session.sh start "$session_dir")"
