@@ -84,7 +84,10 @@ watcher_items() {
 
 run_linux() {
   [[ -f build/linux/CMakeCache.txt ]] || cmake --preset linux >/dev/null
-  cmake --build --preset linux --target pulsivo >/dev/null
+  # The program and the modules it loads from lib/pulsivo beside its folder, whatever builds them.
+  local modules=()
+  mapfile -t modules < <(ninja -C build/linux -t targets all | sed -n 's|^\(lib/pulsivo/[^:]*\):.*|\1|p')
+  cmake --build --preset linux --target pulsivo ${modules[@]+"${modules[@]}"} >/dev/null
   local exe="$root/build/linux/bin/pulsivo" step
   # What this run started, ended by cleanup (program first, then the session, then the display).
   pulsivo="" session_dir="" xvfb_pid=""
