@@ -215,8 +215,11 @@ check_linux() {
   python3 tools/linux/check_packages.py "$root" "$deb" "$scratch/deb-root" "$tarball" "$scratch/tar-root" \
     "$version" "$arch" || fail "Linux package content"
 
-  local remarks tag unexpected=()
-  remarks="$(lintian --pedantic --display-info --display-experimental "$deb" 2>&1 | grep -v '^running with root privileges' || true)"
+  # Every remark lintian has (its status tells only whether it could check the package).
+  local remarks tag line unexpected=()
+  remarks="$(lintian --fail-on none --pedantic --display-info --display-experimental "$deb" 2>&1)" ||
+    fail "lintian could not check the package: $remarks"
+  remarks="$(grep -v '^running with root privileges' <<<"$remarks" || true)"
   while IFS= read -r line; do
     [[ -n "$line" ]] || continue
     tag="$(sed -n 's/^[A-Z]: pulsivo[^:]*: \([^ ]*\).*/\1/p' <<<"$line")"
