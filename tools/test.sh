@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: native unit tests and fuzzers (ASan+UBSan) with the Linux program's
 # backend and end-to-end tests (on private D-Bus sessions), the optimised Linux program, then the
-# Windows build's Win32 and end-to-end tests under Wine inside a virtual X display.
+# Windows build's Win32 and end-to-end tests under Wine inside a virtual X display; last, the
+# Windows and Linux packages, made and checked.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -13,16 +14,16 @@ cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs"
 
-echo "== linux: the optimised program"
+echo "== linux: the optimised program and everything it installs"
 cmake --preset linux >/dev/null
-cmake --build --preset linux -j "$jobs" --target pulsivo
+cmake --build --preset linux -j "$jobs"
 build/linux/bin/pulsivo --version
 
 echo "== mingw: configure, build"
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw -j "$jobs"
 
-echo "== package: portable zip and per-user installer (build/package)"
+echo "== package: portable zip, per-user installer, .deb and .tar.gz (build/package)"
 bash tools/package.sh build/mingw
 
 echo "== mingw: tests under Wine + Xvfb"
@@ -58,6 +59,6 @@ if ((veth_ready)); then
   ip netns del "$netns" 2>/dev/null || true
 fi
 
-echo "== package: the zip's content; the installer and uninstaller under Wine"
+echo "== package: the zip's content, the installer and uninstaller under Wine; the .deb and the .tar.gz"
 bash tools/check_package.sh build/package || status=1
 exit "$status"
