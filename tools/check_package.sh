@@ -187,9 +187,9 @@ PY
 
 # lintian's remarks that stay, each with its reason; any other remark fails the check.
 readonly kLintianKept=(
-  # The linux preset's compiler and linker flags are the project's (CMake), not the packaging's:
-  # it links without -z now and compiles without _FORTIFY_SOURCE.
-  hardening-no-bindnow
+  # The program is built with _FORTIFY_SOURCE=2 and checks the calls whose sizes the compiler
+  # knows (__memcpy_chk ...); calls with sizes known only at run time (read, memcpy of a buffer's
+  # length) stay plain, and lintian's heuristic reports every plain one as this information.
   hardening-no-fortify-functions
 )
 
