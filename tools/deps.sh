@@ -11,6 +11,7 @@ PACKAGES=(
   linux-libc-dev
   libglib2.0-dev dbus dbus-daemon dbus-session-bus-common
   haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils dbus-bin libglib2.0-bin
+  libgtk-3-dev
 )
 
 missing=()
