@@ -21,7 +21,7 @@ namespace {
 constexpr char kCss[] =
     ".pulsivo-strip { background-color: shade(@theme_bg_color, 0.94);"
     " border-top: 1px solid alpha(currentColor, 0.2); }"
-    ".pulsivo-link { color: @theme_selected_bg_color; }";
+    ".pulsivo-link { color: mix(@theme_selected_bg_color, @theme_fg_color, 0.25); }";
 
 // The preview row's width in design pixels: six cells from the left inset, and the inset again.
 constexpr int kPreviewRowWidth = design::kPreviewLeft * 2 + 5 * design::kPreviewStep + design::kPreviewCell;
@@ -101,6 +101,7 @@ private:
     GtkWidget* MenuBar_ = nullptr;
     GtkWidget* Fixed_ = nullptr;
     GtkWidget* Strip_ = nullptr;
+    GtkWidget* RadioGroup_ = nullptr;
     GtkListStore* Previews_ = nullptr;  // the icon set list: one preview surface per set
     // Per control: the widget placed on the layout and the one that shows the state (the same but
     // for the link, whose label sits in an event box).
@@ -204,6 +205,7 @@ GtkWidget* TGtkSettingsWindow::CreateControl(const TControl& c) {
                 w = gtk_combo_box_new_with_model(GTK_TREE_MODEL(Previews_));
                 GtkCellRenderer* cell = gtk_cell_renderer_pixbuf_new();
                 gtk_cell_renderer_set_fixed_size(cell, kPreviewRowWidth, c.ItemHeight);
+                gtk_cell_renderer_set_alignment(cell, 0.0F, 0.5F);
                 gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(w), cell, TRUE);
                 gtk_cell_layout_add_attribute(GTK_CELL_LAYOUT(w), cell, "surface", 0);
             } else {
@@ -225,8 +227,10 @@ GtkWidget* TGtkSettingsWindow::CreateControl(const TControl& c) {
             g_signal_connect(w, "clicked", G_CALLBACK(OnClicked), this);
             break;
         case TControlKind::RadioButton:
-            // Each one alone: the model, not GTK's grouping, decides which is selected.
-            w = gtk_radio_button_new(nullptr);
+            // One group: selecting the model's button deselects the other.
+            w = gtk_radio_button_new(RadioGroup_ != nullptr ? gtk_radio_button_get_group(GTK_RADIO_BUTTON(RadioGroup_))
+                                                            : nullptr);
+            RadioGroup_ = w;
             g_signal_connect(w, "clicked", G_CALLBACK(OnClicked), this);
             break;
         case TControlKind::Button:
@@ -246,7 +250,8 @@ void TGtkSettingsWindow::CreateControls(const TSettingsControls& model) {
     gtk_widget_set_size_request(Strip_, LayoutPixels(design::kClientWidth), LayoutPixels(design::kGlassBottom));
     gtk_fixed_put(GTK_FIXED(Fixed_), Strip_, 0, LayoutPixels(design::kClientHeight - design::kGlassBottom));
     gtk_widget_show(Strip_);
-    std::vector<const TControl*> order(model.All().begin(), model.All().end());
+    const auto all = model.All();
+    std::vector<const TControl*> order(all.begin(), all.end());
     std::stable_partition(order.begin(), order.end(),
                           [](const TControl* c) { return c->Kind == TControlKind::Bevel; });
     for (const TControl* c : order) {
@@ -255,6 +260,16 @@ void TGtkSettingsWindow::CreateControls(const TSettingsControls& model) {
         const std::string name = Utf8(c->Name);
         gtk_widget_set_name(w, name.c_str());
         if (Inner(c->Id) != w) gtk_widget_set_name(Inner(c->Id), (name + ".Text").c_str());
+        if (c->Glow) {
+            // On the strip: the first from its left edge, one aligned right from its right edge.
+            const int margin = LayoutPixels(c->RightAligned ? design::kClientWidth - c->Left - c->Width : c->Left);
+            if (c->RightAligned) gtk_widget_set_margin_end(w, margin);
+            else gtk_widget_set_margin_start(w, margin);
+            gtk_widget_set_valign(w, GTK_ALIGN_CENTER);
+            if (c->RightAligned) gtk_box_pack_end(GTK_BOX(Strip_), w, FALSE, FALSE, 0);
+            else gtk_box_pack_start(GTK_BOX(Strip_), w, FALSE, FALSE, 0);
+            continue;
+        }
         gtk_fixed_put(GTK_FIXED(Fixed_), w, 0, 0);
     }
     for (const TControl* c : model.All()) {
@@ -264,7 +279,6 @@ void TGtkSettingsWindow::CreateControls(const TSettingsControls& model) {
         }
         // A label's mnemonic moves to the control after it, as a static control's does.
         if (c->Kind == TControlKind::Label) {
-            const auto all = model.All();
             const auto next = std::find_if(all.begin() + static_cast<int>(c->Id) + 1, all.end(),
                                            [](const TControl* n) { return n->TabOrder >= 0; });
             if (next != all.end()) gtk_label_set_mnemonic_widget(GTK_LABEL(Inner(c->Id)), Outer((*next)->Id));
@@ -311,31 +325,16 @@ void TGtkSettingsWindow::SetLabelText(const TControl& c) {
 }
 
 void TGtkSettingsWindow::Place(const TControl& c) {
+    if (c.Glow) return;  // the strip lays it out
     GtkWidget* w = Outer(c.Id);
-    int left = LayoutPixels(c.Left);
-    const int top = LayoutPixels(c.Top);
     if (c.AutoSize) {
-        // The label takes the size of its text; one aligned right keeps its right edge.
+        // The label takes the size of its text.
         gtk_widget_set_size_request(w, -1, -1);
-        if (c.RightAligned) {
-            int natural = 0;
-            gtk_widget_get_preferred_width(w, nullptr, &natural);
-            left = LayoutPixels(c.Left + c.Width) - natural;
-        }
     } else {
         // Never smaller than the design; GTK gives a control that needs more room its natural size.
         gtk_widget_set_size_request(w, LayoutPixels(c.Width), LayoutPixels(c.Height));
     }
-    if (c.Glow) {
-        // On the strip: centred in it, whatever the font's height.
-        int natural = 0;
-        gtk_widget_get_preferred_height(w, nullptr, &natural);
-        const int strip = LayoutPixels(design::kGlassBottom);
-        gtk_fixed_move(GTK_FIXED(Fixed_), w, left,
-                       LayoutPixels(design::kClientHeight - design::kGlassBottom) + (strip - natural) / 2);
-        return;
-    }
-    gtk_fixed_move(GTK_FIXED(Fixed_), w, left, top);
+    gtk_fixed_move(GTK_FIXED(Fixed_), w, LayoutPixels(c.Left), LayoutPixels(c.Top));
 }
 
 void TGtkSettingsWindow::FillCombo(const TControl& c) {
@@ -400,8 +399,9 @@ void TGtkSettingsWindow::Mirror(const TControl& c, const TControl* was) {
         if (gtk_combo_box_get_active(GTK_COMBO_BOX(inner)) != c.ItemIndex)
             gtk_combo_box_set_active(GTK_COMBO_BOX(inner), c.ItemIndex);
     }
-    // Check marks by the widget's own state: a click toggles it before the model answers.
-    if (c.Kind == TControlKind::CheckBox || c.Kind == TControlKind::RadioButton) {
+    // Check marks by the widget's own state: a click toggles it before the model answers. A radio
+    // button is deselected by selecting another of its group.
+    if (c.Kind == TControlKind::CheckBox || (c.Kind == TControlKind::RadioButton && c.Checked)) {
         if ((gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(inner)) != FALSE) != c.Checked)
             gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(inner), c.Checked ? TRUE : FALSE);
     }
