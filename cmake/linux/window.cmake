@@ -35,6 +35,6 @@ if(BUILD_TESTING AND TARGET GTest::gtest)
     add_test(NAME linux_window
       COMMAND ${PV_XVFB_RUN} -a -n 150 -s "-screen 0 1280x800x24" $<TARGET_FILE:linux_window_tests>)
     set_tests_properties(linux_window PROPERTIES LABELS "native;linux" TIMEOUT 120
-      ENVIRONMENT "GTK_THEME=Adwaita;NO_AT_BRIDGE=1;GDK_BACKEND=x11")
+      ENVIRONMENT "NO_AT_BRIDGE=1;GDK_BACKEND=x11;GDK_SCALE=1")
   endif()
 endif()

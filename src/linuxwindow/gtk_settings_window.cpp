@@ -433,12 +433,14 @@ void TGtkSettingsWindow::OnClicked(GtkWidget* widget, gpointer data) {
     if (self->Mirroring_ != 0) return;
     const std::optional<TControlId> id = self->IdOf(widget);
     if (!id) return;
+    // A radio button that another one's selection deselects was not clicked.
+    if (GTK_IS_RADIO_BUTTON(widget) && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget)) == FALSE) return;
     Guarded([&] {
         self->Host_.ControlClicked(*id);
-        // The model may keep the mark as it was (a selected radio button clicked again).
+        // The model may keep the marks as they were (a selected radio button clicked again).
         if (self->Model_) {
             ++self->Mirroring_;
-            self->Mirror((*self->Model_)[*id], &(*self->Model_)[*id]);
+            for (const TControl* c : self->Model_->All()) self->Mirror(*c, c);
             --self->Mirroring_;
         }
     });
