@@ -19,6 +19,7 @@
 #include "linux/fake_watcher.h"
 #include "linux/pulsivo_process.h"
 #include "linux/veth_pair.h"
+#include "linux/x_display.h"
 #include "platform/iphlpapi.h"
 #include "platform/linux/registry.h"
 #include "platform/utf.h"
@@ -468,6 +469,93 @@ TEST_F(PulsivoTest, AnInterfaceThatComesIsInTheMenuBeforeItOpens) {
     pair.Remove();
     pulsivo->SendSignal(SIGTERM);
     EXPECT_EQ(pulsivo->WaitForExit(10000), std::optional<int>(0));
+}
+
+}  // namespace
+}  // namespace pv::linuxapp::test
+
+namespace pv::linuxapp::test {
+namespace {
+
+// The settings window on a display of the test's own: opened from the panel menu, a choice made
+// with the keyboard and applied with Enter, a language chosen in its menu bar, a second start, and
+// Exit from its menu bar.
+class SettingsWindowE2eTest : public PulsivoTest {
+protected:
+    std::unique_ptr<TPulsivoProcess> StartOnDisplay() {
+        return std::make_unique<TPulsivoProcess>(
+            Home_.Path(), std::vector<std::string>{"--tray"},
+            std::vector<std::string>{"DISPLAY=" + Display_.Name(), "GDK_BACKEND=x11", "NO_AT_BRIDGE=1",
+                                     "GTK_THEME=Adwaita", "LSAN_OPTIONS=suppressions=" PV_GTK_LSAN_SUPPRESSIONS});
+    }
+    // Clicks the panel menu's item with this label; false when there is none.
+    bool ClickPanelMenu(const std::string& item, const std::string& label) {
+        for (const sni::test::TMenuRow& row : MenuRows(Bus_.get(), item))
+            if (row.Label == label) {
+                Call(Bus_.get(), item, "/MenuBar", "com.canonical.dbusmenu", "Event",
+                     g_variant_new("(isvu)", row.Id, "clicked", g_variant_new_int32(0), 0u));
+                return true;
+            }
+        return false;
+    }
+    std::vector<std::string> PanelMenuLabels(const std::string& item) {
+        std::vector<std::string> labels;
+        for (const sni::test::TMenuRow& row : MenuRows(Bus_.get(), item)) labels.push_back(row.Label);
+        return labels;
+    }
+
+    TVirtualDisplay Display_{151, 159};
+};
+
+TEST_F(SettingsWindowE2eTest, OpenedFromThePanelItAppliesChoicesSwitchesLanguageAndExits) {
+    ASSERT_FALSE(Display_.Name().empty()) << "no Xvfb";
+    linuxnet::test::TVethPair pair("pvw0", {0x02, 0x50, 0x56, 0x00, 0x02, 0x01}, {0x02, 0x50, 0x56, 0x00, 0x02, 0x02});
+    if (const std::string why = pair.Create(); !why.empty()) GTEST_SKIP() << why;
+    const std::string key = KeyOfInterface(pair.Near());
+    ASSERT_FALSE(key.empty());
+    auto pulsivo = StartOnDisplay();
+    ASSERT_TRUE(RunUntil([&] { return !ItemOf(kAllKey).empty(); }, kStartTimeoutMs)) << pulsivo->StandardError();
+    const std::string all = ItemOf(kAllKey);
+    EXPECT_TRUE(ItemOf(key).empty()) << "an interface shows no icon of its own by default";
+
+    // The panel menu's Settings opens the window.
+    ASSERT_TRUE(ClickPanelMenu(all, "Settings"));
+    std::string window = Display_.WaitForWindow("Settings");
+    ASSERT_FALSE(window.empty()) << pulsivo->StandardError();
+
+    // The new interface (the last of the list), its own icon switched on, Enter: the item comes.
+    ASSERT_TRUE(Display_.Keys(window, {"End", "Tab", "space", "Return"}));
+    EXPECT_TRUE(RunUntil([&] { return !ItemOf(key).empty(); }, 5000)) << pulsivo->StandardError();
+    EXPECT_TRUE(RunUntil([&] { return !Display_.WindowShown("Settings"); }, 5000)) << "OK closes the window";
+
+    // A second start shows the first one's window.
+    auto second = Start();
+    EXPECT_EQ(second->WaitForExit(10000), std::optional<int>(0)) << second->StandardError();
+    window = Display_.WaitForWindow("Settings");
+    ASSERT_FALSE(window.empty()) << pulsivo->StandardError();
+
+    // The window's menu bar: the language after English; the panel's menu and tips follow.
+    const std::pair<std::string, std::string> tipBefore = Tip(Bus_.get(), all);
+    ASSERT_TRUE(Display_.Keys(window, {"F10", "Right", "Down", "Down", "Return"}));
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            const std::vector<std::string> labels = PanelMenuLabels(all);
+            return !labels.empty() && labels.back() != "Exit";
+        },
+        5000))
+        << "the panel menu's last item is still Exit";
+    EXPECT_NE(Tip(Bus_.get(), all), tipBefore);
+    window = Display_.WaitForWindow(".+");  // the caption is in the new language
+    ASSERT_FALSE(window.empty());
+
+    // Exit from the window's menu bar (the options menu's last item): status 0, both files written.
+    std::filesystem::remove(SettingsFolder(Home_.Path()) / "PvoOpts.ini");
+    std::filesystem::remove(SettingsFolder(Home_.Path()) / "PvoIntfs.ini");
+    ASSERT_TRUE(Display_.Keys(window, {"F10", "Up", "Return"}));
+    EXPECT_EQ(pulsivo->WaitForExit(10000), std::optional<int>(0)) << pulsivo->StandardError();
+    EXPECT_TRUE(std::filesystem::exists(SettingsFolder(Home_.Path()) / "PvoOpts.ini"));
+    EXPECT_TRUE(std::filesystem::exists(SettingsFolder(Home_.Path()) / "PvoIntfs.ini"));
+    pair.Remove();
 }
 
 }  // namespace
