@@ -38,3 +38,17 @@ if(BUILD_TESTING AND TARGET GTest::gtest)
       ENVIRONMENT "NO_AT_BRIDGE=1;GDK_BACKEND=x11;GDK_SCALE=1")
   endif()
 endif()
+
+# The measurement beside it (bench/linux/measure_settings_window.sh): a minimal GTK window of our
+# own shown the same way, and a watch for a window's mapping on the X display.
+pkg_get_variable(PV_GTK3_LIBDIR gtk+-3.0 libdir)
+pkg_check_modules(X11 IMPORTED_TARGET x11)
+add_executable(minimal_gtk_window bench/linux/minimal_gtk_window.cpp)
+target_link_libraries(minimal_gtk_window PRIVATE PkgConfig::GIO ${CMAKE_DL_LIBS})
+target_compile_definitions(minimal_gtk_window PRIVATE PV_GTK_LIBRARY="${PV_GTK3_LIBDIR}/libgtk-3.so.0")
+pv_defaults(minimal_gtk_window)
+if(X11_FOUND)
+  add_executable(map_watch bench/linux/map_watch.cpp)
+  target_link_libraries(map_watch PRIVATE PkgConfig::X11)
+  pv_defaults(map_watch)
+endif()

@@ -544,7 +544,8 @@ TEST_F(SettingsWindowE2eTest, OpenedFromThePanelItAppliesChoicesSwitchesLanguage
         },
         5000))
         << "the panel menu's last item is still Exit";
-    EXPECT_NE(Tip(Bus_.get(), all), tipBefore);
+    EXPECT_TRUE(RunUntil([&] { return Tip(Bus_.get(), all).first != tipBefore.first; }, 5000))
+        << "the tip's title is still " << tipBefore.first;
     window = Display_.WaitForWindow(".+");  // the caption is in the new language
     ASSERT_FALSE(window.empty());
 
