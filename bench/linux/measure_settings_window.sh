@@ -99,17 +99,27 @@ watch_for() {
   echo "measure_settings_window: the map watch did not start" >&2
   return 1
 }
-mapped_at() {
-  wait "$watch_pid" || { echo "measure_settings_window: no window mapped" >&2; return 1; }
-  sed -n 2p "$watch_out"
+mapped_at() {  # (in a subshell, which cannot wait for the watch: its output is read instead)
+  local at=""
+  for _ in $(seq 2000); do
+    local running=0
+    kill -0 "$watch_pid" 2>/dev/null && running=1
+    at="$(sed -n 2p "$watch_out")"  # read after the check: a watch that ended has written all
+    [[ -n $at ]] && { echo "$at"; return 0; }
+    ((running)) || break
+    sleep 0.01
+  done
+  echo "measure_settings_window: no window mapped" >&2
+  return 1
 }
 
 # pulsivo's panel item (its bus name) and the id of its menu's "Settings".
 item_of() {
   gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.ListNames | grep -o "'org.kde.StatusNotifierItem-$1-[0-9]*'" | head -1 | tr -d "'"
+    --method org.freedesktop.DBus.ListNames | grep -o "'org.kde.StatusNotifierItem-$1-[0-9]*'" | head -1 | tr -d "'" || true
 }
-settings_id() {
+settings_id() {  # as a panel opens the menu: AboutToShow, then the layout
+  gdbus call --session --dest "$1" --object-path /MenuBar --method com.canonical.dbusmenu.AboutToShow 0 >/dev/null
   gdbus call --session --dest "$1" --object-path /MenuBar --method com.canonical.dbusmenu.GetLayout 0 1 '[]' |
     python3 -c "import re,sys; m = re.search(r\"\((\d+), \{[^}]*'label': <'Settings'>\", sys.stdin.read()); print(m.group(1) if m else '')"
 }
