@@ -7,11 +7,17 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/../.." && pwd)
-pulsivo=${1:-$here/build/native/bin/pulsivo}
+# By default the first build that has the program: linux, bench (both without sanitizers), native.
+pulsivo=${1:-}
+if [[ -z $pulsivo ]]; then
+  for build in linux bench native; do
+    [[ -x $here/build/$build/bin/pulsivo ]] && { pulsivo=$here/build/$build/bin/pulsivo; break; }
+  done
+fi
 out=${2:-$here/build/linux/window-shots}
 display_number=${PV_SHOT_DISPLAY:-160}
 mkdir -p "$out"
-[[ -x $pulsivo ]] || { echo "no program at $pulsivo" >&2; exit 1; }
+[[ -n $pulsivo && -x $pulsivo ]] || { echo "no program at ${pulsivo:-build/*/bin/pulsivo}" >&2; exit 1; }
 
 scratch=$(mktemp -d)
 xvfb_pid=""
