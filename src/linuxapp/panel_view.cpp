@@ -148,11 +148,14 @@ void TPanelView::ShowWindow(int command) {
     SetVisible(command != sw::kHide);
 }
 
+void TPanelView::Show() {
+    SetVisible(true);
+    // The window is made at its first show; one that cannot be made says why at each show and
+    // leaves the program in the panel.
+    if (Window_ || WindowNeeded()) Window_->Show();
+}
+
 void TPanelView::SetVisible(bool visible) {
-    // The window is made at its first show; one that cannot be made leaves the program in the panel.
-    // A show while shown only brings it to the front; a window that failed is not tried again
-    // until the next show.
-    if (visible && (Visible_ ? Window_ != nullptr : WindowNeeded())) Window_->Show();
     if (!visible && Window_) Window_->Hide();
     if (!visible) BoundsGiven_ = false;
     if (visible == Visible_) return;

@@ -57,7 +57,7 @@ public:
     bool Visible() const override { return Visible_; }
     bool Minimized() const override { return Window_ && Window_->Minimized(); }
     void ShowWindow(int command) override;
-    void Show() override { SetVisible(true); }
+    void Show() override;
     void Hide() override { SetVisible(false); }
     void SetCaption(const std::u16string& caption) override;
     void MenuChanged(const TMenuItem& mainMenu) override;

@@ -16,6 +16,7 @@
 #include "linux/bus_daemon.h"
 #include "linux/bus_test_support.h"
 #include "linux/fake_logind.h"
+#include "linux/fake_notification_server.h"
 #include "linux/fake_watcher.h"
 #include "linux/pulsivo_process.h"
 #include "linux/veth_pair.h"
@@ -557,6 +558,38 @@ TEST_F(SettingsWindowE2eTest, OpenedFromThePanelItAppliesChoicesSwitchesLanguage
     EXPECT_TRUE(std::filesystem::exists(SettingsFolder(Home_.Path()) / "PvoOpts.ini"));
     EXPECT_TRUE(std::filesystem::exists(SettingsFolder(Home_.Path()) / "PvoIntfs.ini"));
     pair.Remove();
+}
+
+}  // namespace
+}  // namespace pv::linuxapp::test
+
+namespace pv::linuxapp::test {
+namespace {
+
+// Without a display the window cannot be made: each show says so once, as a notification, and the
+// program goes on in the panel.
+TEST_F(SettingsWindowE2eTest, WithoutADisplayEachShowSaysWhyOnceAndTheProgramGoesOn) {
+    linuxsys::test::TFakeNotificationServer notifications;
+    ASSERT_TRUE(RunUntil([&] { return notifications.OwnsName(); }, 5000));
+    TPulsivoProcess pulsivo(Home_.Path(), {"--tray"},
+                            {"DISPLAY=", "WAYLAND_DISPLAY=", "GDK_BACKEND=x11", "NO_AT_BRIDGE=1",
+                             "LSAN_OPTIONS=suppressions=" PV_GTK_LSAN_SUPPRESSIONS});
+    ASSERT_TRUE(RunUntil([&] { return !ItemOf(kAllKey).empty(); }, kStartTimeoutMs)) << pulsivo.StandardError();
+    const std::string all = ItemOf(kAllKey);
+    for (std::size_t shows = 1; shows <= 2; ++shows) {
+        ASSERT_TRUE(ClickPanelMenu(all, "Settings"));
+        EXPECT_TRUE(RunUntil([&] { return notifications.Notifications().size() >= shows; }, 5000))
+            << pulsivo.StandardError();
+        RunFor(500);
+        const std::vector<linuxsys::test::TNotifyCall> said = notifications.Notifications();
+        ASSERT_EQ(said.size(), shows) << "one message per show";
+        EXPECT_NE((said.back().Summary + said.back().Body).find("display"), std::string::npos)
+            << said.back().Summary << ": " << said.back().Body;
+    }
+    EXPECT_TRUE(pulsivo.Running());
+    EXPECT_FALSE(ItemOf(kAllKey).empty()) << "the icon stays";
+    pulsivo.SendSignal(SIGTERM);
+    EXPECT_EQ(pulsivo.WaitForExit(10000), std::optional<int>(0)) << pulsivo.StandardError();
 }
 
 }  // namespace
