@@ -23,7 +23,8 @@ add_dependencies(pulsivo pulsivo-settings-gtk)
 target_link_libraries(pulsivo PRIVATE ${CMAKE_DL_LIBS})
 
 include(GNUInstallDirs)
-install(TARGETS pulsivo-settings-gtk LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/pulsivo)
+# lib/pulsivo beside bin/, whatever the platform's library folder: the program finds it from its own place.
+install(TARGETS pulsivo-settings-gtk LIBRARY DESTINATION lib/pulsivo)
 
 if(BUILD_TESTING AND TARGET GTest::gtest)
   find_program(PV_XVFB_RUN xvfb-run)

@@ -32,7 +32,7 @@ xvfb_pid=$!
 export DISPLAY=":$display_number"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
-shot() {  # scale theme name
+shot() {  # scale theme name [name of a shot with the icon set list open]
   local scale=$1 theme=$2 name=$3
   local home="$scratch/$name"
   mkdir -p "$home"
@@ -42,11 +42,21 @@ shot() {  # scale theme name
       id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$2\$" | head -1)
       sleep 1.5
       import -window "$id" "$3"
-      kill $pid; wait $pid || true' _ "$pulsivo" "${PV_SHOT_TITLE:-Settings}" "$out/$name.png"
+      if [[ -n $4 ]]; then
+        # The icon set list opened: from the interface list, past the two radio buttons and the
+        # internet check box.
+        xdotool windowfocus --sync "$id"
+        for key in Tab Tab Tab Tab space; do xdotool key "$key"; sleep 0.2; done
+        sleep 1
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        import -window root -crop "${WIDTH}x$((HEIGHT + 300))+$X+$Y" "$4"
+      fi
+      kill $pid; wait $pid || true' _ "$pulsivo" "${PV_SHOT_TITLE:-Settings}" "$out/$name.png" "${4:+$out/$4.png}"
   echo "$out/$name.png"
+  [[ -z ${4:-} ]] || echo "$out/$4.png"
 }
 
-shot 1 Adwaita scale1-light
+shot 1 Adwaita scale1-light scale1-light-list
 shot 1 Adwaita:dark scale1-dark
 shot 2 Adwaita scale2-light
 shot 2 Adwaita:dark scale2-dark
