@@ -63,7 +63,7 @@ if(BUILD_TESTING AND TARGET GTest::gtest)
   add_executable(linux_e2e_tests
     tests/linux/bus_test_support.cpp tests/linux/fake_watcher.cpp tests/linux/private_bus_main.cpp
     tests/linux/pulsivo_process.cpp tests/linux/bus_daemon.cpp tests/linux/fake_logind.cpp
-    tests/linux/fake_notification_server.cpp tests/linux/x_display.cpp tests/linux/test_pulsivo_e2e.cpp)
+    tests/linux/fake_notification_server.cpp tests/linux/fake_portal.cpp tests/linux/x_display.cpp tests/linux/test_pulsivo_e2e.cpp)
   target_include_directories(linux_e2e_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(linux_e2e_tests PRIVATE pv_linux pv_platform PkgConfig::SPNG GTest::gtest)
   target_compile_definitions(linux_e2e_tests PRIVATE PV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -17,11 +17,13 @@
 #include "linux/bus_test_support.h"
 #include "linux/fake_logind.h"
 #include "linux/fake_notification_server.h"
+#include "linux/fake_portal.h"
 #include "linux/fake_watcher.h"
 #include "linux/pulsivo_process.h"
 #include "linux/veth_pair.h"
 #include "linux/x_display.h"
 #include "platform/iphlpapi.h"
+#include "platform/linux/desktop_scheme.h"
 #include "platform/linux/registry.h"
 #include "platform/utf.h"
 
@@ -588,6 +590,41 @@ TEST_F(SettingsWindowE2eTest, WithoutADisplayEachShowSaysWhyOnceAndTheProgramGoe
     }
     EXPECT_TRUE(pulsivo.Running());
     EXPECT_FALSE(ItemOf(kAllKey).empty()) << "the icon stays";
+    pulsivo.SendSignal(SIGTERM);
+    EXPECT_EQ(pulsivo.WaitForExit(10000), std::optional<int>(0)) << pulsivo.StandardError();
+}
+
+}  // namespace
+}  // namespace pv::linuxapp::test
+
+namespace pv::linuxapp::test {
+namespace {
+
+// The window follows the desktop's colour scheme while it is open: dark when the portal says the
+// desktop prefers dark, light again when it prefers light (the theme's own variant, no GTK_THEME).
+TEST_F(SettingsWindowE2eTest, TheWindowFollowsTheDesktopsColourSchemeLive) {
+    ASSERT_FALSE(Display_.Name().empty()) << "no Xvfb";
+    linuxsys::test::TFakePortal portal(linuxsys::test::TReadForm::Variant, linuxsys::kColorSchemePreferLight);
+    ASSERT_TRUE(RunUntil([&] { return portal.OwnsName(); }, 5000));
+    TPulsivoProcess pulsivo(Home_.Path(), {"--tray"},
+                            {"DISPLAY=" + Display_.Name(), "GDK_BACKEND=x11", "NO_AT_BRIDGE=1", "GTK_THEME=",
+                             "LSAN_OPTIONS=suppressions=" PV_GTK_LSAN_SUPPRESSIONS});
+    ASSERT_TRUE(RunUntil([&] { return !ItemOf(kAllKey).empty(); }, kStartTimeoutMs)) << pulsivo.StandardError();
+    ASSERT_TRUE(ClickPanelMenu(ItemOf(kAllKey), "Settings"));
+    const std::string window = Display_.WaitForWindow("Settings");
+    ASSERT_FALSE(window.empty()) << pulsivo.StandardError();
+    // The window's mean brightness, 0 (black) to 1 (white); -1 when it cannot be taken.
+    const std::string shot = (Home_.Path() / "window.png").string();
+    const auto brightness = [&] {
+        if (!Display_.Run({"import", "-window", window, shot})) return -1.0;
+        const auto mean = Display_.Run({"convert", shot, "-format", "%[fx:mean]", "info:"});
+        return mean ? std::stod(*mean) : -1.0;
+    };
+    EXPECT_TRUE(RunUntil([&] { return brightness() > 0.6; }, 5000)) << brightness();
+    portal.Switch(1);  // prefer dark
+    EXPECT_TRUE(RunUntil([&] { return brightness() >= 0 && brightness() < 0.4; }, 5000)) << brightness();
+    portal.Switch(linuxsys::kColorSchemePreferLight);
+    EXPECT_TRUE(RunUntil([&] { return brightness() > 0.6; }, 5000)) << brightness();
     pulsivo.SendSignal(SIGTERM);
     EXPECT_EQ(pulsivo.WaitForExit(10000), std::optional<int>(0)) << pulsivo.StandardError();
 }
