@@ -210,7 +210,9 @@ GtkWidget* TGtkSettingsWindow::CreateControl(const TControl& c) {
                 gtk_cell_layout_add_attribute(GTK_CELL_LAYOUT(w), cell, "surface", 0);
             } else {
                 w = gtk_combo_box_text_new();
-                // Long interface names end in an ellipsis rather than widen the window.
+                // Long interface names end in an ellipsis rather than widen the window; the opened
+                // list is as wide as its widest name.
+                gtk_combo_box_set_popup_fixed_width(GTK_COMBO_BOX(w), FALSE);
                 GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(w));
                 for (GList* i = cells; i != nullptr; i = i->next)
                     g_object_set(i->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);

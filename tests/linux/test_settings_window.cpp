@@ -480,6 +480,30 @@ TEST_F(SettingsWindowTest, PreviewsAreDrawnOnDevicePixelsAtTheWindowsScale) {
     gdk_x11_display_set_window_scale(gdk_display_get_default(), 1);
 }
 
+TEST_F(SettingsWindowTest, ShownInTheMiddleOfThePointersMonitorUnlessThePlaceWasGiven) {
+    GdkRectangle monitor{};
+    gdk_monitor_get_geometry(gdk_display_get_monitor_at_window(gdk_display_get_default(), gtk_widget_get_window(Top_)),
+                             &monitor);
+    const auto settled = [this] {
+        PumpFor(300);
+        return Window_->BoundsRect();
+    };
+    const TRect centred = settled();
+    EXPECT_NEAR((centred.Left + centred.Right) / 2, monitor.x + monitor.width / 2, 2);
+    EXPECT_NEAR((centred.Top + centred.Bottom) / 2, monitor.y + monitor.height / 2, 2);
+    // Placed by the program while hidden: shown there.
+    Window_->Hide();
+    Window_->SetBounds(40, 30, centred.Width(), centred.Height());
+    Window_->Show();
+    const TRect placed = settled();
+    EXPECT_EQ(placed.Left, 40);
+    EXPECT_EQ(placed.Top, 30);
+    // Hidden and shown again without a place: centred again.
+    Window_->Hide();
+    Window_->Show();
+    EXPECT_EQ(settled(), centred);
+}
+
 TEST_F(SettingsWindowTest, TheThemeDecidesLightOrDarkPictures) {
     // Adwaita is light; its dark variant, asked for as the desktop's preference, is not.
     EXPECT_TRUE(Window_->LightTheme());
