@@ -7,9 +7,9 @@
 #   show_ms   ms from the D-Bus message that asks for the window (pulsivo: the panel menu's
 #             "Settings", a dbusmenu Event "clicked"; the minimal window: its Show method) to the
 #             window's MapNotify on the display (bench/linux/map_watch.cpp)
-#   rss_before, rss_after
-#             kB of Rss (/proc/PID/smaps_rollup) SETTLE s after the start, and SETTLE s after the
-#             window was mapped
+#   rss_before, rss_after, private_before, private_after
+#             kB of Rss and of Private_Clean + Private_Dirty (/proc/PID/smaps_rollup) SETTLE s after
+#             the start, and SETTLE s after the window was mapped
 #
 # Every round starts fresh processes (so every show is a first show). Prints a Markdown table of the
 # medians, with pulsivo's show time divided by the minimal window's; the raw figures stay in the
@@ -75,7 +75,9 @@ eval "$("$root/tools/linux/panel_session.sh" start --no-panel "$out/session")"
 export DISPLAY=$display  # the session keeps the display given
 
 now_ns() { date +%s%N; }
-rss_kb() { awk '/^Rss:/ { print $2 }' "/proc/$1/smaps_rollup"; }
+memory_kb() {  # "rss private"
+  awk '/^Rss:/ { r = $2 } /^Private_(Clean|Dirty):/ { p += $2 } END { print r, p }' "/proc/$1/smaps_rollup"
+}
 
 launch() {  # log command...: sets launched_pid
   local log=$1
@@ -124,7 +126,7 @@ settings_id() {  # as a panel opens the menu: AboutToShow, then the layout
     python3 -c "import re,sys; m = re.search(r\"\((\d+), \{[^}]*'label': <'Settings'>\", sys.stdin.read()); print(m.group(1) if m else '')"
 }
 
-echo "round program show_ms rss_before_kb rss_after_kb" >"$out/rounds.txt"
+echo "round program show_ms rss_before_kb private_before_kb rss_after_kb private_after_kb" >"$out/rounds.txt"
 for round in $(seq "$rounds"); do
   echo "== round $round of $rounds" >&2
   home="$out/home-$round"
@@ -137,7 +139,7 @@ for round in $(seq "$rounds"); do
   for _ in $(seq 200); do item="$(item_of "$pid")"; [[ -n $item ]] && break; sleep 0.05; done
   [[ -n $item ]] || { echo "measure_settings_window: pulsivo showed no item" >&2; exit 1; }
   sleep "$settle"
-  before=$(rss_kb "$pid")
+  before=$(memory_kb "$pid")
   id="$(settings_id "$item")"
   [[ -n $id ]] || { echo "measure_settings_window: no Settings in the panel menu" >&2; exit 1; }
   watch_for "Settings"
@@ -146,7 +148,7 @@ for round in $(seq "$rounds"); do
     "$id" clicked '<int32 0>' 0 >/dev/null
   shown=$(mapped_at)
   sleep "$settle"
-  after=$(rss_kb "$pid")
+  after=$(memory_kb "$pid")
   echo "$round pulsivo $(awk -v a="$asked" -v s="$shown" 'BEGIN { printf "%.1f", (s - a) / 1e6 }') $before $after" >>"$out/rounds.txt"
   stop "$pid"
 
@@ -159,7 +161,7 @@ for round in $(seq "$rounds"); do
     sleep 0.05
   done
   sleep "$settle"
-  before=$(rss_kb "$pid")
+  before=$(memory_kb "$pid")
   watch_for "Bench window"
   asked=$(now_ns)
   gdbus call --session --dest org.pulsivo.BenchWindow --object-path /org/pulsivo/BenchWindow \
@@ -167,7 +169,7 @@ for round in $(seq "$rounds"); do
   shown=$(mapped_at)
   wait $! || true
   sleep "$settle"
-  after=$(rss_kb "$pid")
+  after=$(memory_kb "$pid")
   echo "$round minimal $(awk -v a="$asked" -v s="$shown" 'BEGIN { printf "%.1f", (s - a) / 1e6 }') $before $after" >>"$out/rounds.txt"
   stop "$pid"
 done
@@ -178,10 +180,11 @@ rows = [line.split() for line in open(sys.argv[1]).read().splitlines()[1:]]
 def median(program, column):
     return statistics.median(float(r[column]) for r in rows if r[1] == program)
 print(f"Medians of {len(rows) // 2} rounds (raw figures: {sys.argv[1]})\n")
-print("| program | show ms | Rss before kB | Rss after kB |")
-print("|---|---:|---:|---:|")
+print("| program | show ms | Rss before kB | private before kB | Rss after kB | private after kB |")
+print("|---|---:|---:|---:|---:|---:|")
 for program in ("pulsivo", "minimal"):
-    print(f"| {program} | {median(program, 2):.1f} | {median(program, 3):.0f} | {median(program, 4):.0f} |")
+    figures = " | ".join(f"{median(program, c):.0f}" for c in (3, 4, 5, 6))
+    print(f"| {program} | {median(program, 2):.1f} | {figures} |")
 ratio = median("pulsivo", 2) / median("minimal", 2)
 print(f"\npulsivo / minimal show time: {ratio:.2f} (goal: at most 1.2)")
 PY

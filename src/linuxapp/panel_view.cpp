@@ -56,8 +56,8 @@ void TPanelView::SchemeChanged() {
 
 bool TPanelView::WindowNeeded() {
     if (Window_) return true;
-    TLoadedSettingsWindow loaded =
-        LoadSettingsWindow(ModulePaths_.empty() ? SettingsModulePaths(ExecutableFolder()) : ModulePaths_, Host_);
+    // Beside the executable, then in the installed layout's library folder.
+    TLoadedSettingsWindow loaded = LoadSettingsWindow(SettingsModulePaths(ExecutableFolder()), Host_);
     if (!loaded.Window) {
         MessageBoxes().Show(Handle_, Utf8ToUtf16(loaded.Error), kProgramTitle, mb::kIconError);
         return false;

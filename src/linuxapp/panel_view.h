@@ -40,9 +40,6 @@ public:
     const TMenuItem* MainMenu() const { return MainMenu_; }
     // The loop was asked to end.
     bool Ended() const { return Ended_; }
-    // Where the settings window's module is looked for (by default beside the executable, then
-    // in the installed layout's library folder).
-    void SetModulePaths(std::vector<std::string> paths) { ModulePaths_ = std::move(paths); }
     // The real window once it was made (null before its first show, or when it could not be made).
     linuxwindow::ISettingsWindow* Window() const { return Window_.get(); }
     // The desktop's colour scheme changed: the window follows it.
@@ -105,7 +102,6 @@ private:
     const TMenuItem* MainMenu_ = nullptr;
     std::function<void(bool)> OnVisibleChanged_;
     guint TrayActionSource_ = 0;  // the queued TrayActionDue, 0 when none waits
-    std::vector<std::string> ModulePaths_;
     bool BoundsGiven_ = false;
     THost Host_{*this};
     std::unique_ptr<linuxwindow::ISettingsWindow> Window_;
