@@ -521,10 +521,21 @@ TEST_F(SettingsWindowE2eTest, OpenedFromThePanelItAppliesChoicesSwitchesLanguage
     const std::string all = ItemOf(kAllKey);
     EXPECT_TRUE(ItemOf(key).empty()) << "an interface shows no icon of its own by default";
 
+    // GTK comes with the window's first show, not before.
+    const auto mapped = [&](const std::string& library) {
+        std::ifstream maps("/proc/" + std::to_string(pulsivo->Pid()) + "/maps");
+        const std::string text{std::istreambuf_iterator<char>(maps), {}};
+        return text.find(library) != std::string::npos;
+    };
+    EXPECT_FALSE(mapped("libgtk-3.so"));
+    EXPECT_FALSE(mapped("pulsivo-settings-gtk.so"));
+
     // The panel menu's Settings opens the window.
     ASSERT_TRUE(ClickPanelMenu(all, "Settings"));
     std::string window = Display_.WaitForWindow("Settings");
     ASSERT_FALSE(window.empty()) << pulsivo->StandardError();
+    EXPECT_TRUE(mapped("libgtk-3.so"));
+    EXPECT_TRUE(mapped("pulsivo-settings-gtk.so"));
 
     // The new interface (the last of the list), its own icon switched on, Enter: the item comes.
     ASSERT_TRUE(Display_.Keys(window, {"End", "Tab", "space", "Return"}));
