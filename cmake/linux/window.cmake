@@ -29,11 +29,14 @@ install(TARGETS pulsivo-settings-gtk LIBRARY DESTINATION lib/pulsivo)
 if(BUILD_TESTING AND TARGET GTest::gtest)
   find_program(PV_XVFB_RUN xvfb-run)
   add_executable(linux_window_tests tests/linux/test_settings_window.cpp tests/linux/test_mnemonic.cpp
-    tests/linux/test_settings_window_loader.cpp src/linuxapp/settings_window_loader.cpp)
+    tests/linux/test_settings_window_loader.cpp tests/linux/test_settings_preview.cpp
+    src/linuxapp/settings_window_loader.cpp src/platform/native/png_spng.cpp)
   target_compile_definitions(linux_window_tests PRIVATE PV_SETTINGS_MODULE="$<TARGET_FILE:pulsivo-settings-gtk>")
   add_dependencies(linux_window_tests pulsivo-settings-gtk)
   target_include_directories(linux_window_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(linux_window_tests PRIVATE pv_settings_gtk ${PV_UNIT_LIBRARIES} pv_linux pv_platform GTest::gtest GTest::gtest_main)
+  target_link_libraries(linux_window_tests PRIVATE pv_settings_gtk ${PV_UNIT_LIBRARIES} pv_linux pv_platform
+    PkgConfig::SPNG GTest::gtest GTest::gtest_main)
+  add_dependencies(linux_window_tests pv_linux_data)
   pv_defaults(linux_window_tests)
   if(PV_XVFB_RUN)
     add_test(NAME linux_window
