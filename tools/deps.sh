@@ -12,6 +12,7 @@ PACKAGES=(
   libglib2.0-dev dbus dbus-daemon dbus-session-bus-common
   haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils dbus-bin libglib2.0-bin
   dpkg-dev lintian desktop-file-utils
+  libgtk-3-dev
 )
 
 missing=()

@@ -63,13 +63,14 @@ if(BUILD_TESTING AND TARGET GTest::gtest)
   add_executable(linux_e2e_tests
     tests/linux/bus_test_support.cpp tests/linux/fake_watcher.cpp tests/linux/private_bus_main.cpp
     tests/linux/pulsivo_process.cpp tests/linux/bus_daemon.cpp tests/linux/fake_logind.cpp
-    tests/linux/test_pulsivo_e2e.cpp)
+    tests/linux/fake_notification_server.cpp tests/linux/fake_portal.cpp tests/linux/x_display.cpp tests/linux/test_pulsivo_e2e.cpp)
   target_include_directories(linux_e2e_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(linux_e2e_tests PRIVATE pv_linux pv_platform PkgConfig::SPNG GTest::gtest)
   target_compile_definitions(linux_e2e_tests PRIVATE PV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     PV_PULSIVO_EXE="$<TARGET_FILE:pulsivo>" PV_DBUS_DAEMON="${PV_DBUS_DAEMON}"
-    PV_TEST_BUS_CONFIG="${CMAKE_SOURCE_DIR}/tests/linux/test_bus.conf")
-  add_dependencies(linux_e2e_tests pulsivo)
+    PV_TEST_BUS_CONFIG="${CMAKE_SOURCE_DIR}/tests/linux/test_bus.conf"
+    PV_GTK_LSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/tests/linux/gtk.lsan.supp")
+  add_dependencies(linux_e2e_tests pulsivo pulsivo-settings-gtk)
   pv_defaults(linux_e2e_tests)
   add_test(NAME linux_e2e
     COMMAND ${PV_DBUS_RUN_SESSION} -- $<TARGET_FILE:linux_e2e_tests> --private-session-bus)

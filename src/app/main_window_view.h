@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "iconsets/icon_sets.h"
 #include "platform/icons.h"
 #include "platform/types.h"
 
@@ -42,6 +43,9 @@ public:
     virtual void MenuChanged(const TMenuItem& mainMenu) = 0;
     // The controls' state changed: mirror it onto the real controls.
     virtual void ControlsChanged(const TSettingsControls& controls) = 0;
+    // Whether the window's lists take the icon sets' light pictures (a light window) or their dark
+    // ones; a window that does not follow a theme stays light.
+    virtual bool LightWindowPictures() const { return kLightWindowPictures; }
 };
 
 // The tray icons' menus: the window that owns them and receives the queued clicks.

@@ -106,8 +106,9 @@ std::vector<TPlacedPicture> TSettingsForm::IconSetPreview(int index, const TRect
     const int size = Taskbar().SmallIconSizeForDpi(static_cast<std::uint32_t>(dpi));
     const int inset = (ScaleByDpi(design::kPreviewCell, dpi) - size) / 2;
     const int top = rect.Top + ScaleByDpi(design::kPreviewTop, dpi) + inset;
+    const bool light = View_.LightWindowPictures();
     for (int i = 0; i < 6; ++i) {
-        const IconHandle picture = Sets_.Picture(*set, pictures[i], size, kLightWindowPictures);
+        const IconHandle picture = Sets_.Picture(*set, pictures[i], size, light);
         if (picture == 0) continue;
         const int left = rect.Left + ScaleByDpi(design::kPreviewLeft + i * design::kPreviewStep, dpi) + inset;
         placed.push_back({picture, left, top, size});

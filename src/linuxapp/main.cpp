@@ -94,8 +94,12 @@ int Run(const TCommandLine& commandLine) {
         shownView = &view;
         view.SetOnVisibleChanged([&instance](bool) { instance.SettingsVisibilityChanged(); });
         TPanelMenus menus(program);
-        // A panel that turns light or dark gives the icons their pictures for it at once.
-        linuxsys::SetOnPanelSchemeChanged([&program] { program.FollowTaskbar(); });
+        // A desktop that turns light or dark gives the icons their pictures for it at once, and
+        // the settings window its look.
+        linuxsys::SetOnPanelSchemeChanged([&program, &view] {
+            program.FollowTaskbar();
+            view.SchemeChanged();
+        });
         linuxsys::SetUpPanel({.KeyOf = [&program](std::uint32_t id) { return KeyOfIcon(program, id); },
                               .Report = {},
                               .MenuOf = [&menus](std::uint32_t id) { return menus.MenuOf(id); },

@@ -1,16 +1,20 @@
 #pragma once
-// The program's view on Linux while it has no window of its own: the settings window's state is
-// kept (place, visibility, caption, menu bar and controls as the program last gave them) and its
-// visibility is reported, the tray icons' clicks are queued on the main loop, and the main loop
-// is the GLib one this view ends.
+// The program's view on Linux: the settings window's state is kept (place, visibility, caption,
+// menu bar and controls as the program last gave them) and its visibility is reported; the real
+// window, made with GTK in a module of its own, is loaded at its first show and then given that
+// state. The tray icons' clicks are queued on the main loop, the GLib one this view ends (GTK's
+// events come on it too).
 #include <glib.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/main_window_view.h"
 #include "app/settings_controls.h"
+#include "linuxwindow/settings_window.h"
 #include "platform/menu.h"
 
 namespace pv {
@@ -36,21 +40,26 @@ public:
     const TMenuItem* MainMenu() const { return MainMenu_; }
     // The loop was asked to end.
     bool Ended() const { return Ended_; }
+    // The real window once it was made (null before its first show, or when it could not be made).
+    linuxwindow::ISettingsWindow* Window() const { return Window_.get(); }
+    // The desktop's colour scheme changed: the window follows it.
+    void SchemeChanged();
 
     // IMainWindowView
     WindowHandle Handle() const override { return Handle_; }
-    TRect BoundsRect() const override { return Bounds_; }
+    TRect BoundsRect() const override;
     void SetBounds(int left, int top, int width, int height) override;
-    std::uint32_t Dpi() const override { return kDesignDpi; }
+    std::uint32_t Dpi() const override { return Window_ ? Window_->Dpi() : kDesignDpi; }
     TSize BoundsSizeAtDpi(std::uint32_t dpi) const override;
     bool Visible() const override { return Visible_; }
-    bool Minimized() const override { return false; }
+    bool Minimized() const override { return Window_ && Window_->Minimized(); }
     void ShowWindow(int command) override;
-    void Show() override { SetVisible(true); }
+    void Show() override;
     void Hide() override { SetVisible(false); }
-    void SetCaption(const std::u16string& caption) override { Caption_ = caption; }
-    void MenuChanged(const TMenuItem& mainMenu) override { MainMenu_ = &mainMenu; }
-    void ControlsChanged(const TSettingsControls& controls) override { Controls_ = controls; }
+    void SetCaption(const std::u16string& caption) override;
+    void MenuChanged(const TMenuItem& mainMenu) override;
+    void ControlsChanged(const TSettingsControls& controls) override;
+    bool LightWindowPictures() const override;
     void PostTrayAction() override;
     bool PrepareMenu() override { return !Ended_; }
     TMenuItem* TrackMenu(TMenuItem&, TPoint) override { return nullptr; }
@@ -61,8 +70,26 @@ public:
     void EndMessageLoop() override;
 
 private:
+    // The window's side of the program: the user's actions go to the settings form.
+    class THost final : public linuxwindow::ISettingsWindowHost {
+    public:
+        explicit THost(TPanelView& view) : View_(view) {}
+        void ControlClicked(TControlId id) override;
+        void ComboSelect(TControlId id, int index) override;
+        void LabelHover(TControlId id, bool inside) override;
+        void MenuItemClicked(TMenuItem& item) override;
+        void CloseClicked() override;
+        std::vector<linuxwindow::TPreviewPicture> IconSetPreview(int index, int width, int height, int dpi) override;
+
+    private:
+        TPanelView& View_;
+    };
+
     static constexpr std::uint32_t kDesignDpi = design::kDpi;
     void SetVisible(bool visible);
+    // Loads the module and makes the window with the state given so far; false (the reason told
+    // once, through the message service) when it cannot be made.
+    bool WindowNeeded();
 
     GMainLoop* Loop_;
     TProgram* Program_ = nullptr;
@@ -75,6 +102,9 @@ private:
     const TMenuItem* MainMenu_ = nullptr;
     std::function<void(bool)> OnVisibleChanged_;
     guint TrayActionSource_ = 0;  // the queued TrayActionDue, 0 when none waits
+    bool BoundsGiven_ = false;
+    THost Host_{*this};
+    std::unique_ptr<linuxwindow::ISettingsWindow> Window_;
 };
 
 }  // namespace pv::linuxapp

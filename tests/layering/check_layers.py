@@ -41,10 +41,12 @@ RULES = {
     "platform/native": ["platform"],
     "platform/linux": ["platform"],
     "win32app": [*UNITS_BELOW_APP, "app", "platform/win32"],
-    "linuxapp": [*UNITS_BELOW_APP, "app", "platform/linux"],
+    "linuxwindow": [*UNITS_BELOW_APP, "app"],
+    "linuxapp": [*UNITS_BELOW_APP, "app", "platform/linux", "linuxwindow"],
 }
 # Folders whose files may include operating-system and third-party headers.
-SYSTEM_HEADERS_ALLOWED = {"platform/win32", "platform/native", "platform/linux", "win32app", "linuxapp"}
+SYSTEM_HEADERS_ALLOWED = {"platform/win32", "platform/native", "platform/linux", "win32app", "linuxapp",
+                          "linuxwindow"}
 SOURCE_SUFFIXES = (".h", ".cpp", ".hpp", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 OUTSIDE = "(outside src)"

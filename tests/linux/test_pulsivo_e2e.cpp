@@ -17,10 +17,14 @@
 #include "linux/bus_daemon.h"
 #include "linux/bus_test_support.h"
 #include "linux/fake_logind.h"
+#include "linux/fake_notification_server.h"
+#include "linux/fake_portal.h"
 #include "linux/fake_watcher.h"
 #include "linux/pulsivo_process.h"
 #include "linux/veth_pair.h"
+#include "linux/x_display.h"
 #include "platform/iphlpapi.h"
+#include "platform/linux/desktop_scheme.h"
 #include "platform/linux/registry.h"
 #include "platform/utf.h"
 
@@ -502,6 +506,172 @@ TEST_F(PulsivoTest, AnInterfaceThatComesIsInTheMenuBeforeItOpens) {
     pair.Remove();
     pulsivo->SendSignal(SIGTERM);
     EXPECT_EQ(pulsivo->WaitForExit(10000), std::optional<int>(0));
+}
+
+}  // namespace
+}  // namespace pv::linuxapp::test
+
+namespace pv::linuxapp::test {
+namespace {
+
+// The settings window on a display of the test's own: opened from the panel menu, a choice made
+// with the keyboard and applied with Enter, a language chosen in its menu bar, a second start, and
+// Exit from its menu bar.
+class SettingsWindowE2eTest : public PulsivoTest {
+protected:
+    std::unique_ptr<TPulsivoProcess> StartOnDisplay() {
+        return std::make_unique<TPulsivoProcess>(
+            Home_.Path(), std::vector<std::string>{"--tray"},
+            std::vector<std::string>{"DISPLAY=" + Display_.Name(), "GDK_BACKEND=x11", "NO_AT_BRIDGE=1",
+                                     "GTK_THEME=Adwaita", "LSAN_OPTIONS=suppressions=" PV_GTK_LSAN_SUPPRESSIONS});
+    }
+    // Clicks the panel menu's item with this label; false when there is none.
+    bool ClickPanelMenu(const std::string& item, const std::string& label) {
+        for (const sni::test::TMenuRow& row : MenuRows(Bus_.get(), item))
+            if (row.Label == label) {
+                Call(Bus_.get(), item, "/MenuBar", "com.canonical.dbusmenu", "Event",
+                     g_variant_new("(isvu)", row.Id, "clicked", g_variant_new_int32(0), 0u));
+                return true;
+            }
+        return false;
+    }
+    std::vector<std::string> PanelMenuLabels(const std::string& item) {
+        std::vector<std::string> labels;
+        for (const sni::test::TMenuRow& row : MenuRows(Bus_.get(), item)) labels.push_back(row.Label);
+        return labels;
+    }
+
+    TVirtualDisplay Display_{151, 159};
+};
+
+TEST_F(SettingsWindowE2eTest, OpenedFromThePanelItAppliesChoicesSwitchesLanguageAndExits) {
+    ASSERT_FALSE(Display_.Name().empty()) << "no Xvfb";
+    linuxnet::test::TVethPair pair("pvw0", {0x02, 0x50, 0x56, 0x00, 0x02, 0x01}, {0x02, 0x50, 0x56, 0x00, 0x02, 0x02});
+    if (const std::string why = pair.Create(); !why.empty()) GTEST_SKIP() << why;
+    const std::string key = KeyOfInterface(pair.Near());
+    ASSERT_FALSE(key.empty());
+    auto pulsivo = StartOnDisplay();
+    ASSERT_TRUE(RunUntil([&] { return !ItemOf(kAllKey).empty(); }, kStartTimeoutMs)) << pulsivo->StandardError();
+    const std::string all = ItemOf(kAllKey);
+    EXPECT_TRUE(ItemOf(key).empty()) << "an interface shows no icon of its own by default";
+
+    // GTK comes with the window's first show, not before.
+    const auto mapped = [&](const std::string& library) {
+        std::ifstream maps("/proc/" + std::to_string(pulsivo->Pid()) + "/maps");
+        const std::string text{std::istreambuf_iterator<char>(maps), {}};
+        return text.find(library) != std::string::npos;
+    };
+    EXPECT_FALSE(mapped("libgtk-3.so"));
+    EXPECT_FALSE(mapped("pulsivo-settings-gtk.so"));
+
+    // The panel menu's Settings opens the window.
+    ASSERT_TRUE(ClickPanelMenu(all, "Settings"));
+    std::string window = Display_.WaitForWindow("Settings");
+    ASSERT_FALSE(window.empty()) << pulsivo->StandardError();
+    EXPECT_TRUE(mapped("libgtk-3.so"));
+    EXPECT_TRUE(mapped("pulsivo-settings-gtk.so"));
+
+    // The new interface (the last of the list), its own icon switched on, Enter: the item comes.
+    ASSERT_TRUE(Display_.Keys(window, {"End", "Tab", "space", "Return"}));
+    EXPECT_TRUE(RunUntil([&] { return !ItemOf(key).empty(); }, 5000)) << pulsivo->StandardError();
+    EXPECT_TRUE(RunUntil([&] { return !Display_.WindowShown("Settings"); }, 5000)) << "OK closes the window";
+
+    // A second start shows the first one's window.
+    auto second = Start();
+    EXPECT_EQ(second->WaitForExit(10000), std::optional<int>(0)) << second->StandardError();
+    window = Display_.WaitForWindow("Settings");
+    ASSERT_FALSE(window.empty()) << pulsivo->StandardError();
+
+    // The window's menu bar: the language after English; the panel's menu and tips follow.
+    const std::pair<std::string, std::string> tipBefore = Tip(Bus_.get(), all);
+    ASSERT_TRUE(Display_.Keys(window, {"F10", "Right", "Down", "Down", "Return"}));
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            const std::vector<std::string> labels = PanelMenuLabels(all);
+            return !labels.empty() && labels.back() != "Exit";
+        },
+        5000))
+        << "the panel menu's last item is still Exit";
+    EXPECT_TRUE(RunUntil([&] { return Tip(Bus_.get(), all).first != tipBefore.first; }, 5000))
+        << "the tip's title is still " << tipBefore.first;
+    window = Display_.WaitForWindow(".+");  // the caption is in the new language
+    ASSERT_FALSE(window.empty());
+
+    // Exit from the window's menu bar (the options menu's last item): status 0, both files written.
+    std::filesystem::remove(SettingsFolder(Home_.Path()) / "PvoOpts.ini");
+    std::filesystem::remove(SettingsFolder(Home_.Path()) / "PvoIntfs.ini");
+    ASSERT_TRUE(Display_.Keys(window, {"F10", "Up", "Return"}));
+    EXPECT_EQ(pulsivo->WaitForExit(10000), std::optional<int>(0)) << pulsivo->StandardError();
+    EXPECT_TRUE(std::filesystem::exists(SettingsFolder(Home_.Path()) / "PvoOpts.ini"));
+    EXPECT_TRUE(std::filesystem::exists(SettingsFolder(Home_.Path()) / "PvoIntfs.ini"));
+    pair.Remove();
+}
+
+}  // namespace
+}  // namespace pv::linuxapp::test
+
+namespace pv::linuxapp::test {
+namespace {
+
+// Without a display the window cannot be made: each show says so once, as a notification, and the
+// program goes on in the panel.
+TEST_F(SettingsWindowE2eTest, WithoutADisplayEachShowSaysWhyOnceAndTheProgramGoesOn) {
+    linuxsys::test::TFakeNotificationServer notifications;
+    ASSERT_TRUE(RunUntil([&] { return notifications.OwnsName(); }, 5000));
+    TPulsivoProcess pulsivo(Home_.Path(), {"--tray"},
+                            {"DISPLAY=", "WAYLAND_DISPLAY=", "GDK_BACKEND=x11", "NO_AT_BRIDGE=1",
+                             "LSAN_OPTIONS=suppressions=" PV_GTK_LSAN_SUPPRESSIONS});
+    ASSERT_TRUE(RunUntil([&] { return !ItemOf(kAllKey).empty(); }, kStartTimeoutMs)) << pulsivo.StandardError();
+    const std::string all = ItemOf(kAllKey);
+    for (std::size_t shows = 1; shows <= 2; ++shows) {
+        ASSERT_TRUE(ClickPanelMenu(all, "Settings"));
+        EXPECT_TRUE(RunUntil([&] { return notifications.Notifications().size() >= shows; }, 5000))
+            << pulsivo.StandardError();
+        RunFor(500);
+        const std::vector<linuxsys::test::TNotifyCall> said = notifications.Notifications();
+        ASSERT_EQ(said.size(), shows) << "one message per show";
+        EXPECT_NE((said.back().Summary + said.back().Body).find("display"), std::string::npos)
+            << said.back().Summary << ": " << said.back().Body;
+    }
+    EXPECT_TRUE(pulsivo.Running());
+    EXPECT_FALSE(ItemOf(kAllKey).empty()) << "the icon stays";
+    pulsivo.SendSignal(SIGTERM);
+    EXPECT_EQ(pulsivo.WaitForExit(10000), std::optional<int>(0)) << pulsivo.StandardError();
+}
+
+}  // namespace
+}  // namespace pv::linuxapp::test
+
+namespace pv::linuxapp::test {
+namespace {
+
+// The window follows the desktop's colour scheme while it is open: dark when the portal says the
+// desktop prefers dark, light again when it prefers light (the theme's own variant, no GTK_THEME).
+TEST_F(SettingsWindowE2eTest, TheWindowFollowsTheDesktopsColourSchemeLive) {
+    ASSERT_FALSE(Display_.Name().empty()) << "no Xvfb";
+    linuxsys::test::TFakePortal portal(linuxsys::test::TReadForm::Variant, linuxsys::kColorSchemePreferLight);
+    ASSERT_TRUE(RunUntil([&] { return portal.OwnsName(); }, 5000));
+    TPulsivoProcess pulsivo(Home_.Path(), {"--tray"},
+                            {"DISPLAY=" + Display_.Name(), "GDK_BACKEND=x11", "NO_AT_BRIDGE=1", "GTK_THEME=",
+                             "LSAN_OPTIONS=suppressions=" PV_GTK_LSAN_SUPPRESSIONS});
+    ASSERT_TRUE(RunUntil([&] { return !ItemOf(kAllKey).empty(); }, kStartTimeoutMs)) << pulsivo.StandardError();
+    ASSERT_TRUE(ClickPanelMenu(ItemOf(kAllKey), "Settings"));
+    const std::string window = Display_.WaitForWindow("Settings");
+    ASSERT_FALSE(window.empty()) << pulsivo.StandardError();
+    // The window's mean brightness, 0 (black) to 1 (white); -1 when it cannot be taken.
+    const std::string shot = (Home_.Path() / "window.png").string();
+    const auto brightness = [&] {
+        if (!Display_.Run({"import", "-window", window, shot})) return -1.0;
+        const auto mean = Display_.Run({"convert", shot, "-format", "%[fx:mean]", "info:"});
+        return mean ? std::stod(*mean) : -1.0;
+    };
+    EXPECT_TRUE(RunUntil([&] { return brightness() > 0.6; }, 5000)) << brightness();
+    portal.Switch(1);  // prefer dark
+    EXPECT_TRUE(RunUntil([&] { return brightness() >= 0 && brightness() < 0.4; }, 5000)) << brightness();
+    portal.Switch(linuxsys::kColorSchemePreferLight);
+    EXPECT_TRUE(RunUntil([&] { return brightness() > 0.6; }, 5000)) << brightness();
+    pulsivo.SendSignal(SIGTERM);
+    EXPECT_EQ(pulsivo.WaitForExit(10000), std::optional<int>(0)) << pulsivo.StandardError();
 }
 
 }  // namespace
