@@ -16,11 +16,15 @@
 #include "linuxapp/panel_view.h"
 #include "linuxapp/session_events.h"
 #include "linuxapp/single_instance.h"
+#include "platform/application.h"
 #include "platform/errors.h"
+#include "platform/message_box.h"
 #include "platform/linux/application.h"
 #include "platform/linux/desktop_scheme.h"
 #include "platform/linux/glib_handles.h"
 #include "platform/linux/hidden_windows.h"
+#include "platform/linux/message_box.h"
+#include "platform/linux/notifications.h"
 #include "platform/linux/panel_items.h"
 #include "platform/utf.h"
 
@@ -29,13 +33,18 @@ namespace {
 using namespace pv;
 using namespace pv::linuxapp;
 
-// The application-wide error handler: one line on standard error; the program goes on.
-void PrintError(const std::u16string& message) noexcept {
+// The application-wide error handler: one line on standard error, and on the screen as Windows
+// shows its error box: over the settings window while it shows, else as a notification. The
+// program goes on.
+void ReportError(const std::u16string& message) noexcept {
     try {
         std::string line = Utf16ToUtf8(message);
         for (char& c : line)
             if (c == '\n' || c == '\r') c = ' ';
         std::fprintf(stderr, "pulsivo: %s\n", line.c_str());
+        const std::u16string title = App().Title();
+        if (!linuxsys::ShowInMessageDialog(message, title, mb::kIconError))
+            linuxsys::ShowNotification(title, message, linuxsys::TNotificationKind::Error, 0);
     } catch (...) {
         std::fputs("pulsivo: error\n", stderr);
     }
@@ -94,6 +103,10 @@ int Run(const TCommandLine& commandLine) {
         shownView = &view;
         view.SetOnVisibleChanged([&instance](bool) { instance.SettingsVisibilityChanged(); });
         TPanelMenus menus(program);
+        // Message boxes go over the settings window while it shows.
+        linuxsys::SetMessageDialog([&view](std::u16string_view text, std::u16string_view caption, std::uint32_t flags) {
+            return view.ShowMessageInWindow(text, caption, flags);
+        });
         // A desktop that turns light or dark gives the icons their pictures for it at once, and
         // the settings window its look.
         linuxsys::SetOnPanelSchemeChanged([&program, &view] {
@@ -126,6 +139,7 @@ int Run(const TCommandLine& commandLine) {
         instance.Ending();
         running = nullptr;
         program.ShutDown();
+        linuxsys::SetMessageDialog({});
         linuxsys::StopFollowingPanelScheme();
         linuxsys::ClosePanel();
         shownView = nullptr;
@@ -143,7 +157,7 @@ int main(int argc, char** argv) {
     if (!commandLine.Out.empty()) std::fputs(commandLine.Out.c_str(), stdout);
     if (!commandLine.Err.empty()) std::fputs(commandLine.Err.c_str(), stderr);
     if (commandLine.Action == TStartAction::Exit) return commandLine.ExitStatus;
-    pv::SetErrorHandler(PrintError);
+    pv::SetErrorHandler(ReportError);
     try {
         return Run(commandLine);
     } catch (const std::exception& e) {

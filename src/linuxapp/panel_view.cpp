@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "platform/linux/desktop_scheme.h"
 #include "platform/linux/icon_store.h"
+#include "platform/linux/message_box.h"
 #include "platform/linux/panel_items.h"
 #include "platform/message_box.h"
 #include "platform/utf.h"
@@ -52,6 +53,19 @@ bool TPanelView::LightWindowPictures() const {
 
 void TPanelView::SchemeChanged() {
     if (Window_) Window_->SetPreferDark(!linuxsys::PanelSchemeIsLight());
+}
+
+bool TPanelView::ShowMessageInWindow(std::u16string_view text, std::u16string_view caption, std::uint32_t flags) {
+    if (!Window_ || !Visible_ || Window_->Minimized()) return false;
+    int kind = linuxwindow::kMessagePlain;
+    switch (linuxsys::MessageKind(flags)) {
+    case linuxsys::TNotificationKind::Information: kind = linuxwindow::kMessageInformation; break;
+    case linuxsys::TNotificationKind::Warning: kind = linuxwindow::kMessageWarning; break;
+    case linuxsys::TNotificationKind::Error: kind = linuxwindow::kMessageError; break;
+    case linuxsys::TNotificationKind::Plain: break;
+    }
+    Window_->ShowMessage(std::u16string(caption), std::u16string(text), kind);
+    return true;
 }
 
 bool TPanelView::WindowNeeded() {

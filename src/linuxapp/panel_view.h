@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/main_window_view.h"
@@ -44,6 +45,8 @@ public:
     linuxwindow::ISettingsWindow* Window() const { return Window_.get(); }
     // The desktop's colour scheme changed: the window follows it.
     void SchemeChanged();
+    // A message box over the settings window while it shows (true); false when it does not.
+    bool ShowMessageInWindow(std::u16string_view text, std::u16string_view caption, std::uint32_t flags);
 
     // IMainWindowView
     WindowHandle Handle() const override { return Handle_; }

@@ -58,6 +58,7 @@ public:
     void SetPreferDark(bool dark) override {
         g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
     }
+    void ShowMessage(const std::u16string& caption, const std::u16string& text, int kind) override;
 
 private:
     struct TMenuWidget {
@@ -683,6 +684,25 @@ void TGtkSettingsWindow::Show() {
 void TGtkSettingsWindow::Hide() {
     gtk_widget_hide(Window_);
     BoundsGiven_ = false;
+}
+
+void TGtkSettingsWindow::ShowMessage(const std::u16string& caption, const std::u16string& text, int kind) {
+    GtkMessageType type = GTK_MESSAGE_OTHER;
+    switch (kind) {
+    case kMessageInformation: type = GTK_MESSAGE_INFO; break;
+    case kMessageWarning: type = GTK_MESSAGE_WARNING; break;
+    case kMessageError: type = GTK_MESSAGE_ERROR; break;
+    default: break;
+    }
+    // The text as plain text (never markup, never a format), the caption as the box's title, as a
+    // message box has them. Modal over the settings window only: the program's loop goes on.
+    GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(Window_), GTK_DIALOG_DESTROY_WITH_PARENT, type,
+                                            GTK_BUTTONS_OK, "%s", Utf8(text).c_str());
+    gtk_window_set_title(GTK_WINDOW(box), Utf8(caption).c_str());
+    gtk_window_set_modal(GTK_WINDOW(box), TRUE);
+    gtk_widget_set_name(box, "MessageBox");
+    g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(box);
 }
 
 }  // namespace

@@ -61,7 +61,16 @@ public:
     virtual bool LightTheme() const = 0;
     // The desktop prefers a dark look: the window takes its theme's dark variant.
     virtual void SetPreferDark(bool dark) = 0;
+    // A message box over the window (error, warning or information by `kind`, as a notification's),
+    // with an OK button; it does not wait: the program goes on, the box goes with its OK or Escape.
+    virtual void ShowMessage(const std::u16string& caption, const std::u16string& text, int kind) = 0;
 };
+
+// The kinds of ShowMessage.
+inline constexpr int kMessagePlain = 0;
+inline constexpr int kMessageInformation = 1;
+inline constexpr int kMessageWarning = 2;
+inline constexpr int kMessageError = 3;
 
 // The module's entry point, looked up by this name: initialises GTK and makes the window (hidden).
 // On failure it returns nullptr and writes a message (UTF-8, NUL-terminated, cut to the room).

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "platform/linux/message_box.h"
 #include "platform/message_box.h"
 
@@ -77,6 +83,69 @@ TEST(LinuxMessageBox, KindByTheBoxIcon) {
     EXPECT_EQ(linuxsys::MessageKind(mb::kIconInformation | 0x100), linuxsys::TNotificationKind::Information);
     EXPECT_EQ(linuxsys::MessageKind(kIconQuestion), linuxsys::TNotificationKind::Plain);
     EXPECT_EQ(linuxsys::MessageKind(mb::kOk), linuxsys::TNotificationKind::Plain);
+}
+
+}  // namespace
+}  // namespace pv
+
+namespace pv {
+namespace {
+
+// While the program has a window open to carry them, boxes go there first: asked on the thread
+// that runs the main loop only (windows are that thread's); a box the window does not take, or one
+// from another thread, goes on as a notification or, without a server, as its line.
+TEST(LinuxMessageBox, AnOpenWindowCarriesTheBoxOnTheMainLoopsThreadOnly) {
+    struct TAsked {
+        std::u16string Text, Caption;
+        std::uint32_t Flags;
+    };
+    std::vector<TAsked> asked;
+    bool carry = true;
+    linuxsys::SetMessageDialog([&](std::u16string_view text, std::u16string_view caption, std::uint32_t flags) {
+        asked.push_back({std::u16string(text), std::u16string(caption), flags});
+        return carry;
+    });
+    constexpr std::uint32_t kYesNoSecond = 0x4 | 0x100;
+    constexpr int kIdNo = 7;
+    const auto show = [] {
+        return MessageBoxes().Show(0, u"Cannot write the file", u"Pulsivo", mb::kIconWarning | kYesNoSecond);
+    };
+
+    ASSERT_TRUE(g_main_context_acquire(g_main_context_default()));  // as while the main loop runs
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(show(), kIdNo);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the window carried it";
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Text, u"Cannot write the file");
+    EXPECT_EQ(asked[0].Caption, u"Pulsivo");
+    EXPECT_EQ(asked[0].Flags, mb::kIconWarning | kYesNoSecond);
+
+    carry = false;  // no window shows
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(show(), kIdNo);
+    const std::string line = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(asked.size(), 2u);
+
+    carry = true;
+    int answer = 0;
+    std::thread other([&] {
+        testing::internal::CaptureStderr();
+        answer = show();
+        testing::internal::GetCapturedStderr();
+    });
+    other.join();
+    EXPECT_EQ(answer, kIdNo);
+    EXPECT_EQ(asked.size(), 2u) << "not asked from another thread";
+    g_main_context_release(g_main_context_default());
+
+    // The main thread outside the main loop (the context not held): not asked either.
+    testing::internal::CaptureStderr();
+    show();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(asked.size(), 2u);
+    linuxsys::SetMessageDialog({});
+    // Without a notification server (none runs for the tests) the box not carried was its line.
+    EXPECT_EQ(line, "pulsivo: Pulsivo: Cannot write the file\n");
 }
 
 }  // namespace

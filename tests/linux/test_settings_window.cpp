@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/settings_form.h"
+#include "platform/utf.h"
 #include "linuxwindow/gtk_settings_window.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -513,6 +514,55 @@ TEST_F(SettingsWindowTest, TheThemeDecidesLightOrDarkPictures) {
     Window_->SetPreferDark(false);
     Pump();
     EXPECT_TRUE(Window_->LightTheme());
+}
+
+}  // namespace
+}  // namespace pv::linuxwindow
+
+namespace pv::linuxwindow {
+namespace {
+
+// A message over the window: its caption as the box's title, its text as plain text (markup and
+// format characters shown as written), the kind's look, an OK that takes the box away; showing it
+// does not wait for the user.
+TEST_F(SettingsWindowTest, AMessageBoxOverTheWindowWaitsForNothingAndGoesWithItsOk) {
+    const auto findBox = [] {
+        GList* all = gtk_window_list_toplevels();
+        GtkWidget* found = nullptr;
+        for (GList* i = all; i != nullptr; i = i->next)
+            if (std::string(gtk_widget_get_name(GTK_WIDGET(i->data))) == "MessageBox") found = GTK_WIDGET(i->data);
+        g_list_free(all);
+        return found;
+    };
+    const struct {
+        int Kind;
+        GtkMessageType Type;
+    } kinds[] = {{kMessageError, GTK_MESSAGE_ERROR},
+                 {kMessageWarning, GTK_MESSAGE_WARNING},
+                 {kMessageInformation, GTK_MESSAGE_INFO},
+                 {kMessagePlain, GTK_MESSAGE_OTHER}};
+    for (const auto& k : kinds) {
+        const std::u16string text = u"Cannot write \"<b>C:\\%s\\PvoIntfs.ini</b>\" & go on \u00E9";
+        Window_->ShowMessage(u"Pulsivo", text, k.Kind);
+        Pump();
+        GtkWidget* box = findBox();
+        ASSERT_NE(box, nullptr) << k.Kind;
+        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(box)), "Pulsivo");
+        EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(box)), GTK_WINDOW(Top_));
+        EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(box)));
+        EXPECT_TRUE(gtk_widget_get_visible(box));
+        GtkMessageType type{};
+        gchar* shown = nullptr;
+        gboolean markup = TRUE;
+        g_object_get(box, "message-type", &type, "text", &shown, "use-markup", &markup, nullptr);
+        EXPECT_EQ(type, k.Type);
+        EXPECT_EQ(std::string(shown != nullptr ? shown : ""), Utf16ToUtf8(text));
+        EXPECT_FALSE(markup);
+        g_free(shown);
+        gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+        Pump();
+        EXPECT_EQ(findBox(), nullptr) << "the OK takes the box away";
+    }
 }
 
 }  // namespace

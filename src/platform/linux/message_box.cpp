@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include "platform/linux/glib_handles.h"
 #include "platform/linux/notifications.h"
@@ -45,11 +46,18 @@ void WriteAll(int fd, const std::string& bytes) {
     }
 }
 
+TMessageDialog& Dialog() {
+    static TMessageDialog dialog;
+    return dialog;
+}
+
 class LinuxMessageBox : public IMessageBox {
 public:
     int Show(WindowHandle, const std::u16string& text, const std::u16string& caption, std::uint32_t flags) override {
-        glib::TConnection bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-        ShowMessage(bus.get(), text, caption, flags);
+        if (!ShowInMessageDialog(text, caption, flags)) {
+            glib::TConnection bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+            ShowMessage(bus.get(), text, caption, flags);
+        }
         return DefaultAnswer(flags);
     }
 };
@@ -77,6 +85,14 @@ bool ShowMessage(GDBusConnection* bus, std::u16string_view text, std::u16string_
     if (ShowNotification(bus, caption, text, MessageKind(flags), 0) != 0) return true;
     WriteAll(STDERR_FILENO, MessageLine(caption, text));
     return false;
+}
+
+void SetMessageDialog(TMessageDialog dialog) { Dialog() = std::move(dialog); }
+
+bool ShowInMessageDialog(std::u16string_view text, std::u16string_view caption, std::uint32_t flags) {
+    // Windows are the main thread's: a box asked for on another thread goes as a notification.
+    if (!g_main_context_is_owner(g_main_context_default()) || !Dialog()) return false;
+    return Dialog()(text, caption, flags);
 }
 
 int DefaultAnswer(std::uint32_t flags) noexcept {
