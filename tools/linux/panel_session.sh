@@ -12,15 +12,16 @@
 #   tools/linux/panel_session.sh stop DIR
 #       ends what start started in DIR (only those processes, by their ids), newest first.
 #
-# Environment: PV_PANEL_SIZE (panel height in pixels, default 32).
+# Environment: PV_PANEL_SIZE (panel height in pixels, default 32), PV_PANEL_COLOUR (the bar's
+# colour, default #d8d8d8: a light panel), GDK_SCALE (the panel's scale).
 set -euo pipefail
 
 readonly kWatcherName=org.kde.StatusNotifierWatcher
 readonly kWatcherPath=/StatusNotifierWatcher
 readonly kScreen=1024x768x24
-readonly kPanelColour='#d8d8d8'
 readonly kWaitSteps=100   # tenths of a second a part may take to come up
 panel_size="${PV_PANEL_SIZE:-32}"
+panel_colour="${PV_PANEL_COLOUR:-#d8d8d8}"
 
 usage() {
   echo "usage: panel_session.sh start [--no-panel] DIR | stop DIR" >&2
@@ -108,7 +109,7 @@ start_session() {
     command -v gtk-sni-tray-standalone >/dev/null || fail "gtk-sni-tray-standalone missing (tools/deps.sh installs it)"
     # No accessibility bus: it would be started on our bus and outlive the panel for a while.
     export NO_AT_BRIDGE=1
-    gtk-sni-tray-standalone --top --size "$panel_size" --color "$kPanelColour" --length '1 % 1' \
+    gtk-sni-tray-standalone --top --size "$panel_size" --color "$panel_colour" --length '1 % 1' \
       >"$dir/panel.log" 2>&1 &
     remember $! gtk-sni-tray-standalone
     wait_for host_registered || fail "the panel did not register as a host"
