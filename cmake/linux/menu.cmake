@@ -51,10 +51,11 @@ if(BUILD_TESTING AND TARGET GTest::gtest)
   add_executable(panel_menus_language_tests
     tests/linux/bus_test_support.cpp tests/linux/fake_watcher.cpp tests/linux/private_bus_main.cpp
     tests/linux/pulsivo_process.cpp tests/linux/menu_layout_reader.cpp tests/linux/test_panel_menus_language.cpp
-    src/linuxapp/panel_view.cpp src/linuxapp/panel_menus.cpp src/platform/native/png_spng.cpp)
+    src/linuxapp/panel_view.cpp src/linuxapp/settings_window_loader.cpp src/linuxapp/panel_menus.cpp
+    src/platform/native/png_spng.cpp)
   target_include_directories(panel_menus_language_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/linux)
   target_link_libraries(panel_menus_language_tests PRIVATE
-    ${PV_UNIT_LIBRARIES} pv_linux pv_platform PkgConfig::SPNG GTest::gtest)
+    ${PV_UNIT_LIBRARIES} pv_linux pv_platform PkgConfig::SPNG GTest::gtest ${CMAKE_DL_LIBS})
   target_compile_definitions(panel_menus_language_tests PRIVATE PV_PULSIVO_EXE="$<TARGET_FILE:pulsivo>")
   add_dependencies(panel_menus_language_tests pv_linux_data)
   pv_defaults(panel_menus_language_tests)
