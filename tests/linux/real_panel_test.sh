@@ -206,4 +206,24 @@ changed="${changed%% *}"
 echo "menu pixels changed: $changed of $menu_area"
 ((changed * 2 > menu_area)) || { shot="$menu_shot"; fail "the menu's window shows what the screen showed before"; }
 echo "menu screenshot: $menu_shot"
+# Opened again, the menu is as tall: a first opening that learnt of its rows only as it opened
+# would keep the height of the rows known before (GTK's menus then scroll).
+xdotool key Escape
+for _ in $(seq $((wait_seconds * 10))); do
+  new_menu >/dev/null || break
+  sleep 0.1
+done
+popups_before="$(popups)"
+xdotool mousemove "$click_x" "$click_y" click "$button"
+again=""
+for _ in $(seq $((wait_seconds * 10))); do
+  again="$(new_menu)" && break
+  sleep 0.1
+done
+[[ -n "$again" ]] || fail "the menu did not open a second time"
+echo "menu window, opened again: $again"
+[[ "$menu" =~ ^[0-9]+x([0-9]+) ]] && first_height=${BASH_REMATCH[1]}
+[[ "$again" =~ ^[0-9]+x([0-9]+) ]] && second_height=${BASH_REMATCH[1]}
+((first_height == second_height)) ||
+  fail "the menu opened first $first_height and then $second_height pixels tall: its first opening lacked rows"
 echo "real_panel_test: PASS"

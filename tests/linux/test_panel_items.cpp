@@ -14,6 +14,7 @@
 #include "platform/linux/icon_store.h"
 #include "platform/linux/panel_items.h"
 #include "platform/shell_notify.h"
+#include "platform/utf.h"
 #include "platform/windowing.h"
 
 namespace pv::linuxsys {
@@ -247,6 +248,42 @@ TEST_F(PanelItemsTest, WithMenusEachItemHasTheProgramsMenuAndAChoiceComesBackByT
     EXPECT_EQ(chosen[0].second.Action, 7);
     EXPECT_EQ(chosen[0].second.Key, u"{K}");
     EXPECT_EQ(chosen[0].second.Name, u"MenuItemExit");
+}
+
+// The menu leads with the tip's lines: a tip that gains or loses lines gives the menu again at
+// once, so that a host has the menu's rows before it opens it; new figures alone do not.
+TEST_F(PanelItemsTest, ATipThatGainsOrLosesLinesGivesTheMenuAgainAndNewFiguresDoNot) {
+    TMenuItem menu;
+    menu.Add(u"MenuItemExit", u"E&xit")->OnClick = [](TMenuItem&) {};
+    int asked = 0;
+    SetUpPanel({.KeyOf = {},
+                .Report = [](const std::string&) {},
+                .MenuOf = [&](std::uint32_t) -> const TMenuItem* {
+                    ++asked;
+                    return &menu;
+                },
+                .MenuChosen = [](std::uint32_t, const TMenuChoice&) {}});
+    const WindowHandle w = MakeWindow();
+    ASSERT_TRUE(ShellNotify().NotifyIcon(shell::kNimAdd, Data(w, 5, shell::kNifTip, 0, u"eth0")));
+    ASSERT_EQ(asked, 1);
+    struct Step {
+        std::u16string Tip;
+        int Asked;  // the menus asked for, in all, after the step
+    };
+    const Step steps[] = {
+        {u"eth0\nSent: 1 KB\nReceived: 2 KB", 2},  // lines came
+        {u"eth0\nSent: 5 KB\nReceived: 9 KB", 2},  // figures only
+        {u"eth0\nSent: 5 KB\nReceived: 9 KB\nRates: 1 KB/s", 3},
+        {u"eth0", 4},  // lines went
+        {u"eth1", 4},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(ShellNotify().NotifyIcon(shell::kNimModify, Data(w, 5, shell::kNifTip, 0, step.Tip)));
+        EXPECT_EQ(asked, step.Asked) << Utf16ToUtf8(step.Tip);
+    }
+    // A change without a tip leaves the menu alone.
+    ASSERT_TRUE(ShellNotify().NotifyIcon(shell::kNimModify, Data(w, 5, shell::kNifIcon, TrayPicture(0xFF0000FF), u"")));
+    EXPECT_EQ(asked, 4);
 }
 
 }  // namespace

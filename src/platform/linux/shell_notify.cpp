@@ -3,9 +3,11 @@
 // messages would on Windows. The service connects to the session bus with the first icon.
 #include "platform/shell_notify.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,7 +38,11 @@ struct TShownIcon {
     std::uint32_t Number = 0;
     sni::TPanelIcon Content;
     TBalloon Balloon;  // the icon's balloon, shown as a desktop notification
+    std::size_t MenuTipLines = 0;  // the lines of the tip when the icon's menu was last given
 };
+
+// The line breaks of a tip: the program's menus lead with the tip's lines.
+std::size_t TipLines(std::u16string_view tip) { return static_cast<std::size_t>(std::count(tip.begin(), tip.end(), u'\n')); }
 
 struct TPanel {
     TPanelSetup Setup;
@@ -150,6 +156,7 @@ public:
             ++p.NextNumber;
             TShownIcon& shown = p.Icons.emplace(ref, std::move(icon)).first->second;
             ShowBalloon(data, shown.Balloon);
+            shown.MenuTipLines = TipLines(shown.Content.Tip);
             GiveMenu(number);  // hosts may read the menu before they announce its opening
             return true;
         }
@@ -161,6 +168,13 @@ public:
             if (!p.Service->Modify(it->second.Number, content)) return false;
             it->second.Content = std::move(content);
             ShowBalloon(data, it->second.Balloon);
+            // A tip that gained or lost lines gives the menu other rows: it is given again now. A
+            // host that learnt of new rows only from the opening itself would show the menu at the
+            // size it had before (GTK's menus then scroll). Figures alone change no row.
+            if (const std::size_t lines = TipLines(it->second.Content.Tip); lines != it->second.MenuTipLines) {
+                it->second.MenuTipLines = lines;
+                GiveMenu(it->second.Number);
+            }
             return true;
         }
         case shell::kNimDelete: {
