@@ -14,6 +14,9 @@ add_library(pulsivo-settings-gtk MODULE src/linuxwindow/module_entry.cpp)
 set_target_properties(pulsivo-settings-gtk PROPERTIES PREFIX "" OUTPUT_NAME pulsivo-settings-gtk
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin CXX_VISIBILITY_PRESET hidden)
 target_link_libraries(pulsivo-settings-gtk PRIVATE pv_settings_gtk)
+# Only the libraries it calls are loaded with it (and named in the package's dependencies): GTK's
+# pkg-config names several it does not call itself.
+target_link_options(pulsivo-settings-gtk PRIVATE -Wl,--as-needed)
 if(NOT PV_SANITIZE)
   # Everything the module needs is in GTK and the C++ runtime: nothing from the program.
   target_link_options(pulsivo-settings-gtk PRIVATE -Wl,--no-undefined)
