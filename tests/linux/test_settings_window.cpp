@@ -134,14 +134,16 @@ protected:
         Pump();
     }
 
-    static GtkWidget* Toplevel() {
+    // The window of that widget name among the top-level ones; null when none is.
+    static GtkWidget* ToplevelNamed(const std::string& name) {
         GList* all = gtk_window_list_toplevels();
         GtkWidget* found = nullptr;
         for (GList* i = all; i != nullptr; i = i->next)
-            if (std::string(gtk_widget_get_name(GTK_WIDGET(i->data))) == "SettingsWindow") found = GTK_WIDGET(i->data);
+            if (gtk_widget_get_name(GTK_WIDGET(i->data)) == name) found = GTK_WIDGET(i->data);
         g_list_free(all);
         return found;
     }
+    static GtkWidget* Toplevel() { return ToplevelNamed("SettingsWindow"); }
     GtkWidget* Widget(const char* name) const {
         GtkWidget* w = FindByName(Top_, name);
         EXPECT_NE(w, nullptr) << name;
@@ -526,14 +528,7 @@ namespace {
 // format characters shown as written), the kind's look, an OK that takes the box away; showing it
 // does not wait for the user.
 TEST_F(SettingsWindowTest, AMessageBoxOverTheWindowWaitsForNothingAndGoesWithItsOk) {
-    const auto findBox = [] {
-        GList* all = gtk_window_list_toplevels();
-        GtkWidget* found = nullptr;
-        for (GList* i = all; i != nullptr; i = i->next)
-            if (std::string(gtk_widget_get_name(GTK_WIDGET(i->data))) == "MessageBox") found = GTK_WIDGET(i->data);
-        g_list_free(all);
-        return found;
-    };
+    const auto findBox = [] { return ToplevelNamed("MessageBox"); };
     const struct {
         int Kind;
         GtkMessageType Type;
