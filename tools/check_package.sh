@@ -231,7 +231,15 @@ check_linux() {
   echo "  lintian: no error or warning; kept: ${kLintianKept[*]}"
 
   # Its relations name what this machine's archive has: Depends resolve (apt, simulated only), and
-  # every package Recommends and Suggests name exists.
+  # every package Recommends and Suggests name exists. A machine whose package lists were cleaned
+  # away (as container images do) gets them again first.
+  if ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; then
+    if [[ $(id -u) -eq 0 ]]; then
+      apt-get update -qq >"$scratch/apt-update.log" 2>&1 || { cat "$scratch/apt-update.log" >&2; fail "apt-get update failed"; }
+    else
+      sudo -n apt-get update -qq >"$scratch/apt-update.log" 2>&1 || { cat "$scratch/apt-update.log" >&2; fail "no package lists, and apt-get update cannot run"; }
+    fi
+  fi
   apt-get install -s -q --no-install-recommends "$deb" >"$scratch/apt.log" 2>&1 ||
     { cat "$scratch/apt.log" >&2; fail "apt cannot satisfy the .deb's Depends on this machine"; }
   local name
