@@ -107,12 +107,10 @@ int Run(const TCommandLine& commandLine) {
         linuxsys::SetMessageDialog([&view](std::u16string_view text, std::u16string_view caption, std::uint32_t flags) {
             return view.ShowMessageInWindow(text, caption, flags);
         });
-        // A desktop that turns light or dark gives the icons their pictures for it at once, and
-        // the settings window its look.
-        linuxsys::SetOnPanelSchemeChanged([&program, &view] {
-            program.FollowTaskbar();
-            view.SchemeChanged();
-        });
+        // A panel that turns light or dark gives the icons their pictures for it at once; a
+        // desktop that asks for dark windows or no longer does, the settings window its look.
+        linuxsys::SetOnPanelSchemeChanged([&program] { program.FollowTaskbar(); });
+        linuxsys::SetOnDesktopPreferenceChanged([&view] { view.SchemeChanged(); });
         linuxsys::SetUpPanel({.KeyOf = [&program](std::uint32_t id) { return KeyOfIcon(program, id); },
                               .Report = {},
                               .MenuOf = [&menus](std::uint32_t id) { return menus.MenuOf(id); },

@@ -1,5 +1,7 @@
 #include "linuxapp/panel_view.h"
 
+#include <optional>
+
 #include "app/program.h"
 #include "app/settings_form.h"
 #include "linuxapp/settings_window_loader.h"
@@ -52,7 +54,10 @@ bool TPanelView::LightWindowPictures() const {
 }
 
 void TPanelView::SchemeChanged() {
-    if (Window_) Window_->SetPreferDark(!linuxsys::PanelSchemeIsLight());
+    // Only the desktop's stated wish is applied: without one GTK's own settings (the theme the
+    // user chose) give the window its look.
+    if (!Window_) return;
+    if (const std::optional<bool> dark = linuxsys::DesktopPrefersDark()) Window_->SetPreferDark(*dark);
 }
 
 bool TPanelView::ShowMessageInWindow(std::u16string_view text, std::u16string_view caption, std::uint32_t flags) {
@@ -78,7 +83,7 @@ bool TPanelView::WindowNeeded() {
     }
     Window_ = std::move(loaded.Window);
     // The state given before the window existed.
-    Window_->SetPreferDark(!linuxsys::PanelSchemeIsLight());
+    SchemeChanged();
     Window_->SetCaption(Caption_);
     if (Controls_) Window_->ControlsChanged(*Controls_);
     if (MainMenu_ != nullptr) Window_->MenuChanged(*MainMenu_);

@@ -43,7 +43,7 @@ public:
     bool Ended() const { return Ended_; }
     // The real window once it was made (null before its first show, or when it could not be made).
     linuxwindow::ISettingsWindow* Window() const { return Window_.get(); }
-    // The desktop's colour scheme changed: the window follows it.
+    // The desktop asks for dark windows, or no longer does: the window follows.
     void SchemeChanged();
     // A message box over the settings window while it shows (true); false when it does not.
     bool ShowMessageInWindow(std::u16string_view text, std::u16string_view caption, std::uint32_t flags);

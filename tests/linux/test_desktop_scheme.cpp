@@ -204,6 +204,41 @@ TEST_F(DesktopSchemeTest, FollowsSettingChangedLive) {
     EXPECT_EQ(Changes_, 3);
 }
 
+// Windows take their dark look only where the desktop asks for it ("prefer dark"); "no preference"
+// and "prefer light" leave the theme's own look, and before the portal answers GTK's own settings
+// decide (nothing is known). Its handler hears each change of that wish, and only those.
+TEST_F(DesktopSchemeTest, DarkWindowsOnlyWhereThePortalPrefersDark) {
+    TFakePortal portal(TReadForm::Variant, kNoPreference);
+    auto scheme = Follow(false);
+    int preferenceChanges = 0;
+    scheme->SetOnPreferenceChanged([&] { ++preferenceChanges; });
+    EXPECT_EQ(scheme->PrefersDark(), std::nullopt) << "before the portal's answer";
+    ASSERT_TRUE(Answered(*scheme, 2));
+    EXPECT_EQ(scheme->PrefersDark(), std::optional<bool>(false));
+    EXPECT_FALSE(scheme->Light()) << "the panel counts as dark all the same";
+    EXPECT_EQ(preferenceChanges, 1);
+    struct Step {
+        std::uint32_t Scheme;
+        bool Dark;
+        int PreferenceChanges;  // in all, after the step
+        int PanelChanges;
+    };
+    const Step steps[] = {
+        {kPreferDark, true, 2, 0},      // the panel stays dark: its handler is not called
+        {kNoPreference, false, 3, 0},
+        {kPreferLight, false, 3, 1},    // the window's wish stays: only the panel's handler
+        {kPreferDark, true, 4, 2},
+    };
+    for (const Step& step : steps) {
+        portal.Switch(step.Scheme);
+        ASSERT_TRUE(RunUntil([&] { return preferenceChanges == step.PreferenceChanges && Changes_ == step.PanelChanges; }))
+            << "scheme " << step.Scheme << ": " << preferenceChanges << " " << Changes_;
+        EXPECT_EQ(scheme->PrefersDark(), std::optional<bool>(step.Dark)) << "scheme " << step.Scheme;
+    }
+    // Without a portal nothing is known: a window keeps GTK's own settings.
+    EXPECT_EQ(TDesktopScheme(nullptr, false).PrefersDark(), std::nullopt);
+}
+
 TEST_F(DesktopSchemeTest, SignalsFromOtherConnectionsAreIgnored) {
     TFakePortal portal(TReadForm::Variant, kPreferDark);
     auto scheme = Follow(false);

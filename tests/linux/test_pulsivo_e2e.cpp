@@ -646,7 +646,8 @@ namespace pv::linuxapp::test {
 namespace {
 
 // The window follows the desktop's colour scheme while it is open: dark when the portal says the
-// desktop prefers dark, light again when it prefers light (the theme's own variant, no GTK_THEME).
+// desktop prefers dark, the theme's own look (Adwaita: light; no GTK_THEME) when it prefers light
+// or has no preference.
 TEST_F(SettingsWindowE2eTest, TheWindowFollowsTheDesktopsColourSchemeLive) {
     ASSERT_FALSE(Display_.Name().empty()) << "no Xvfb";
     linuxsys::test::TFakePortal portal(linuxsys::test::TReadForm::Variant, linuxsys::kColorSchemePreferLight);
@@ -666,10 +667,16 @@ TEST_F(SettingsWindowE2eTest, TheWindowFollowsTheDesktopsColourSchemeLive) {
         return mean ? std::stod(*mean) : -1.0;
     };
     EXPECT_TRUE(RunUntil([&] { return brightness() > 0.6; }, 5000)) << brightness();
-    portal.Switch(1);  // prefer dark
-    EXPECT_TRUE(RunUntil([&] { return brightness() >= 0 && brightness() < 0.4; }, 5000)) << brightness();
-    portal.Switch(linuxsys::kColorSchemePreferLight);
-    EXPECT_TRUE(RunUntil([&] { return brightness() > 0.6; }, 5000)) << brightness();
+    // Dark only while the desktop prefers dark: "no preference" is the theme's own (light) look.
+    for (const std::uint32_t scheme : {linuxsys::kColorSchemePreferDark, 0u, linuxsys::kColorSchemePreferDark,
+                                       linuxsys::kColorSchemePreferLight}) {
+        portal.Switch(scheme);
+        if (scheme == linuxsys::kColorSchemePreferDark) {
+            EXPECT_TRUE(RunUntil([&] { return brightness() >= 0 && brightness() < 0.4; }, 5000)) << brightness();
+        } else {
+            EXPECT_TRUE(RunUntil([&] { return brightness() > 0.6; }, 5000)) << scheme << ": " << brightness();
+        }
+    }
     pulsivo.SendSignal(SIGTERM);
     EXPECT_EQ(pulsivo.WaitForExit(10000), std::optional<int>(0)) << pulsivo.StandardError();
 }

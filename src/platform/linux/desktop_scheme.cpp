@@ -64,14 +64,20 @@ std::string ReadSmallFile(const std::string& path) {
 
 }  // namespace
 
-std::optional<bool> PortalSchemeIsLight(GVariant* value) {
+std::optional<std::uint32_t> PortalSchemeValue(GVariant* value) {
     glib::TVariant held(value != nullptr ? g_variant_ref(value) : nullptr);
     for (int depth = 0; !held.Empty() && g_variant_is_of_type(held.Get(), G_VARIANT_TYPE_VARIANT); ++depth) {
         if (depth == kMaxVariantDepth) return std::nullopt;
         held = glib::TVariant(g_variant_get_variant(held.Get()));
     }
     if (held.Empty() || !g_variant_is_of_type(held.Get(), G_VARIANT_TYPE_UINT32)) return std::nullopt;
-    return g_variant_get_uint32(held.Get()) == kColorSchemePreferLight;
+    return g_variant_get_uint32(held.Get());
+}
+
+std::optional<bool> PortalSchemeIsLight(GVariant* value) {
+    const std::optional<std::uint32_t> scheme = PortalSchemeValue(value);
+    if (!scheme) return std::nullopt;
+    return *scheme == kColorSchemePreferLight;
 }
 
 bool GtkSettingsAreLight(std::string_view settingsIni, const char* gtkThemeVariable) {
@@ -137,7 +143,7 @@ void TDesktopScheme::OnReadAnswered(GObject* source, GAsyncResult* result, gpoin
     // No portal, or one without the setting: GTK's choice (or the portal's last word) holds.
     if (reply.Empty()) return;
     glib::TVariant value(g_variant_get_child_value(reply.Get(), 0));
-    scheme->Take(PortalSchemeIsLight(value.Get()));
+    scheme->Take(PortalSchemeValue(value.Get()));
 }
 
 void TDesktopScheme::OnPortalAppeared(GDBusConnection*, const gchar*, const gchar* owner, gpointer self) {
@@ -163,19 +169,29 @@ void TDesktopScheme::OnSettingChanged(GDBusConnection*, const gchar* sender, con
     g_variant_get(parameters, "(&s&sv)", &nameSpace, &key, &raw);
     glib::TVariant value(raw);
     if (g_strcmp0(nameSpace, kAppearanceNamespace) != 0 || g_strcmp0(key, kColorSchemeKey) != 0) return;
-    scheme->Take(PortalSchemeIsLight(value.Get()));
+    scheme->Take(PortalSchemeValue(value.Get()));
 }
 
-void TDesktopScheme::Take(std::optional<bool> light) {
-    if (!light) return;  // a value of another shape says nothing about the scheme
-    const bool before = Light();
-    PortalLight_ = light;
-    if (Light() == before || !OnChanged_) return;
-    try {
-        OnChanged_();
-    } catch (...) {
-        ReportException();  // nothing crosses GLib's frames
-    }
+std::optional<bool> TDesktopScheme::PrefersDark() const {
+    if (!PortalScheme_) return std::nullopt;
+    return *PortalScheme_ == kColorSchemePreferDark;
+}
+
+void TDesktopScheme::Take(std::optional<std::uint32_t> scheme) {
+    if (!scheme) return;  // a value of another shape says nothing about the scheme
+    const bool lightBefore = Light();
+    const std::optional<bool> darkBefore = PrefersDark();
+    PortalScheme_ = scheme;
+    const auto call = [](const std::function<void()>& handler) {
+        if (!handler) return;
+        try {
+            handler();
+        } catch (...) {
+            ReportException();  // nothing crosses GLib's frames
+        }
+    };
+    if (Light() != lightBefore) call(OnChanged_);
+    if (PrefersDark() != darkBefore) call(OnPreferenceChanged_);
 }
 
 // ---- the process's panel ----------------------------------------------------------------------
@@ -185,6 +201,7 @@ namespace {
 struct TFollowedScheme {
     std::unique_ptr<TDesktopScheme> Scheme;
     std::function<void()> OnChanged;
+    std::function<void()> OnPreferenceChanged;
 };
 
 TFollowedScheme& Followed() {
@@ -200,6 +217,9 @@ TDesktopScheme& FollowedScheme() {
         f.Scheme->SetOnChanged([] {
             if (Followed().OnChanged) Followed().OnChanged();
         });
+        f.Scheme->SetOnPreferenceChanged([] {
+            if (Followed().OnPreferenceChanged) Followed().OnPreferenceChanged();
+        });
     }
     return *f.Scheme;
 }
@@ -213,9 +233,17 @@ void SetOnPanelSchemeChanged(std::function<void()> handler) {
     FollowedScheme();  // the portal's answer is on its way before the first picture is made
 }
 
+std::optional<bool> DesktopPrefersDark() { return FollowedScheme().PrefersDark(); }
+
+void SetOnDesktopPreferenceChanged(std::function<void()> handler) {
+    Followed().OnPreferenceChanged = std::move(handler);
+    FollowedScheme();
+}
+
 void StopFollowingPanelScheme() noexcept {
     Followed().Scheme.reset();
     Followed().OnChanged = nullptr;
+    Followed().OnPreferenceChanged = nullptr;
 }
 
 }  // namespace pv::linuxsys

@@ -26,7 +26,12 @@ inline constexpr char kPortalPath[] = "/org/freedesktop/portal/desktop";
 inline constexpr char kPortalSettingsInterface[] = "org.freedesktop.portal.Settings";
 inline constexpr char kAppearanceNamespace[] = "org.freedesktop.appearance";
 inline constexpr char kColorSchemeKey[] = "color-scheme";
+inline constexpr std::uint32_t kColorSchemePreferDark = 1;
 inline constexpr std::uint32_t kColorSchemePreferLight = 2;
+
+// The colour scheme's number as the portal gives it (a variant, wrapped once more by older
+// portals' Read); nothing when it holds no number.
+std::optional<std::uint32_t> PortalSchemeValue(GVariant* value);
 
 // The colour scheme's value as the portal gives it (a variant, wrapped once more by older
 // portals' Read): light (true), dark (false), or nothing when it holds no scheme number.
@@ -50,12 +55,18 @@ public:
     TDesktopScheme(const TDesktopScheme&) = delete;
     TDesktopScheme& operator=(const TDesktopScheme&) = delete;
 
-    bool Light() const { return PortalLight_.value_or(FallbackLight_); }
+    bool Light() const { return PortalScheme_ ? *PortalScheme_ == kColorSchemePreferLight : FallbackLight_; }
     // True once the portal answered with a scheme.
-    bool PortalAnswered() const { return PortalLight_.has_value(); }
+    bool PortalAnswered() const { return PortalScheme_.has_value(); }
     // The answers to Read that came back so far, errors included.
     int ReadsAnswered() const { return ReadsAnswered_; }
     void SetOnChanged(std::function<void()> handler) { OnChanged_ = std::move(handler); }
+    // Whether the desktop asks applications for their dark look (the portal's "prefer dark"; "no
+    // preference" and "prefer light" do not): nothing until the portal answered, and then a
+    // window keeps what GTK's own settings give it.
+    std::optional<bool> PrefersDark() const;
+    // Called on the main context after PrefersDark changed.
+    void SetOnPreferenceChanged(std::function<void()> handler) { OnPreferenceChanged_ = std::move(handler); }
 
 private:
     static void OnPortalAppeared(GDBusConnection*, const gchar* name, const gchar* owner, gpointer self);
@@ -64,23 +75,28 @@ private:
                                  const gchar* member, GVariant* parameters, gpointer self);
     static void OnReadAnswered(GObject* source, GAsyncResult* result, gpointer self);
     void Read();
-    void Take(std::optional<bool> light);
+    void Take(std::optional<std::uint32_t> scheme);
 
     glib::TConnection Bus_;
     glib::TCancellable Cancellable_;
     bool FallbackLight_ = false;
-    std::optional<bool> PortalLight_;
+    std::optional<std::uint32_t> PortalScheme_;
     std::string PortalOwner_;
     int ReadsAnswered_ = 0;
     guint Watch_ = 0;
     guint Subscription_ = 0;
     std::function<void()> OnChanged_;
+    std::function<void()> OnPreferenceChanged_;
 };
 
 // The process's panel scheme, followed on the session bus from the first use of either function.
 bool PanelSchemeIsLight();
 // The composition's handler for a change of the panel's scheme (it makes the icons follow).
 void SetOnPanelSchemeChanged(std::function<void()> handler);
+// Whether the desktop asks applications for their dark look (see TDesktopScheme::PrefersDark), and
+// the composition's handler for a change of it (the settings window follows).
+std::optional<bool> DesktopPrefersDark();
+void SetOnDesktopPreferenceChanged(std::function<void()> handler);
 // Stops following (at the end of the program); a later use starts again.
 void StopFollowingPanelScheme() noexcept;
 
