@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "linux/veth_pair.h"
 #include "netmon/interface_table.h"
 #include "platform/linux/link_key.h"
 #include "platform/linux/link_table.h"
@@ -37,14 +38,7 @@ bool RunQuietly(const std::string& command) { return std::system((command + " >/
 
 // Runs `work` on a thread of its own inside the network namespace `ns`.
 template <typename Work> void InNamespace(const std::string& ns, Work&& work) {
-    std::thread thread([&] {
-        const int fd = ::open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::setns(fd, CLONE_NEWNET), 0);
-        ::close(fd);
-        work();
-    });
-    thread.join();
+    ASSERT_TRUE(linuxnet::test::RunInNamespace(ns, work)) << "cannot enter the network namespace " << ns;
 }
 
 // Sends `count` frames from `from` (an interface of the calling thread's namespace) to `to`.

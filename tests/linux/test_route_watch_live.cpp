@@ -66,18 +66,7 @@ public:
     }
 
     // Runs `work` on a thread inside the near namespace.
-    bool InNear(const std::function<void()>& work) const {
-        bool entered = false;
-        std::thread thread([&] {
-            const int fd = ::open(("/var/run/netns/" + Near_).c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) return;
-            entered = ::setns(fd, CLONE_NEWNET) == 0;
-            ::close(fd);
-            if (entered) work();
-        });
-        thread.join();
-        return entered;
-    }
+    bool InNear(const std::function<void()>& work) const { return linuxnet::test::RunInNamespace(Near_, work); }
 
     const std::string& Link() const { return Link_; }
 

@@ -25,6 +25,21 @@ namespace pv::linuxnet::test {
 
 using TMacAddress = std::array<std::uint8_t, 6>;
 
+// Runs `work` on a thread of its own inside the named network namespace (/var/run/netns/NAME);
+// false, with `work` not run, when the namespace cannot be entered.
+template <typename Work> bool RunInNamespace(const std::string& name, Work&& work) {
+    bool entered = false;
+    std::thread thread([&] {
+        const int fd = ::open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        entered = ::setns(fd, CLONE_NEWNET) == 0;
+        ::close(fd);
+        if (entered) work();
+    });
+    thread.join();
+    return entered;
+}
+
 // Runs a program by its argument vector (no shell), its output discarded; true when it exits 0.
 inline bool RunProgram(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
@@ -92,18 +107,7 @@ public:
     }
 
     // Runs `work` on a thread of its own inside the far end's namespace.
-    template <typename Work> bool InFarNamespace(Work&& work) const {
-        bool entered = false;
-        std::thread thread([&] {
-            const int fd = ::open(("/var/run/netns/" + Namespace_).c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) return;
-            entered = ::setns(fd, CLONE_NEWNET) == 0;
-            ::close(fd);
-            if (entered) work();
-        });
-        thread.join();
-        return entered;
-    }
+    template <typename Work> bool InFarNamespace(Work&& work) const { return RunInNamespace(Namespace_, work); }
     // Sends `count` frames of `bytes` from the near end to the far one (false when one failed).
     bool SendFromNear(int count, std::size_t bytes) const { return Send(Near_, NearAddress_, FarAddress_, count, bytes); }
     bool SendFromFar(int count, std::size_t bytes) const {
