@@ -10,6 +10,11 @@
 
 namespace pv::linuxapp::test {
 
+// How long a started program may take to show its first panel item (it runs with sanitizers).
+inline constexpr int kStartTimeoutMs = 20000;
+// The all-interfaces entry's key, which its panel item's Id holds.
+inline constexpr char kAllKey[] = "{PULSIVO-ALL}";
+
 class TScratchFolder {
 public:
     TScratchFolder();

@@ -37,7 +37,6 @@ using sni::test::NameHasOwner;
 using sni::test::RunFor;
 using sni::test::RunUntil;
 
-constexpr int kStartTimeoutMs = 20000;
 constexpr char kMenuPath[] = "/MenuBar";
 
 // The ids of the menu's items, depth first.

@@ -38,8 +38,6 @@ using sni::test::RunFor;
 using sni::test::RunUntil;
 using sni::test::TFakeWatcher;
 
-constexpr int kStartTimeoutMs = 20000;
-constexpr char kAllKey[] = "{PULSIVO-ALL}";
 
 // A picture as the bus carries it: width, height and A, R, G, B bytes.
 struct TPixmap {

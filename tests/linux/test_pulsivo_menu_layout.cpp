@@ -30,8 +30,6 @@ using sni::test::ItemProperty;
 using sni::test::NameHasOwner;
 using sni::test::RunUntil;
 
-constexpr int kStartTimeoutMs = 20000;
-constexpr char kAllKey[] = "{PULSIVO-ALL}";
 
 // The all-interfaces icon's menu in one language, as RenderMenuLayout renders it (the tip's amounts
 // and the machine's interfaces reduced to their form).
