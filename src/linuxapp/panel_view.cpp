@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "app/settings_form.h"
 #include "linuxapp/settings_window_loader.h"
+#include "platform/application.h"
 #include "platform/errors.h"
 #include "platform/linux/desktop_scheme.h"
 #include "platform/linux/icon_store.h"
@@ -15,10 +16,6 @@
 #include "platform/windowing.h"
 
 namespace pv::linuxapp {
-
-namespace {
-constexpr char16_t kProgramTitle[] = u"Pulsivo";
-}
 
 TPanelView::~TPanelView() noexcept {
     Window_.reset();
@@ -78,7 +75,7 @@ bool TPanelView::WindowNeeded() {
     // Beside the executable, then in the installed layout's library folder.
     TLoadedSettingsWindow loaded = LoadSettingsWindow(SettingsModulePaths(ExecutableFolder()), Host_);
     if (!loaded.Window) {
-        MessageBoxes().Show(Handle_, Utf8ToUtf16(loaded.Error), kProgramTitle, mb::kIconError);
+        MessageBoxes().Show(Handle_, Utf8ToUtf16(loaded.Error), App().Title(), mb::kIconError);
         return false;
     }
     Window_ = std::move(loaded.Window);
@@ -158,8 +155,8 @@ std::vector<linuxwindow::TPreviewPicture> TPanelView::THost::IconSetPreview(int 
 }
 
 TSize TPanelView::BoundsSizeAtDpi(std::uint32_t dpi) const {
-    const auto scale = [dpi](int value) { return static_cast<int>((static_cast<long long>(value) * dpi + 48) / 96); };
-    return {scale(design::kClientWidth), scale(design::kClientHeight)};
+    const int d = static_cast<int>(dpi);
+    return {ScaleByDpi(design::kClientWidth, d), ScaleByDpi(design::kClientHeight, d)};
 }
 
 void TPanelView::ShowWindow(int command) {
