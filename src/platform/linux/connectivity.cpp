@@ -9,7 +9,7 @@
 #include "platform/connectivity.h"
 #include "platform/linux/connectivity_follower.h"
 #include "platform/linux/glib_handles.h"
-#include "platform/linux/ip_helper.h"
+#include "platform/linux/link_names.h"
 #include "platform/linux/network_manager.h"
 
 namespace pv {
@@ -47,25 +47,6 @@ private:
     std::size_t Next_ = 0;
 };
 
-// The links of the running system's interface table, read with a reader of its own (the main
-// thread's; the timer's thread has the interface-table service's).
-class TSystemLinkNames : public ILinkNames {
-public:
-    bool Read(std::vector<TNamedLink>& links) override {
-        if (!Reader_) Reader_ = TLinkReader::System();
-        if (Reader_->Table.Read(Rows_) != 0) return false;
-        const std::vector<TLinkRecord>& records = Reader_->Table.Links();
-        links.clear();
-        for (std::size_t i = 0; i < records.size() && i < Rows_.size(); ++i)
-            links.push_back({records[i].Index, records[i].Name, Rows_[i].InterfaceGuid});
-        return true;
-    }
-
-private:
-    std::unique_ptr<TLinkReader> Reader_;
-    std::vector<TMibIfRow2> Rows_;
-};
-
 class TLinuxNlmManager : public INlmManager {
 public:
     TLinuxNlmManager(std::unique_ptr<TConnectivityFollower> follower, std::unique_ptr<ILinkNames> names)
@@ -93,7 +74,7 @@ public:
         GMainContext* context = g_main_context_get_thread_default();
         if (context == nullptr) context = g_main_context_default();
         auto follower = std::make_unique<TConnectivityFollower>(systemBus.get(), std::make_unique<TRouteWatch>(), context);
-        return std::make_unique<TLinuxNlmManager>(std::move(follower), std::make_unique<TSystemLinkNames>());
+        return std::make_unique<TLinuxNlmManager>(std::move(follower), SystemLinkNames());
     }
 };
 

@@ -16,8 +16,9 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/if_table.h"
 #include "platform/linux/glib_handles.h"
-#include "platform/linux/ip_helper.h"
+#include "platform/linux/link_names.h"
 #include "platform/linux/network_manager.h"
 #include "platform/message_box.h"
 #include "platform/shell.h"
@@ -113,13 +114,11 @@ bool OpenWithDefaultHandler(const std::string& uri) {
 
 // The name of the link with the key in the system's link table, read now.
 std::string SystemLinkName(std::u16string_view key) {
-    const std::unique_ptr<linuxnet::TLinkReader> reader = linuxnet::TLinkReader::System();
-    std::vector<TMibIfRow2> rows;
-    if (reader->Table.Read(rows) != 0) return {};
-    const std::vector<linuxnet::TLinkRecord>& links = reader->Table.Links();
-    for (std::size_t i = 0; i < links.size() && i < rows.size(); ++i) {
-        const std::u16string rowKey = GuidToString(rows[i].InterfaceGuid);
-        if (rowKey.size() == key.size() && StartsWithIgnoringCase(rowKey, key)) return links[i].Name;
+    std::vector<linuxnet::TNamedLink> links;
+    if (!linuxnet::SystemLinkNames()->Read(links)) return {};
+    for (const linuxnet::TNamedLink& link : links) {
+        const std::u16string linkKey = GuidToString(link.Key);
+        if (linkKey.size() == key.size() && StartsWithIgnoringCase(linkKey, key)) return link.Name;
     }
     return {};
 }
